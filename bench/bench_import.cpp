@@ -88,7 +88,7 @@ std::shared_ptr<SegyDictionary> dictionary()
 // Shots of `perShot` traces on a 2-D line, shot numbers from `firstShot`.
 std::string writeSegy(const std::string& path, int32_t firstShot, int64_t traces, int32_t perShot)
 {
-    SegyExporter writer(dictionary(), path, kSamples, 2.0f, {});
+    SegyExporter writer(dictionary(), VelmoraAppData::root_path_of(path), kSamples, 2.0f, {});
     auto g = std::make_shared<Gather>();
     const int32_t cols[8] = {g->headerIndexAdd(Hdr::Shot, Hdr::LineNumber, 1),
                              g->headerIndexAdd(Hdr::Shot, Hdr::PointNumber, 1),

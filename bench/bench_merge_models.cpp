@@ -228,8 +228,8 @@ void buildStaticsMerge()
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(model)));
         VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(model + "/Description.file"),
                                         std::make_shared<DataStore>()));
-        VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(idTable("Shot", kShots, 2, k), true));
-        VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(idTable("Station", kStations, 2, k), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/ShotTable"), "Shot").table_save(idTable("Shot", kShots, 2, k), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/StationTable"), "Station").table_save(idTable("Station", kStations, 2, k), true));
     }
     staticsMerge() = std::make_shared<Program_Merge>("Statics", root(), false, -9999);
 }

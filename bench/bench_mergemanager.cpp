@@ -68,7 +68,7 @@ bool setUp()
         }(),
         false, nullptr);
     const std::string folder = root() + "/Merges/Bench/ShotTable";
-    TableFileManager files(folder, Hdr::Shot);
+    TableFileManager files(VelmoraAppData::root_path_of(folder), Hdr::Shot);
     auto table = std::make_shared<Table>(Hdr::Shot, kShots);
     for (size_t c = 0; c < kColumns.size(); ++c) {
         const int32_t col = table->column_add(kColumns[c], ColumnType::Double);

@@ -373,7 +373,7 @@ void bmWriteExporter(benchmark::State& state)
     std::shared_ptr<SegyDictionary> dictionary;
     auto g = ensemble(dictionary);
     for (auto _ : state) {
-        SegyExporter exporter(dictionary, files().outOurs, kSamples, 2.0f, {"Benchmark"});
+        SegyExporter exporter(dictionary, VelmoraAppData::root_path_of(files().outOurs), kSamples, 2.0f, {"Benchmark"});
         for (int64_t k = 0; k < kTraces / kEnsemble; ++k) exporter.appendEnsemble(g, false);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * benchFileBytes(files().outOurs));

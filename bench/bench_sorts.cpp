@@ -305,9 +305,9 @@ std::vector<Range>& dxdyRanges()
         const auto& gathers = templates();
         for (int64_t i = 0; i < gatherCount(g_traces / 5); ++i) builder->addGather(gathers[size_t(i % kTemplates)]);
         for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
-        DXDY_Sort folder(dxdyFolder(), true);
+        DXDY_Sort folder(VelmoraAppData::root_path_of(dxdyFolder()), true);
         VELMORA_SETUP(folder.write_from(builder, "bench"));
-        DXDY_Sort sort(dxdyFolder(), false);
+        DXDY_Sort sort(VelmoraAppData::root_path_of(dxdyFolder()), false);
         std::cout.clear();
         if (builder->failed() || !sort.m_ok) return out;
         std::vector<std::pair<int32_t, int32_t>> cells;
@@ -332,7 +332,7 @@ void BM_DxdyGather(benchmark::State& state)
         state.SkipWithError("no sort");
         return;
     }
-    DXDY_Sort sort(dxdyFolder(), false);
+    DXDY_Sort sort(VelmoraAppData::root_path_of(dxdyFolder()), false);
     size_t i = 0;
     int64_t bytes = 0;
     for (auto _ : state) {

@@ -243,7 +243,7 @@ bool buildStore()
             }
         }
         const std::string folder = storeFolder() + "/Branch_1/" + t->m_name + "Table";
-        VELMORA_SETUP(TableFileManager(folder, t->m_name).table_save(branch, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), t->m_name).table_save(branch, true));
         std::FILE* f = std::fopen((storeFolder() + "/Branch_1/" + (isShot ? "shot" : "station") + ".stacks").c_str(), "wb");
         if (!f) return false;
         std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -78,14 +78,14 @@ bool saveFolderTable()
         const int32_t col = t->column_add("C" + std::to_string(c), kinds[c % 4]);
         for (int64_t r = 0; r < kRows; ++r) t->putDouble(static_cast<uint64_t>(r), col, static_cast<double>(r + c));
     }
-    VELMORA_SETUP(TableFileManager(tableFolder(), Hdr::Shot).table_save(t, true));
-    const auto back = TableFileManager(tableFolder(), Hdr::Shot).table_load();
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(tableFolder()), Hdr::Shot).table_save(t, true));
+    const auto back = TableFileManager(VelmoraAppData::root_path_of(tableFolder()), Hdr::Shot).table_load();
     return back->row_count() == kRows && back->column_count() == kFolderColumns;
 }
 
 void BM_TableLoad(benchmark::State& state)
 {
-    TableFileManager files(tableFolder(), Hdr::Shot);
+    TableFileManager files(VelmoraAppData::root_path_of(tableFolder()), Hdr::Shot);
     for (auto _ : state) {
         const auto t = files.table_load();
         if (t->column_count() != kFolderColumns) state.SkipWithError("columns missed");
@@ -113,8 +113,8 @@ std::shared_ptr<Table> oneColumnTable(int32_t type)
 bool textColumnRoundTrips()
 {
     const std::string path = folder() + "/TextTable";
-    VELMORA_SETUP(TableFileManager(path, Hdr::Shot).table_save(oneColumnTable(ColumnType::Text), true));
-    const auto back = TableFileManager(path, Hdr::Shot).table_load();
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(path), Hdr::Shot).table_save(oneColumnTable(ColumnType::Text), true));
+    const auto back = TableFileManager(VelmoraAppData::root_path_of(path), Hdr::Shot).table_load();
     const int32_t col = back ? back->column_index("Value", -1) : -1;
     const bool ok = back && back->row_count() == kColumnRows && col >= 0 &&
                     back->getString(0, col) == "Station_0" &&
@@ -130,8 +130,8 @@ void BM_OneColumnSaveLoad(benchmark::State& state)
     const auto table = oneColumnTable(type);
     const std::string path = folder() + (type == ColumnType::Text ? "/TextRound" : "/DoubleRound");
     for (auto _ : state) {
-        VELMORA_SETUP(TableFileManager(path, Hdr::Shot).table_save(table, true));
-        const auto back = TableFileManager(path, Hdr::Shot).table_load();
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(path), Hdr::Shot).table_save(table, true));
+        const auto back = TableFileManager(VelmoraAppData::root_path_of(path), Hdr::Shot).table_load();
         if (!back || back->row_count() != kColumnRows) state.SkipWithError("rows missed");
         benchmark::DoNotOptimize(back.get());
     }

@@ -124,8 +124,8 @@ bool makeMerge()
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/out")));
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
                                     std::make_shared<DataStore>()));
-    VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", kBins + 4), true));
-    VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(points("Station", kBins + 4), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/ShotTable"), "Shot").table_save(points("Shot", kBins + 4), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/StationTable"), "Station").table_save(points("Station", kBins + 4), true));
     return true;
 }
 

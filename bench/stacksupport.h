@@ -52,7 +52,7 @@ bool writeBenchPoststackSegy(const std::shared_ptr<SegyDictionary>& d, const std
                              int32_t crosslines, int32_t samples, float intervalMs, double x0, double y0,
                              const Value& value)
 {
-    SegyExporter exporter(d, path, samples, intervalMs, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(path), samples, intervalMs, {});
     if (!exporter.isOpen()) return false;
     std::vector<float> trace(static_cast<size_t>(samples));
     for (int32_t i = 1; i <= inlines; ++i) {

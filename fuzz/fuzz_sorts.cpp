@@ -50,7 +50,7 @@ void readCmp(const std::string& folder)
 void readDxdy(const std::string& folder)
 {
     beginOperation();
-    DXDY_Sort sort(folder, false);
+    DXDY_Sort sort(VelmoraAppData::root_path_of(folder), false);
     for (double dx = -75.0; dx <= 75.0; dx += 25.0) {
         for (double dy = -25.0; dy <= 25.0; dy += 25.0) {
             beginOperation();

@@ -342,7 +342,7 @@ FolderLayout sortLayout(const std::string& root)
     builder->addGather(gather);
     for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
     {
-        DXDY_Sort dxdy(root + "/" + DXDY_Sort::kSortsFolder + "/" + DXDY_Sort::sort_name(25, 3000), true);
+        DXDY_Sort dxdy(VelmoraAppData::root_path_of(root + "/" + DXDY_Sort::kSortsFolder + "/" + DXDY_Sort::sort_name(25, 3000)), true);
         VELMORA_SETUP(dxdy.write_from(builder, "fuzz"));
     }
     builder.reset();
@@ -397,7 +397,7 @@ FolderLayout volumeLayout(const std::string& root)
         t->setHeader(z, 100.0 + i);
     }
     {
-        SegyExporter exporter(dictionary, root + "/stack.sgy", 16, 4.0f, {"stack written for the fuzz seeds"});
+        SegyExporter exporter(dictionary, VelmoraAppData::root_path_of(root + "/stack.sgy"), 16, 4.0f, {"stack written for the fuzz seeds"});
         exporter.appendEnsemble(gather, false);
     }
     FolderLayout layout;
@@ -512,7 +512,7 @@ FolderLayout stackLayout(const std::string& root)
             records->putFloat(0.5f);
             for (int16_t k = 0; k < 8; ++k) records->putInt16(static_cast<int16_t>((k - 3) * (r + 1)));
         }
-        VELMORA_SETUP(TableFileManager(geometry + "/Branch_1/" + name + "Table", name).table_save(side, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(geometry + "/Branch_1/" + name + "Table"), name).table_save(side, true));
         VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(geometry + "/Branch_1/" + (name == Hdr::Shot ? "shot" : "station") + ".stacks"), records,
                             true));
     }

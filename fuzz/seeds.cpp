@@ -342,7 +342,7 @@ void segy()
     for (const auto& [traces, samples] : shapes) {
         const std::string path = scratch + "/seed.sgy";
         {
-            SegyExporter exporter(dictionary, path, samples, 2.0f, {"written for the fuzz seeds"});
+            SegyExporter exporter(dictionary, VelmoraAppData::root_path_of(path), samples, 2.0f, {"written for the fuzz seeds"});
             exporter.appendEnsemble(smallGather(traces, samples), false);
         }
         put("segy", "file_" + std::to_string(traces) + "x" + std::to_string(samples), fileBytes(path));

@@ -99,7 +99,7 @@ void AANS_Model::exportSegy_ModelGrid(const std::string& attribute, const std::s
     const std::vector<Corner> corners = {corner(0, 0), corner(nx - 1, 0), corner(0, ny - 1), corner(nx - 1, ny - 1)};
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, "AANS_Model::exportSegy_ModelGrid ");
-    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), path, n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
     std::vector<float> samples(static_cast<size_t>(n));
     for (int32_t i = 0; i < nx; ++i) {
         GridEnsemble e(spacing, n, top, "CdpX", "CdpY");
@@ -130,7 +130,7 @@ void AANS_Model::exportSegy_ModelGrid_Valid(const std::string& attribute, const 
     const std::vector<Corner> corners = {corner(0, 0), corner(nx - 1, 0), corner(0, ny - 1), corner(nx - 1, ny - 1)};
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, nullptr);
-    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), path, n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
     auto elevations = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     for (int32_t k = 0; k < n; ++k) elevations->m_data[k] = static_cast<float>(top - k * spacing);
@@ -223,7 +223,7 @@ void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const st
     const auto corners = grid3d_corners(g);
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, nullptr);
-    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), path, n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
     std::vector<float> samples(static_cast<size_t>(n));
     for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
         if (il % 20 == 0) std::cout << "AANS_Model::exportSegy_Grid3D " << " inline " << il << std::endl;
@@ -249,7 +249,7 @@ void AANS_Model::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, co
     const auto corners = grid3d_corners(g);
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, nullptr);
-    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), path, n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
     auto elevations = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     for (int32_t k = 0; k < n; ++k) elevations->m_data[k] = static_cast<float>(top - k * spacing);

@@ -525,15 +525,15 @@ bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool fla
     m_folderExists = true;
     // After a failed write the rest would fail alike: nothing more is tried.
     bool ok = Model_Base::save() && threeD_save();
-    const std::string shotFolder = at.child("ShotTable").text();
-    const std::string stationFolder = at.child("StationTable").text();
+    const RootPath shotFolder = at.child("ShotTable");
+    const RootPath stationFolder = at.child("StationTable");
     auto shots = std::make_shared<TableFileManager>(shotFolder, "Shot");
     auto stations = std::make_shared<TableFileManager>(stationFolder, "Station");
     const std::vector<std::pair<std::shared_ptr<TableFileManager>, std::shared_ptr<Table>>> stores = {
         {shots, m_shotTable}, {stations, m_stationTable}};
     for (const auto& [store, table] : stores)
         if (ok && table && store->row_count() < 2)
-            ok = saved(store->table_save(table, flag), table == m_shotTable ? shotFolder : stationFolder);
+            ok = saved(store->table_save(table, flag), (table == m_shotTable ? shotFolder : stationFolder).text());
     for (const char* column : {Hdr::AANS_Residual, Hdr::AANS_Error, Hdr::AANS_Error_SC, Hdr::AANS_DirectVelocity,
                                Hdr::AANS_DirectVelocity_Count})
         for (const auto& [store, table] : stores)

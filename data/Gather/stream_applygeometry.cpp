@@ -17,7 +17,7 @@ namespace Tarnwick {
 namespace {
 const char* kSource = "data/Gather/stream_applygeometry";
 
-std::shared_ptr<Table> loadFromFolder(const std::string& folder, const std::string& tableName,
+std::shared_ptr<Table> loadFromFolder(const RootPath& folder, const std::string& tableName,
                                       const std::vector<std::string>& columns)
 {
     return TableFileManager(folder, tableName).column_list(columns);
@@ -92,12 +92,12 @@ bool StreamGeometryTables::update(const StreamMergeAccess& merge, int32_t type, 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath shots = folder.child("ShotTable");
     if (fs.dir_exists(shots)) {
-        m_shotTable = m_loader(shots.text(), Hdr::Shot, columns);
+        m_shotTable = m_loader(shots, Hdr::Shot, columns);
         ++m_loads;
     }
     const RootPath stations = folder.child("StationTable");
     if (fs.dir_exists(stations)) {
-        m_stationTable = m_loader(stations.text(), Hdr::Station, columns);
+        m_stationTable = m_loader(stations, Hdr::Station, columns);
         ++m_loads;
     }
     return true;

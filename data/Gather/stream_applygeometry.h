@@ -27,7 +27,7 @@ class StreamGeometryTables {
 public:
     // Reads a table's columns from its folder; replaceable, so that tests can
     // count the loads.
-    using Loader = std::function<std::shared_ptr<Table>(const std::string& folder, const std::string& tableName,
+    using Loader = std::function<std::shared_ptr<Table>(const RootPath& folder, const std::string& tableName,
                                                         const std::vector<std::string>& columns)>;
     StreamGeometryTables();
 

@@ -775,7 +775,7 @@ std::shared_ptr<Gather> Stream_SegyExport::process(std::shared_ptr<Gather> gathe
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
         Trace& first = *gather->getTrace(0, false);
-        m_writer = SegyExporter::shared(dictionary, segyPath, static_cast<int32_t>(first.getSamples()->length),
+        m_writer = SegyExporter::shared(dictionary, VelmoraAppData::root_path_of(segyPath), static_cast<int32_t>(first.getSamples()->length),
                                         first.m_sampleInterval, {});
     }
     for (int32_t i = 0; i < gather->traceCount(); ++i) {
@@ -784,7 +784,7 @@ std::shared_ptr<Gather> Stream_SegyExport::process(std::shared_ptr<Gather> gathe
         if (m_writer->fits(samples, t.m_sampleInterval)) continue;
         const std::string why = "Stream_SegyExport: gather refused: trace " + std::to_string(i) + " has " +
                                 std::to_string(samples) + " samples at " + format_c("%g", t.m_sampleInterval) +
-                                " ms, the file " + m_writer->path() + " has " +
+                                " ms, the file " + m_writer->path().text() + " has " +
                                 std::to_string(m_writer->samplesPerTrace()) + " at " +
                                 format_c("%g", m_writer->sampleInterval()) + " ms";
         std::cout << why << std::endl;

@@ -226,7 +226,7 @@ void ExportCmpToSegy::run()
                 Trace& first = *gather->getTrace(0, false);
                 const auto samples = first.getSamples();
                 const int32_t n = samples ? static_cast<int32_t>(samples->length) : 0;
-                writer = std::make_shared<SegyExporter>(dictionary, fsout, n, first.m_sampleInterval,
+                writer = std::make_shared<SegyExporter>(dictionary, output, n, first.m_sampleInterval,
                                                         std::vector<std::string>{});
                 std::cout << "ExportCmpToSegy::run() exporter "
                           << " g " << traces << " count " << n << " digi " << first.m_sampleInterval << std::endl;

@@ -305,7 +305,7 @@ void ExportSegy::run()
                         failed(name);
                         return;
                     }
-                    writer = std::make_shared<SegyExporter>(dictionary, pending->path().text(),
+                    writer = std::make_shared<SegyExporter>(dictionary, pending->path(),
                                                             std::min(maxSamples, traceSamples),
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;

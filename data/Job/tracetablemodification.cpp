@@ -189,7 +189,7 @@ void TraceTableModification::run()
             return;
         }
         result_failed("TraceTableModification::run() the trace table of " +
-                      (w->m_dataset ? w->m_dataset->path() : std::string("a connection")) +
+                      (w->m_dataset ? w->m_dataset->path().text() : std::string("a connection")) +
                       " could not be read; nothing changed");
         return;
     }

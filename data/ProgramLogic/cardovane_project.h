@@ -88,9 +88,7 @@ public:
     // station, else "Shot" after a "Bad sort" report.
     std::string order();
     // The project folder it was opened with, home/"RefractionProjects"/
-    // project (empty when the names were refused).
-    std::string project_path() const { return m_projectFolder; }
-    // The project's folder as the file layer names it, once `open` found it.
+    // project (names nothing when the names were refused).
     const RootPath& project_place() const { return m_projectPlace; }
 
     // ---- cells (row: 64-bit row index; offset: byte offset within a row) ----
@@ -168,8 +166,8 @@ public:
     std::shared_ptr<CrudeRayCoverage> ray_coverage(double binSize, bool force);
     bool has_ray_coverage();
     // The first side-folder file whose name begins with "raycover", else
-    // side folder + "/raycover.bin"; empty for a project without side folder.
-    std::string ray_file_close();
+    // side folder + "/raycover.bin"; names nothing for a project without side folder.
+    RootPath ray_file_close();
     // The coverage of every row's straight ray, built on worker threads in
     // cells of `binSize` and merged into cells of 100, saved as raycover.bin.
     // Rows whose IDs the geometry lacks add no ray (one report).

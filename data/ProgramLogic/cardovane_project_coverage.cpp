@@ -139,33 +139,32 @@ void Cardovane_Project::compute_pick_fold(const std::string& pickName, double mi
 // Ray coverage
 // ============================================================================
 
-std::string Cardovane_Project::ray_file_close()
+RootPath Cardovane_Project::ray_file_close()
 {
-    if (!m_sideFolder.valid()) return "";
+    if (!m_sideFolder.valid()) return {};
     std::vector<std::string> names;
     VelmoraFileSystem::instance().file_list(m_sideFolder, "", names);
-    std::string path = m_sideFolder.child("raycover.bin").text();
+    RootPath path = m_sideFolder.child("raycover.bin");
     for (const auto& name : names)
         if (name.rfind("raycover", 0) == 0) {
-            path = m_sideFolder.child(name).text();
+            path = m_sideFolder.child(name);
             break;
         }
-    std::cout << "Cardovane_Project::ray_file_close( ) " << path << std::endl;
+    std::cout << "Cardovane_Project::ray_file_close( ) " << path.text() << std::endl;
     return path;
 }
 
 bool Cardovane_Project::has_ray_coverage()
 {
-    const std::string path = ray_file_close();
-    return !path.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path));
+    const RootPath path = ray_file_close();
+    return path.valid() && VelmoraFileSystem::instance().file_exists(path);
 }
 
 std::shared_ptr<CrudeRayCoverage> Cardovane_Project::ray_coverage(double binSize, bool force)
 {
     if (!force) {
-        const std::string path = ray_file_close();
         VelmoraFileSystem& files = VelmoraFileSystem::instance();
-        const RootPath file = VelmoraAppData::root_path_of(path);
+        const RootPath file = ray_file_close();
         if (file.valid() && files.file_exists(file))
             return std::make_shared<CrudeRayCoverage>(files.buffer_read_file(file));
     }

@@ -61,7 +61,7 @@ void Dataset_Binary_Seismic::threaded_load()
             *p = RootPath();
         return;
     }
-    const RootPath folder = VelmoraAppData::root_path_of(m_path);
+    const RootPath folder = m_folder;
     m_shot_data_path = SeismicDatasetBuilder::gathers_data_file(folder, Hdr::Shot);
     m_shot_offset_path = SeismicDatasetBuilder::gathers_offset_file(folder, Hdr::Shot);
     m_shot_count_path = SeismicDatasetBuilder::gathers_count_file(folder, Hdr::Shot);
@@ -164,7 +164,7 @@ void Dataset_Binary_Seismic::gather_cache_clear()
                            const RootPath& count, OpenedKind& opened, std::map<int64_t, int64_t>& offsets,
                            std::map<int64_t, int64_t>& counts) {
         if (!fs.entry_at(data) && !fs.entry_at(offset) && !fs.entry_at(count)) return;
-        opened = kind.open(VelmoraAppData::root_path_of(m_path));
+        opened = kind.open(m_folder);
         if (opened.whole()) {
             // The lookups as their rules parsed them.
             const auto offsetLookup = opened.kept<GatherLookup>(offset.name());
@@ -479,7 +479,7 @@ std::vector<std::string> Dataset_Binary_Seismic::dxdy_check_map()
     std::vector<std::string> out;
     if (m_path.empty()) return out;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_path).child("DX_DY_Sorts");
+    const RootPath folder = m_folder.child("DX_DY_Sorts");
     if (!fs.dir_exists(folder)) return out;
     std::vector<std::string> names;
     fs.dir_list(folder, names);
@@ -488,15 +488,15 @@ std::vector<std::string> Dataset_Binary_Seismic::dxdy_check_map()
     return out;
 }
 
-std::string Dataset_Binary_Seismic::dxdy_sort_path(int32_t binSize, int32_t maxOffset)
+RootPath Dataset_Binary_Seismic::dxdy_sort_path(int32_t binSize, int32_t maxOffset)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_path.empty()) return {};
-    const RootPath folder = VelmoraAppData::root_path_of(m_path).child("DX_DY_Sorts");
+    const RootPath folder = m_folder.child("DX_DY_Sorts");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows in the first save of the sort.
     if (!fs.dir_exists(folder)) static_cast<void>(fs.dir_create(folder));
-    return folder.child(DXDY_Sort::sort_name(binSize, maxOffset)).text();
+    return folder.child(DXDY_Sort::sort_name(binSize, maxOffset));
 }
 
 bool Dataset_Binary_Seismic::dxdy_sort_open(const std::string& sortName)
@@ -504,7 +504,7 @@ bool Dataset_Binary_Seismic::dxdy_sort_open(const std::string& sortName)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_dxdy_sorts.count(sortName)) return true;
     if (m_path.empty()) return false;
-    auto sort = DXDY_Sort::open_listed(VelmoraAppData::root_path_of(m_path).child("DX_DY_Sorts").text(), sortName,
+    auto sort = DXDY_Sort::open_listed(m_folder.child("DX_DY_Sorts"), sortName,
                                        dxdy_check_map());
     if (!sort) return false;  // a later open tries again
     m_dxdy_sorts[sortName] = sort;
@@ -534,10 +534,10 @@ bool Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sor
         VELMORA_REPORT(sort ? "dxdy_create: the sort failed, nothing written" : "dxdy_create: no sort");
         return false;
     }
-    const std::string path = dxdy_sort_path(sort->BinSize, sort->MaxOffset);
-    std::cout << "Dataset_Binary_Seismic::dxdy_create  " << " pathdxdy " << path << std::endl;
-    if (path.empty() || sort->BinSize < 1) {
-        std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
+    const RootPath path = dxdy_sort_path(sort->BinSize, sort->MaxOffset);
+    std::cout << "Dataset_Binary_Seismic::dxdy_create  " << " pathdxdy " << path.text() << std::endl;
+    if (!path.valid() || sort->BinSize < 1) {
+        std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path.text() << std::endl;
         VELMORA_REPORT("dxdy_create: no dataset folder or a bin size below 1");
         return false;
     }
@@ -548,7 +548,7 @@ bool Dataset_Binary_Seismic::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sor
     }
     DXDY_Sort out(path, true);
     if (!out.m_ok) {
-        std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
+        std::cout << "Dataset_Binary_Seismic::dxdy_create ERROR " << " pathdxdy " << path.text() << std::endl;
         return false;
     }
     return out.write_from(sort, "Dataset_Binary_Seismic::dxdy_create");

@@ -67,7 +67,7 @@ public:
 
     // The folder of the sort (BinSize, MaxOffset) in "DX_DY_Sorts", which is
     // created when missing; empty for a dataset without a folder.
-    std::string dxdy_sort_path(int32_t binSize, int32_t maxOffset);
+    RootPath dxdy_sort_path(int32_t binSize, int32_t maxOffset);
     // True when the sort is open or its folder could be opened now. Only
     // names of the form the sorts are written under, or that
     // `dxdy_check_map` lists, are joined into a path; others are refused

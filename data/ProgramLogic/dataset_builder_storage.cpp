@@ -246,7 +246,7 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
     if (!take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite"))
         return;
     // Written aside until `finish` puts the file at its name.
-    m_databaseFile = m_file->path();
+    m_databaseFile = m_file->file().text();
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;

@@ -109,16 +109,16 @@ std::string Dataset_Cardovane::storage()
     return Hdr::DatasetMethod_Cardovane;
 }
 
-std::string Dataset_Cardovane::path()
+RootPath Dataset_Cardovane::path()
 {
-    if (m_project) return m_project->m_projectFolder;
+    if (m_project) return m_project->project_place();
     auto& c = *connection_data_store();
     if (!c.value_exists("BrellinHome") || !c.value_exists("Project")) return {};
     // A stored name that no project can have names nothing (the opening
     // reports it).
     const std::string project = c.value_get("Project", "");
     if (!path_name_stored(project)) return {};
-    return VelmoraAppData::root_path_of(c.value_get("BrellinHome", "")).child("RefractionProjects", project).text();
+    return VelmoraAppData::root_path_of(c.value_get("BrellinHome", "")).child("RefractionProjects", project);
 }
 
 bool Dataset_Cardovane::data_store_save()
@@ -250,7 +250,7 @@ bool Dataset_Cardovane::trace_column_update(const std::shared_ptr<Table>& table,
     }
     if (write_picks(file)) return true;
     VELMORA_REPORT("the column " + name_printable(column) + " could not be written into the Cardovane project " +
-                   path());
+                   path().text());
     return false;
 }
 
@@ -398,20 +398,19 @@ void Dataset_Cardovane::gather_by_counters(const std::shared_ptr<Gather>& gather
 
 // ---- DX/DY sorts --------------------------------------------------------------------------
 
-std::string Dataset_Cardovane::dxdy_sorts_folder()
+RootPath Dataset_Cardovane::dxdy_sorts_folder()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_project || !m_project->m_sideFolder.valid()) return {};
-    return m_project->m_sideFolder.child(kSorts).text();
+    return m_project->m_sideFolder.child(kSorts);
 }
 
 std::vector<std::string> Dataset_Cardovane::dxdy_check_map()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> out;
-    const std::string folder = dxdy_sorts_folder();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath sorts = VelmoraAppData::root_path_of(folder);
+    const RootPath sorts = dxdy_sorts_folder();
     if (!sorts.valid() || !fs.dir_exists(sorts)) return out;
     std::vector<std::string> names;
     fs.dir_list(sorts, names);
@@ -455,14 +454,13 @@ bool Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Man
         return false;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = dxdy_sorts_folder();
-    const RootPath sorts = VelmoraAppData::root_path_of(folder);
+    const RootPath sorts = dxdy_sorts_folder();
     const bool folderOk = sorts.valid() && (fs.dir_exists(sorts) || fs.dir_create(sorts));
     const std::string name = DXDY_Sort::sort_name(sort->BinSize, sort->MaxOffset);
-    const std::string path = folderOk ? sorts.child(name).text() : std::string();
-    std::cout << "Dataset_Cardovane::dxdy_create  " << " pathdxdy " << path << std::endl;
-    if (path.empty() || sort->BinSize < 1) {
-        std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
+    const RootPath path = folderOk ? sorts.child(name) : RootPath();
+    std::cout << "Dataset_Cardovane::dxdy_create  " << " pathdxdy " << path.text() << std::endl;
+    if (!path.valid() || sort->BinSize < 1) {
+        std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path.text() << std::endl;
         VELMORA_REPORT("dxdy_create: no project side folder or a bin size below 1");
         return false;
     }
@@ -470,7 +468,7 @@ bool Dataset_Cardovane::dxdy_create(const std::shared_ptr<DeltaX_DeltaY_Sort_Man
     m_dxdy_sorts.erase(name);
     DXDY_Sort out(path, true);
     if (!out.m_ok) {
-        std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path << std::endl;
+        std::cout << "Dataset_Cardovane::dxdy_create ERROR " << " pathdxdy " << path.text() << std::endl;
         return false;
     }
     return out.write_from(sort, "Dataset_Cardovane::dxdy_create");

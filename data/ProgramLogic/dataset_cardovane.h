@@ -39,7 +39,7 @@ public:
 
     std::string name() override;
     std::string storage() override;
-    std::string path() override;
+    RootPath path() override;
     [[nodiscard]] bool data_store_save() override;
     int64_t trace_count() override;
     bool trace_column_exists(const std::string& name) override;
@@ -85,7 +85,7 @@ public:
     void pickImport_XY_picks(const std::function<void(int64_t, float, bool)>&) override {}
 
     // The side folder's "DX_DY_Sorts"; empty when no project is open.
-    std::string dxdy_sorts_folder();
+    RootPath dxdy_sorts_folder();
     // True when the sort is open or its folder could be opened now. Only
     // names of the form the sorts are written under, or that
     // `dxdy_check_map` lists, are joined into a path; others are refused

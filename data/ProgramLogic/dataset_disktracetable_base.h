@@ -31,7 +31,7 @@ public:
 
     std::string name() override { return m_name; }
     std::string storage() override { return m_storage; }
-    std::string path() override { return m_path; }
+    RootPath path() override { return m_folder; }
     [[nodiscard]] bool data_store_save() override;
     int64_t trace_count() override;
     bool trace_column_exists(const std::string& name) override;

@@ -56,7 +56,7 @@ bool Dataset_Sqlite::file_present(const char* who)
         VELMORA_REPORT(std::string(who) + ": the dataset is damaged, nothing is written into it: " + m_damage);
         return false;
     }
-    if (!m_path.empty() && VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_path))) return true;
+    if (!m_path.empty() && VelmoraFileSystem::instance().file_exists(m_file)) return true;
     VELMORA_REPORT(std::string(who) + ": dataset path does not exist: " + m_path);
     return false;
 }
@@ -107,7 +107,7 @@ std::string Dataset_Sqlite::damage_find()
         return "the database file " + m_path + " is not named with its folder";
     const std::string entry = m_path.substr(slash + 1);
     const OpenedKind opened =
-        kSqliteDataset.open_entry(VelmoraAppData::root_path_of(m_path.substr(0, slash)), kDatabasePart, entry);
+        kSqliteDataset.open_entry(m_file.parent(), kDatabasePart, entry);
     if (!opened.whole()) {
         const std::string lead = kSqliteDataset.kind() + " " + opened.folder().text() + ": " + entry + " ";
         std::string text;
@@ -173,10 +173,11 @@ void Dataset_Sqlite::threaded_load()
                        });
     if (m_path != recorded)
         std::cout << "Dataset_Sqlite::threaded_load dataset " << recorded << " found at " << m_path << std::endl;
+    m_file = VelmoraAppData::root_path_of(m_path);
 
     // A database reached through a link out shows nothing beneath the root;
     // it is refused as one outside the roots below, naming the link.
-    if (m_path.empty() || (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_path)) &&
+    if (m_path.empty() || (!VelmoraFileSystem::instance().file_exists(m_file) &&
                            VelmoraAppData::instance().link_leaving_roots(m_path).empty())) {
         VELMORA_REPORT("dataset path does not exist: " + m_path);
         return;
@@ -187,6 +188,7 @@ void Dataset_Sqlite::threaded_load()
         VELMORA_REPORT("Dataset database " + name_printable(m_path) + " of connection " +
                        std::to_string(m_connection_id) + " lies outside every known data root: not opened");
         m_path.clear();
+        m_file = RootPath();
         return;
     }
     // A file that SQLite cannot read whole, or that lacks what the dataset
@@ -267,7 +269,7 @@ bool Dataset_Sqlite::trace_column_update(const std::shared_ptr<Table>& table, co
     if (!file_present("Dataset_Sqlite::trace_column_update")) return false;
     if (SqliteShared::instance().updateTraceFromTable(file(), table, column, m_connection_id)) return true;
     VELMORA_REPORT("the column " + name_printable(column) + " could not be written into " + m_path + ": " +
-                   VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(m_path)));
+                   VelmoraFileSystem::instance().failure_reason(m_file));
     return false;
 }
 
@@ -324,7 +326,7 @@ bool Dataset_Sqlite::trace_column_add()
     if (!file_present("Dataset_Sqlite::trace_column_add")) return false;
     if (SqliteShared::instance().addColumn(file(), "Trace", m_traceColumnName, kNewColumnType)) return true;
     VELMORA_REPORT("the column " + name_printable(m_traceColumnName) + " could not be added to " + m_path + ": " +
-                   VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(m_path)));
+                   VelmoraFileSystem::instance().failure_reason(m_file));
     return false;
 }
 

@@ -39,7 +39,7 @@ public:
 
     std::string name() override { return m_name; }
     std::string storage() override { return m_storage; }
-    std::string path() override { return m_path; }
+    RootPath path() override { return m_file; }
     [[nodiscard]] bool data_store_save() override;
     int64_t trace_count() override;
     bool trace_column_exists(const std::string& name) override;
@@ -87,6 +87,8 @@ public:
     std::string m_name;
     std::string m_storage;
     std::string m_path;
+    // The database file, made once of `m_path` where the load placed it.
+    RootPath m_file;
     std::vector<std::string> m_path_components;
     std::map<std::string, std::shared_ptr<DXDY_Sort_Base>> m_dxdy_sorts;
     bool m_shot_append = false;

@@ -207,7 +207,7 @@ void GeometrySort_Dataset::run()
     }
     Dataset_Base& d = *m_dataset;
     if (!d.m_loaded || !d.ShotConn || !d.StationConn) {
-        VELMORA_REPORT("the dataset is not loaded and cannot be sorted: " + d.path());
+        VELMORA_REPORT("the dataset is not loaded and cannot be sorted: " + d.path().text());
         m_ok = false;
         return;
     }
@@ -255,7 +255,7 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
 
     const RootPath work = work_folder_create();
     if (!work.valid()) {
-        VELMORA_REPORT("cannot create a work folder under ScratchDisk; " + d.path() + " is not sorted");
+        VELMORA_REPORT("cannot create a work folder under ScratchDisk; " + d.path().text() + " is not sorted");
         return false;
     }
     // Only the folder made above is ever removed.
@@ -343,7 +343,7 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
     // A gather its dataset found damaged ends the sort: a plane made without
     // its traces would stand as whole. The dataset's damage names the file.
     if (unreadable > 0 && !d.m_damage.empty()) {
-        m_failure = std::to_string(unreadable) + " " + plane.source + " gathers of " + d.path() +
+        m_failure = std::to_string(unreadable) + " " + plane.source + " gathers of " + d.path().text() +
                     " could not be read: " + d.m_damage;
         VELMORA_REPORT(m_failure + "; nothing is sorted");
         removeWork();
@@ -351,18 +351,18 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
     }
     // One report each for the whole sort, however many gathers they concern.
     if (unreadable > 0)
-        VELMORA_REPORT(std::to_string(unreadable) + " " + plane.source + " gathers of " + d.path() +
+        VELMORA_REPORT(std::to_string(unreadable) + " " + plane.source + " gathers of " + d.path().text() +
                        " could not be read; their traces are not sorted");
     if (mismatched > 0)
-        VELMORA_REPORT("bad len: " + std::to_string(mismatched) + " traces of " + d.path() +
+        VELMORA_REPORT("bad len: " + std::to_string(mismatched) + " traces of " + d.path().text() +
                        " differ in record length from the first gather and are not sorted");
     if (!spilled) {
-        VELMORA_REPORT("the chunk files of " + work.text() + " could not be written; " + d.path() + " is not sorted");
+        VELMORA_REPORT("the chunk files of " + work.text() + " could not be written; " + d.path().text() + " is not sorted");
         removeWork();
         return false;
     }
     if (records == 0) {
-        VELMORA_REPORT(std::string("no traces to sort in the ") + plane.source + " gathers of " + d.path());
+        VELMORA_REPORT(std::string("no traces to sort in the ") + plane.source + " gathers of " + d.path().text());
         removeWork();
         return false;
     }
@@ -418,7 +418,7 @@ bool GeometrySort_Dataset::sort_plane(const Plane& plane)
         d.lookup_shot_load();
     }
     if (!appended)
-        VELMORA_REPORT("the gathers of " + d.path() + " could not be written; it has no " + plane.target +
+        VELMORA_REPORT("the gathers of " + d.path().text() + " could not be written; it has no " + plane.target +
                        " gathers");
     return ok && appended;
 }

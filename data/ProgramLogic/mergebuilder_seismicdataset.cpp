@@ -590,7 +590,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         for (const auto& [sub, table] : parts) {
             const RootPath folder = source.child(sub);
             if (!fs().dir_exists(folder)) continue;
-            TableFileManager files(folder.text(), (*table)->m_name);
+            TableFileManager files(folder, (*table)->m_name);
             (*table)->update_geometry_using_other_table(files.table_load());
         }
     }

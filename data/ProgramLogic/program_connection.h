@@ -167,7 +167,7 @@ public:
     virtual void clear_temporary() {}
     virtual std::string name() = 0;
     virtual std::string storage() = 0;
-    virtual std::string path() = 0;
+    virtual RootPath path() = 0;
     // Writes the dataset's information record; true when it was written
     // (nothing to write is true).
     [[nodiscard]] virtual bool data_store_save() = 0;

@@ -131,8 +131,8 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
     // A merge being built replaces what is there now.
     m_modelGeneration = fs().generation_of(file(kModelFile));
     m_descriptionGeneration = fs().generation_of(file(Hdr::DescriptionFile));
-    m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable().text(), Hdr::Shot);
-    m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable().text(), Hdr::Station);
+    m_shotTableFiles = std::make_shared<TableFileManager>(path_ShotTable(), Hdr::Shot);
+    m_stationTableFiles = std::make_shared<TableFileManager>(path_StationTable(), Hdr::Station);
     return true;
 }
 
@@ -530,18 +530,18 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         table = files->table_load();
     } else {
         table = std::make_shared<Table>(tableName, 0);
-        if (m_storesUpgrades) static_cast<void>(saved(files->table_save(table, true), files->m_folder));
+        if (m_storesUpgrades) static_cast<void>(saved(files->table_save(table, true), files->m_folder.text()));
     }
     Table& t = *table;
     (files == m_shotTableFiles ? m_shotFlags : m_stationFlags) = t.columns_keep({Hdr::Killed, Hdr::Polarity});
     const std::set<std::string> unread = damaged ? std::set<std::string>() : unreadColumns(t, *files);
-    m_unreadColumns[files->m_folder] = unread;
+    m_unreadColumns[files->m_folder.text()] = unread;
     // Positions and IDs that cannot be what they claim are damage of the
     // table, told once at its load.
     const GeometryValues values(t);
-    m_valueFaults[files->m_folder] = values.fault();
+    m_valueFaults[files->m_folder.text()] = values.fault();
     if (!values.whole())
-        VELMORA_REPORT(std::string("the table ") + tableName + " (" + files->m_folder + ") is damaged: " +
+        VELMORA_REPORT(std::string("the table ") + tableName + " (" + files->m_folder.text() + ") is damaged: " +
                        values.fault());
     // Nor is anything of a table written while one of its listed columns
     // could not be read, or its values break their rule: what is derived
@@ -551,7 +551,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
     if (!unread.empty()) {
         std::string names;
         for (const std::string& name : unread) names += (names.empty() ? "" : ", ") + name;
-        VELMORA_REPORT("the columns " + names + " of table " + tableName + " (" + files->m_folder +
+        VELMORA_REPORT("the columns " + names + " of table " + tableName + " (" + files->m_folder.text() +
                        ") could not be read: they are left as they are, and nothing is derived over them");
     }
     const bool initialDerivable = !anyOf(unread, {Hdr::Easting, Hdr::Northing, Hdr::Elevation, Hdr::Easting_Initial,
@@ -581,7 +581,7 @@ std::vector<std::string> Program_Merge::tables_damaged()
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<std::string> folders;
     for (const auto& files : {m_shotTableFiles, m_stationTableFiles})
-        if (files && files->list_damaged()) folders.push_back(files->m_folder);
+        if (files && files->list_damaged()) folders.push_back(files->m_folder.text());
     return folders;
 }
 
@@ -620,7 +620,7 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
         for (const auto& [table, files, folder] : tables) {
             // A table folder reached through a link out of the data root is
             // not read: the link is why the table is not there.
-            if (files && files->m_folder.empty()) {
+            if (files && !files->m_folder.valid()) {
                 const std::string link =
                     VelmoraAppData::link_refusal(m_projectPath,
                                                  m_mergeFolder.child(folder).text(), "Folder");
@@ -629,19 +629,17 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
                     continue;
                 }
             }
-            const std::string name = files && !files->m_folder.empty()
-                                         ? files->m_folder.substr(files->m_folder.rfind('/') + 1)
-                                         : std::string("table");
+            const std::string name = files && files->m_folder.valid() ? files->m_folder.name() : std::string("table");
             if (!table || !files || files->list_damaged()) {
                 damaged.push_back(name + " column list (columns.bin) is damaged");
                 continue;
             }
             std::set<std::string> unread = unreadColumns(*table, *files);
-            const auto atLoad = m_unreadColumns.find(files->m_folder);
+            const auto atLoad = m_unreadColumns.find(files->m_folder.text());
             if (atLoad != m_unreadColumns.end()) unread.insert(atLoad->second.begin(), atLoad->second.end());
             const std::string count = files->count_damage();
             if (!count.empty()) damaged.push_back(name + " is damaged: " + count);
-            const auto values = m_valueFaults.find(files->m_folder);
+            const auto values = m_valueFaults.find(files->m_folder.text());
             if (values != m_valueFaults.end() && !values->second.empty())
                 damaged.push_back(name + " is damaged: " + values->second);
             for (const std::string& column : unread) {
@@ -748,7 +746,7 @@ void Program_Merge::columns_reload(const std::vector<std::string>& names, bool w
     std::vector<Side> sides;
     for (const bool shots : {true, false}) {
         const std::shared_ptr<TableFileManager>& files = shots ? m_shotTableFiles : m_stationTableFiles;
-        if (!files || !files->valid() || !fs().dir_exists(VelmoraAppData::root_path_of(files->m_folder))) {
+        if (!files || !files->valid() || !fs().dir_exists(files->m_folder)) {
             VELMORA_REPORT(std::string("Cannot reload the ") + (shots ? "shot" : "station") +
                            " table: its folder is not valid");
             continue;
@@ -1315,8 +1313,8 @@ bool Program_Merge::tables_take(const std::shared_ptr<Table>& shots, const std::
         VELMORA_REPORT("no shot or station table to store for merge " + name_printable(m_mergeName));
         return false;
     }
-    if (!saved(m_shotTableFiles->table_save(shots, true), m_shotTableFiles->m_folder) ||
-        !saved(m_stationTableFiles->table_save(stations, true), m_stationTableFiles->m_folder))
+    if (!saved(m_shotTableFiles->table_save(shots, true), m_shotTableFiles->m_folder.text()) ||
+        !saved(m_stationTableFiles->table_save(stations, true), m_stationTableFiles->m_folder.text()))
         return false;
     m_shotTempTable = shots;
     m_stationTempTable = stations;

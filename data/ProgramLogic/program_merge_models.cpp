@@ -305,7 +305,7 @@ std::shared_ptr<Table> Program_Merge::model_table(const Model_Base* cached, cons
     if (cached) return std::string(tableName) == Hdr::Shot ? cached->table_shot() : cached->table_station();
     const RootPath model = item_path(word, name);
     if (!model.valid()) return std::make_shared<Table>(tableName, 0);
-    TableFileManager files(model.child(folder).text(), tableName, true);
+    TableFileManager files(model.child(folder), tableName, true);
     return files.table_load();
 }
 

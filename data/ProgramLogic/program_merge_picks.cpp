@@ -54,7 +54,7 @@ bool onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connect
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < connections.size(); ++i) {
         if (landed[i]) continue;
-        if (failed) *failed = connections[i]->path();
+        if (failed) *failed = connections[i]->path().text();
         return false;
     }
     return true;
@@ -114,7 +114,7 @@ bool Program_Merge::gather_picks_save(const std::shared_ptr<Gather>& gather, con
 std::vector<std::string> Program_Merge::connection_paths()
 {
     std::vector<std::string> paths;
-    for (const auto& dataset : m_connections) paths.push_back(dataset ? dataset->path() : std::string());
+    for (const auto& dataset : m_connections) paths.push_back(dataset ? dataset->path().text() : std::string());
     return paths;
 }
 
@@ -157,7 +157,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
     std::string unwritten;
     const auto writeTold = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
         if (journal_chunk_write(k, chunk)) return true;
-        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
+        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path().text();
         return false;
     };
     // While picks are gathered, they go into the gathering's journal, and
@@ -186,7 +186,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
         bool checkedAny = false;
         std::string checked;
         bool usable = true;
-        const std::string path = dataset->path();
+        const std::string path = dataset->path().text();
         const PickAdd add = [&](const std::string& column, int64_t counter, float pick) {
             if (!usable) return;
             if (!checkedAny || column != checked) {
@@ -287,7 +287,7 @@ bool Program_Merge::picks_gather_commit(const std::vector<PickHistoryEntry>& ent
     std::string unwritten;
     const auto writeTold = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
         if (journal_chunk_write(k, chunk)) return true;
-        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
+        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path().text();
         return false;
     };
     std::string why;

@@ -47,8 +47,8 @@ struct ModelTables {
 ModelTables readModelTables(const RootPath& model)
 {
     ModelTables t;
-    t.shots = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
-    t.stations = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
+    t.shots = TableFileManager(model.child("ShotTable"), Hdr::Shot).table_load();
+    t.stations = TableFileManager(model.child("StationTable"), Hdr::Station).table_load();
     return t;
 }
 
@@ -328,8 +328,7 @@ std::vector<std::string> Program_Merge::statics_column_list()
         fs().dir_list(kindFolder, models);
         for (const std::string& model : models) {
             if (!path_name_valid(model)) continue;
-            const std::string folder = kindFolder.child(model).text();
-            for (const std::string& column : TableFileManager::geometry_column_list(folder, true, true))
+            for (const std::string& column : TableFileManager::geometry_column_list(kindFolder.child(model), true, true))
                 if (staticsColumn(column)) result.push_back(std::string(kind) + "," + model + "," + column);
         }
     }

@@ -92,9 +92,8 @@ public:
     // changed.
     bool claim(std::string& refusal);
     // Where the build writes: the hidden folder until `commit`, then the
-    // dataset's path; `path` is its text.
+    // dataset's path.
     const RootPath& folder() const;
-    const std::string& path() const { return folder().text(); }
     // The dataset's path: its name, or the name `commit` took.
     const RootPath& target() const { return m_path; }
     // Puts the whole dataset at its name in one rename (an empty folder
@@ -174,9 +173,8 @@ public:
     // changed.
     bool claim(std::string& refusal);
     // Where the build writes the file: in the hidden folder until `commit`,
-    // then the dataset's path; `path` is its text.
+    // then the dataset's path.
     const RootPath& file() const;
-    const std::string& path() const { return file().text(); }
     // The dataset's path: its name, or the name `commit` took.
     const RootPath& target() const { return m_path; }
     // As DatasetBuildFolder::commit, for the file.
@@ -290,10 +288,8 @@ public:
     // False once the builder refused its settings or a write failed.
     bool ok() const { return !m_failed; }
     // Where the build writes: in the claim's hidden folder until `finish`
-    // puts the dataset at its name, then the dataset's path; `build_path`
-    // is its text.
+    // puts the dataset at its name, then the dataset's path.
     const RootPath& build_place() const;
-    const std::string& build_path() const { return build_place().text(); }
     // The information record as `finish` writes it (the outline of the
     // extracted geometry when there are 3 or more outline points).
     std::shared_ptr<DataStore> information_record();

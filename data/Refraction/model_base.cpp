@@ -77,8 +77,8 @@ void Model_Base::makeStores(bool createFolders)
     // A memory-only model gets no stores: a store makes its folder, and the
     // folder of a model that has none must not appear.
     if (!createFolders) return;
-    m_shotStore = std::make_shared<TableFileManager>(path_shotTable(), "Shot");
-    m_stationStore = std::make_shared<TableFileManager>(path_stationTable(), "Station");
+    m_shotStore = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(path_shotTable()), "Shot");
+    m_stationStore = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(path_stationTable()), "Station");
 }
 
 Model_Base::Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,

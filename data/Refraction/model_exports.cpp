@@ -109,7 +109,7 @@ int64_t locationsExport(const std::string& tableName, const std::shared_ptr<cons
         format_c("Output sample count %d", n),
         "",
     };
-    SegyExporter writer(locationDictionary(tableName), path, n, static_cast<float>(spacing), lines);
+    SegyExporter writer(locationDictionary(tableName), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
 
     // An existing column is used whatever its type; a missing one is added.
     const int32_t cX = table->column_grown(Hdr::Easting, ColumnType::Double);

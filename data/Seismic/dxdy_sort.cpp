@@ -97,37 +97,33 @@ void DXDY_Sort_Base::cell_problems_report(int64_t badX, int64_t badY, const std:
 
 // ---- the sort folder ---------------------------------------------------------------------------
 
-DXDY_Sort::DXDY_Sort(const std::string& folder, bool create)
-    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)), m_lookupPath(m_place.child("lookup")),
+DXDY_Sort::DXDY_Sort(const RootPath& folder, bool create)
+    : m_place(folder), m_lookupPath(m_place.child("lookup")),
       m_foldMapPath(m_place.child("fold_map")), m_descriptionPath(m_place.child("description"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (create) {
         // The folder is removed whole: only a sort's own folder may be.
         if (!creatable(folder)) {
-            VELMORA_REPORT("refused DX/DY sort folder \"" + name_printable(folder) + "\"");
+            VELMORA_REPORT("refused DX/DY sort folder \"" + name_printable(folder.text()) + "\"");
             return;
         }
         const RootPath& place = m_place;
         if (fs.dir_exists(place)) fs.dir_remove(place);
         m_ok = fs.dir_create(place);
         if (!m_ok)
-            VELMORA_REPORT("the DX/DY sort folder " + name_printable(folder) + " could not be made: " +
+            VELMORA_REPORT("the DX/DY sort folder " + name_printable(folder.text()) + " could not be made: " +
                            fs.failure_reason(place));
         return;
     }
     open();
 }
 
-bool DXDY_Sort::creatable(const std::string& folder)
+bool DXDY_Sort::creatable(const RootPath& folder)
 {
-    const size_t slash = folder.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    const std::string name = folder.substr(slash + 1);
-    const std::string parent = folder.substr(0, slash);
-    const size_t parentSlash = parent.find_last_of('/');
-    const std::string parentName = parentSlash == std::string::npos ? parent : parent.substr(parentSlash + 1);
-    return path_name_valid(name) && parentName == kSortsFolder;
+    if (!folder.valid()) return false;
+    const RootPath parent = folder.parent();
+    return parent.valid() && path_name_valid(folder.name()) && parent.name() == kSortsFolder;
 }
 
 std::string DXDY_Sort::sort_name(int32_t binSize, int32_t maxOffset)
@@ -160,7 +156,7 @@ void DXDY_Sort::open()
     // A window opens a sort again at every reload and click until it can be
     // used: each fault of the folder in its state (the sizes of its files
     // tell a rewritten one apart) is reported once there.
-    const std::string state = m_folder + " " + std::to_string(fs.file_size(m_descriptionPath)) + " " +
+    const std::string state = m_place.text() + " " + std::to_string(fs.file_size(m_descriptionPath)) + " " +
                               std::to_string(fs.file_size(m_lookupPath));
     bool said = false;
     const auto report = [&](const std::string& message, uint32_t line) {
@@ -169,7 +165,7 @@ void DXDY_Sort::open()
         ErrorReporter::instance().report(message, line, kSource);
     };
     if (!fs.file_exists(m_descriptionPath) || !fs.file_exists(m_lookupPath)) {
-        report("not a finished DX/DY sort: " + m_folder, __LINE__);
+        report("not a finished DX/DY sort: " + m_place.text(), __LINE__);
         return;
     }
     description_use(fs.dataStore_read(m_descriptionPath));
@@ -283,7 +279,7 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!m_ok || !sort || sort->failed()) {
-        VELMORA_REPORT(who + ": nothing to write into " + m_folder);
+        VELMORA_REPORT(who + ": nothing to write into " + m_place.text());
         return false;
     }
     const DeltaX_DeltaY_Sort_Manager& s = *sort;
@@ -331,15 +327,15 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
         }
     }
     // One report for the whole sort, however many traces are affected.
-    cell_problems_report(badX, badY, m_folder);
+    cell_problems_report(badX, badY, m_place.text());
     if (sizes.size() != offsets.size()) {
         VELMORA_REPORT("error");
         sizesAgree = false;
     }
     if (!written) {
         // Without its lookup the folder is not listed as a sort.
-        std::cout << who << " ERROR " << " pathdxdy " << m_folder << std::endl;
-        VELMORA_REPORT(who + ": the sort could not be written, left unfinished: " + m_folder);
+        std::cout << who << " ERROR " << " pathdxdy " << m_place.text() << std::endl;
+        VELMORA_REPORT(who + ": the sort could not be written, left unfinished: " + m_place.text());
         return false;
     }
 
@@ -360,17 +356,17 @@ bool DXDY_Sort::write_from(const std::shared_ptr<DeltaX_DeltaY_Sort_Manager>& so
     return sizesAgree;
 }
 
-std::shared_ptr<DXDY_Sort> DXDY_Sort::open_listed(const std::string& sortsFolder, const std::string& name,
+std::shared_ptr<DXDY_Sort> DXDY_Sort::open_listed(const RootPath& sortsFolder, const std::string& name,
                                                  const std::vector<std::string>& listed)
 {
-    if (sortsFolder.empty()) return nullptr;
+    if (!sortsFolder.valid()) return nullptr;
     if (!sort_name_valid(name, listed)) {
         VELMORA_REPORT("refused DX/DY sort name \"" + name + "\"");
         return nullptr;
     }
-    const RootPath folder = VelmoraAppData::root_path_of(sortsFolder).child(name);
+    const RootPath folder = sortsFolder.child(name);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
-    auto sort = std::make_shared<DXDY_Sort>(folder.text(), false);
+    auto sort = std::make_shared<DXDY_Sort>(folder, false);
     return sort->m_ok ? sort : nullptr;
 }
 

@@ -88,11 +88,11 @@ public:
     // cannot be made, or is refused unless `creatable`); otherwise the folder
     // is opened for reading. A folder without its description or lookup
     // opens as an empty sort (one report).
-    DXDY_Sort(const std::string& folder, bool create);
+    DXDY_Sort(const RootPath& folder, bool create);
 
     // Whether `create` may remove and remake the folder: a single, valid name
     // (`path_name_valid`) directly inside a folder "DX_DY_Sorts".
-    static bool creatable(const std::string& folder);
+    static bool creatable(const RootPath& folder);
 
     // The gather of the cell holding (dx, dy); empty when the sort has no
     // such cell, its bin size is below 1, or the cell's place in the lookup
@@ -120,11 +120,10 @@ public:
     // The sort `name` of a folder of sorts, opened for reading; null when the
     // name may not be joined into a path (reported), the sort folder is
     // missing, or its files cannot be read (reported by the sort).
-    static std::shared_ptr<DXDY_Sort> open_listed(const std::string& sortsFolder, const std::string& name,
+    static std::shared_ptr<DXDY_Sort> open_listed(const RootPath& sortsFolder, const std::string& name,
                                                   const std::vector<std::string>& listed);
 
-    std::string m_folder;
-    // The sort's folder, made once of `m_folder`.
+    // The sort's folder.
     RootPath m_place;
     RootPath m_lookupPath;
     RootPath m_foldMapPath;

@@ -225,7 +225,8 @@ public:
     // ---- accessors ---------------------------------------------------------------
     bool valid() const { return m_valid; }
     const std::string& status() const { return m_status; }
-    const std::string& path() const { return m_path; }
+    // The file as the file layer names it; names nothing until a name is set.
+    const RootPath& path() const { return m_file; }
     int64_t fileSize() const { return m_fileSize; }
     // Where the first trace starts: after the textual and binary headers and
     // the extended textual headers the binary header counts (bytes

@@ -321,7 +321,7 @@ void Segy::loadSortInformation()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Siblings of the file, named from its own name: a user's file outside
     // the data roots keeps its name as it stands.
-    const RootPath file = VelmoraAppData::root_path_of(m_path);
+    const RootPath& file = m_file;
     const RootPath dataPath = file.suffixed("_sort_data");
     const RootPath dictionaryPath = file.suffixed("_sort_dictionary");
     if (!fs.file_exists(dataPath)) return;

@@ -121,7 +121,7 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
     for (const std::string& name : files) {
         auto segy = std::make_shared<Segy>();
         segy->setFileName(name);
-        if (!segy->valid() || segy->path().empty()) continue;
+        if (!segy->valid() || !segy->path().valid()) continue;
         auto lookup = std::make_shared<CMP_Lookup>();
         m_segyList.push_back(segy);
         CMPList.push_back(lookup);

@@ -208,7 +208,7 @@ std::shared_ptr<Gather> SegyCmpManager_NoGeometry::gather(int64_t x, int64_t y, 
 
 bool SegyCmpManager_NoGeometry::isValid()
 {
-    return segy && segy->valid() && !segy->path().empty() && grid && grid->m_valid && lookup &&
+    return segy && segy->valid() && segy->path().valid() && grid && grid->m_valid && lookup &&
            !lookup->folds().empty();
 }
 
@@ -217,8 +217,8 @@ bool SegyCmpManager_NoGeometry::save(const std::string& path)
     auto b = std::make_shared<Buffer>(100000);
     b->putInt32(kMagic);
     b->putInt32(kVersion);
-    b->putStdString(segy ? segy->path() : std::string());
-    b->putStdString(dictionary ? dictionary->fileName() : std::string());
+    b->putStdString(segy ? segy->path().text() : std::string());
+    b->putStdString(dictionary ? dictionary->fileName().text() : std::string());
     for (const int64_t v : m_identity) b->putInt64(v);
     grid->save(b);
     lookup->save(b);

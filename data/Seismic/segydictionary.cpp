@@ -304,7 +304,7 @@ std::string SegyDictionaryEntry::toLine() const
 bool SegyDictionary::readFile(const RootPath& path)
 {
     const std::string& name = path.text();
-    m_fileName = name;
+    m_fileName = path;
     m_entries.clear();
     m_fileLines.clear();
     m_refusedLines = 0;
@@ -368,7 +368,7 @@ bool SegyDictionary::writeFile(const RootPath& path)
         VELMORA_REPORT(name + " was not read as a header map: it is not written over");
         return false;
     }
-    m_fileName = name;
+    m_fileName = path;
     std::vector<std::string> lines;
     if (m_fileLines.empty()) {
         lines.assign(std::begin(kCommentLines), std::end(kCommentLines));

@@ -152,7 +152,8 @@ public:
     void clear();
 
     int32_t entryCount() const { return static_cast<int32_t>(m_entries.size()); }
-    const std::string& fileName() const { return m_fileName; }
+    // The file last read or written; names nothing before.
+    const RootPath& fileName() const { return m_fileName; }
     const std::vector<std::shared_ptr<SegyDictionaryEntry>>& entries() const { return m_entries; }
     // Outside the list: "bad index" and a new entry that is not in the
     // dictionary.
@@ -208,7 +209,7 @@ public:
     std::shared_ptr<SegyDictionaryEntry> m_coordinateScalar;
     std::shared_ptr<SegyDictionaryEntry> m_elevationScalar;
     std::shared_ptr<SegyDictionaryEntry> m_timeScalar;
-    std::string m_fileName;
+    RootPath m_fileName;
     // The data lines the last `readFile` refused, and its report of them
     // (empty when none).
     int64_t m_refusedLines = 0;

@@ -7,12 +7,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/utilities.h"
-#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -96,13 +91,13 @@ void placeText(Buffer& text, int64_t line, int64_t column, const std::string& s)
 
 namespace Tarnwick {
 
-SegyExporter::SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& path,
+SegyExporter::SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, const RootPath& path,
                            int32_t samplesPerTrace, float sampleInterval, const std::vector<std::string>& extraLines)
-    : m_dictionary(dictionary), m_path(path), m_file(VelmoraAppData::root_path_of(path)),
+    : m_dictionary(dictionary), m_file(path),
       m_samplesPerTrace(samplesPerTrace), m_sampleInterval(sampleInterval)
 {
     if (!m_dictionary) {
-        VELMORA_REPORT("No header dictionary: " + path);
+        VELMORA_REPORT("No header dictionary: " + path.text());
         return;
     }
     if (samplesPerTrace < 0 || samplesPerTrace > kMaxSamples) {
@@ -149,7 +144,7 @@ SegyExporter::SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, co
     putBigEndian16(b + 54, 1);
 
     if (!VelmoraFileSystem::instance().buffer_save(m_file, 0, kTextBytes + kBinaryBytes, file, true)) {
-        VELMORA_REPORT("Cannot create SEG-Y file " + path);
+        VELMORA_REPORT("Cannot create SEG-Y file " + path.text());
         return;
     }
     m_open = true;
@@ -165,12 +160,12 @@ int64_t intervalMicro(float interval)
 }  // namespace
 
 std::shared_ptr<SegyExporter> SegyExporter::shared(const std::shared_ptr<SegyDictionary>& dictionary,
-                                                   const std::string& path, int32_t samplesPerTrace,
+                                                   const RootPath& path, int32_t samplesPerTrace,
                                                    float sampleInterval, const std::vector<std::string>& extraLines)
 {
     static std::mutex registryMutex;
     static std::map<std::string, std::shared_ptr<SegyExporter>> registry;
-    const std::string key = QDir::cleanPath(QFileInfo(QString::fromStdString(path)).absoluteFilePath()).toStdString();
+    const std::string key = path.text();
     // Held while the file is made, so that a second caller waits for it
     // instead of making it again.
     std::lock_guard<std::mutex> lock(registryMutex);

@@ -26,18 +26,18 @@ public:
     // dictionary, with a sample count or interval that the 16-bit header
     // fields cannot hold, or when the file cannot be created, the problem is
     // reported and the exporter stays closed.
-    SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& path, int32_t samplesPerTrace,
+    SegyExporter(const std::shared_ptr<SegyDictionary>& dictionary, const RootPath& path, int32_t samplesPerTrace,
                  float sampleInterval, const std::vector<std::string>& extraLines);
     SegyExporter(const SegyExporter&) = delete;
     SegyExporter& operator=(const SegyExporter&) = delete;
 
-    // The process's one exporter of the file at `path` (compared as an
-    // absolute, cleaned path): the first caller makes it, which creates the
+    // The process's one exporter of the file at `path` (compared by its
+    // absolute, cleaned text): the first caller makes it, which creates the
     // file from the other arguments; every later caller gets the same
     // exporter, whatever it passes, so the file is never made twice. Kept for
     // the life of the process; one that could not make the file is not kept.
     static std::shared_ptr<SegyExporter> shared(const std::shared_ptr<SegyDictionary>& dictionary,
-                                                const std::string& path, int32_t samplesPerTrace,
+                                                const RootPath& path, int32_t samplesPerTrace,
                                                 float sampleInterval, const std::vector<std::string>& extraLines);
 
     // Appends the live traces of one gather (killed shots and stations left
@@ -69,7 +69,7 @@ public:
     bool fits(int64_t samples, float sampleInterval) const;
 
     bool isOpen() const { return m_open; }
-    const std::string& path() const { return m_path; }
+    const RootPath& path() const { return m_file; }
     int64_t writeMillisec() const { return m_writeMs; }
     int64_t appendMillisec() const { return m_appendMs; }
 
@@ -88,7 +88,6 @@ public:
 private:
     bool m_open = false;
     std::shared_ptr<SegyDictionary> m_dictionary;
-    std::string m_path;
     RootPath m_file;
     int32_t m_samplesPerTrace = 0;
     float m_sampleInterval = 0.0f;

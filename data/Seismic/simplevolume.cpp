@@ -379,7 +379,7 @@ std::shared_ptr<SimpleVolume> SimpleVolume::create_from_segy(const std::string& 
 {
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);
-    if (!segy->valid() || segy->path().empty()) return nullptr;
+    if (!segy->valid() || !segy->path().valid()) return nullptr;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
     if (!dictionary->exists(Hdr::Trace, Hdr::Inline) || !dictionary->exists(Hdr::Trace, Hdr::Crossline) ||

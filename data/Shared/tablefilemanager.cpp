@@ -698,13 +698,13 @@ bool TableFileManager::isGeometryColumn(const std::string& name)
     return kGeometry.count(name) != 0;
 }
 
-TableFileManager::TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry)
-    : m_excludeGeometry(excludeGeometry), m_folder(folder), m_tableName(tableName)
+TableFileManager::TableFileManager(const RootPath& folder, const std::string& tableName, bool excludeGeometry)
+    : m_excludeGeometry(excludeGeometry), m_tableName(tableName)
 {
-    if (folder.empty()) return;
-    paths_set(VelmoraAppData::root_path_of(folder));
+    if (!folder.valid()) return;
+    paths_set(folder);
     // Never an empty folder in the place of one that a save is swapping.
-    settleSwap(placeOf(m_base));
+    settleSwap(placeOf(m_folder));
     // A manager reads: its folder is made by the first save that writes
     // into it, never by opening it.
     m_valid = true;
@@ -716,13 +716,13 @@ std::shared_ptr<OpenedKind> TableFileManager::table_open()
     // A folder that is not there holds no table yet; one reached through a
     // link out of the data root is not the table's, which the opening says.
     // The opening alone looks at the folder.
-    auto opened = std::make_shared<OpenedKind>(kMergeTable.open(m_base));
+    auto opened = std::make_shared<OpenedKind>(kMergeTable.open(m_folder));
     return opened->absent() ? std::make_shared<OpenedKind>() : opened;
 }
 
 void TableFileManager::list_reload()
 {
-    settleSwap(placeOf(m_base));
+    settleSwap(placeOf(m_folder));
     m_columns.reset();
     m_listDamaged = false;
     m_listDamage.clear();
@@ -780,7 +780,7 @@ void TableFileManager::list_reload()
 
 void TableFileManager::paths_set(const RootPath& base)
 {
-    m_base = base;
+    m_folder = base;
     m_fullTable = base.child("fulltable.bin");
     m_columnsBin = base.child("columns.bin");
     m_pathFullTable = m_fullTable.text();
@@ -792,7 +792,7 @@ bool TableFileManager::storedWithoutList()
 {
     if (fs().file_exists(m_fullTable)) return true;
     std::vector<std::string> names;
-    fs().file_list(m_base, kColumnSuffix, names);
+    fs().file_list(m_folder, kColumnSuffix, names);
     return !names.empty();
 }
 
@@ -821,7 +821,7 @@ std::string TableFileManager::damageRefusal() const
         return "the column list " + m_pathColumnsBin + " is damaged, and nothing of table " + m_tableName +
                " is written until it is repaired";
     if (m_lengthDamage.empty() && m_countDamage.empty()) return std::string();
-    return "the columns of table " + m_tableName + " (" + m_folder +
+    return "the columns of table " + m_tableName + " (" + m_folder.text() +
            ") do not hold its rows, and nothing of it is written until it is repaired";
 }
 
@@ -865,7 +865,7 @@ int64_t TableFileManager::row_count()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_valid) return 0;
-    settleSwap(placeOf(m_base));
+    settleSwap(placeOf(m_folder));
     const StoredCount count = count_of(*table_open());
     return count.readable ? count.rows : 0;
 }
@@ -896,8 +896,8 @@ void TableFileManager::damage_report(const std::vector<std::string>& names)
     for (const std::string& name : names)
         text += (text.empty() ? "" : "; ") + name_printable(name) + ": " + m_lengthDamage[name];
     if (!m_countDamage.empty()) text = m_countDamage + (text.empty() ? "" : "; " + text);
-    if (text.empty() || !DamagedFiles::instance().note(m_folder + ": " + text)) return;
-    VELMORA_REPORT("the table " + m_tableName + " (" + m_folder + ") is damaged: " + text +
+    if (text.empty() || !DamagedFiles::instance().note(m_folder.text() + ": " + text)) return;
+    VELMORA_REPORT("the table " + m_tableName + " (" + m_folder.text() + ") is damaged: " + text +
                    ". Columns that are damaged or do not hold its rows are not loaded, and nothing of the table is "
                    "written until it is repaired");
 }
@@ -1005,21 +1005,19 @@ std::vector<std::string> TableFileManager::column_names()
     return names;
 }
 
-std::vector<std::string> TableFileManager::column_names_of(const std::string& folder, const std::string& tableName)
+std::vector<std::string> TableFileManager::column_names_of(const RootPath& folder, const std::string& tableName)
 {
     return TableFileManager(folder, tableName, false).column_names();
 }
 
 std::string TableFileManager::column_file(const std::string& name) const { return column_path(name).text(); }
 
-RootPath TableFileManager::column_path(const std::string& name) const { return m_base.child(name + kColumnSuffix); }
+RootPath TableFileManager::column_path(const std::string& name) const { return m_folder.child(name + kColumnSuffix); }
 
-std::vector<std::string> TableFileManager::geometry_column_list(const std::string& mergeFolder, bool shots,
-                                                                bool stations)
+std::vector<std::string> TableFileManager::geometry_column_list(const RootPath& merge, bool shots, bool stations)
 {
-    const RootPath merge = VelmoraAppData::root_path_of(mergeFolder);
-    const std::string shotFolder = merge.child("ShotTable").text();
-    const std::string stationFolder = merge.child("StationTable").text();
+    const RootPath shotFolder = merge.child("ShotTable");
+    const RootPath stationFolder = merge.child("StationTable");
     if (!shots) return column_names_of(stationFolder, Hdr::Station);
     if (!stations) return column_names_of(shotFolder, Hdr::Shot);
     std::vector<std::string> names = column_names_of(shotFolder, Hdr::Shot);
@@ -1053,7 +1051,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         const StoredCount count = count_of(*opened);
         const std::string damage = stored_damage(*opened, count);
         if (!damage.empty()) {
-            const std::string reason = "the stored table (" + m_folder + ") is damaged, " + damage;
+            const std::string reason = "the stored table (" + m_folder.text() + ") is damaged, " + damage;
             VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " is not saved: " +
                            reason);
             return column_refused(name, reason);
@@ -1107,7 +1105,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
         before = fs().buffer_read_file(file, &read);
         if (!read || before->length() == 0) before.reset();
     }
-    if (!fs().dir_create(m_base) || !fs().buffer_save_file(file, buffer, true)) {
+    if (!fs().dir_create(m_folder) || !fs().buffer_save_file(file, buffer, true)) {
         VELMORA_REPORT("cannot write " + file.text());
         m_saveFailure = file.text();
         return false;
@@ -1142,7 +1140,7 @@ bool TableFileManager::rows_save(const std::shared_ptr<Table>& table, const std:
         const std::string reason = "the table has " + std::to_string(table->row_count()) + " rows where " +
                                    std::to_string(stored) + " are stored, and lacks the stored column " +
                                    name_printable(listed) + " that a whole save would keep";
-        VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " (" + m_folder +
+        VELMORA_REPORT("the column " + name_printable(name) + " of table " + m_tableName + " (" + m_folder.text() +
                        ") is not saved: " + reason);
         return column_refused(name, reason);
     }
@@ -1218,15 +1216,15 @@ std::shared_ptr<Table> TableFileManager::column_list(const std::vector<std::stri
         VELMORA_REPORT("Path not valid");
         return std::make_shared<Table>(m_tableName, 0);
     }
-    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_base).folder.text());
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder.text());
     std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
-        const std::string before = fs().dir_identity(m_base);
+        const std::string before = fs().dir_identity(m_folder);
         table = load_named(names);
-        if (fs().dir_identity(m_base) == before) return table;
+        if (fs().dir_identity(m_folder) == before) return table;
     }
-    VELMORA_REPORT("the table in " + m_folder + " was replaced during every read: it may mix two saves");
+    VELMORA_REPORT("the table in " + m_folder.text() + " was replaced during every read: it may mix two saves");
     return table;
 }
 
@@ -1245,7 +1243,7 @@ std::shared_ptr<Table> TableFileManager::load_named(const std::vector<std::strin
     return table;
 }
 
-std::shared_ptr<Table> TableFileManager::read_table(const std::string& folder, const std::string& tableName)
+std::shared_ptr<Table> TableFileManager::read_table(const RootPath& folder, const std::string& tableName)
 {
     TableFileManager manager(folder, tableName);
     return manager.table_load();
@@ -1260,15 +1258,15 @@ std::shared_ptr<Table> TableFileManager::table_load()
     }
     // A save that replaced the folder while the files were read: the list
     // may be of one set and the columns of the other, so read again.
-    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_base).folder.text());
+    const std::shared_ptr<FolderGuard> held = folderGuard(placeOf(m_folder).folder.text());
     std::shared_lock<FolderGuard> guard(*held);
     std::shared_ptr<Table> table;
     for (int read = 0; read < kLoadReads; ++read) {
-        const std::string before = fs().dir_identity(m_base);
+        const std::string before = fs().dir_identity(m_folder);
         table = load_all();
-        if (fs().dir_identity(m_base) == before) return table;
+        if (fs().dir_identity(m_folder) == before) return table;
     }
-    VELMORA_REPORT("the table in " + m_folder + " was replaced during every read: it may mix two saves");
+    VELMORA_REPORT("the table in " + m_folder.text() + " was replaced during every read: it may mix two saves");
     return table;
 }
 
@@ -1370,13 +1368,13 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     // Refusals with no error of the system behind them are told as the
     // table folder's reason (callers name the folder).
     if (refusedForDamage("table_save")) {
-        fs().refusal_note(m_base, damageRefusal());
+        fs().refusal_note(m_folder, damageRefusal());
         return false;
     }
-    const FolderPlace place = placeOf(m_base);
+    const FolderPlace place = placeOf(m_folder);
     settleSwap(place);
     if (!fs().dir_create(place.folder)) {
-        VELMORA_REPORT("cannot make the table folder " + m_folder + ": " + fs().failure_reason(m_base));
+        VELMORA_REPORT("cannot make the table folder " + m_folder.text() + ": " + fs().failure_reason(m_folder));
         return false;
     }
     leftoversRemove(place);
@@ -1387,14 +1385,14 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     BuildClaim claim(place.parent, claimKeyPrefix(place) + BuildClaim::unique_key());
     std::string refusal;
     if (!claim.claim(refusal)) {
-        VELMORA_REPORT("cannot make a folder beside " + m_folder + ": the table is not stored (" + refusal + ")");
-        fs().refusal_note(m_base, refusal);
+        VELMORA_REPORT("cannot make a folder beside " + m_folder.text() + ": the table is not stored (" + refusal + ")");
+        fs().refusal_note(m_folder, refusal);
         return false;
     }
     const auto previous = m_columns;
-    bool ok = set_write(claim.path().text(), table, keepStatics);
+    bool ok = set_write(claim.path(), table, keepStatics);
     if (ok && !fs().entries_link(place.folder, claim.path())) {
-        VELMORA_REPORT("cannot carry the other files of " + m_folder + " over: the table is not stored");
+        VELMORA_REPORT("cannot carry the other files of " + m_folder.text() + " over: the table is not stored");
         ok = false;
     }
     ok = ok && saveStep("carried");
@@ -1410,9 +1408,9 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
         ok = claim.commit(place.folder, BuildClaim::Target::Replaced, refusal);
         guard.unlock();
         if (!ok && !stopped) {
-            VELMORA_REPORT("cannot replace the table folder " + m_folder + ": the table is not stored (" + refusal +
+            VELMORA_REPORT("cannot replace the table folder " + m_folder.text() + ": the table is not stored (" + refusal +
                            ")");
-            fs().refusal_note(m_base, refusal);
+            fs().refusal_note(m_folder, refusal);
         }
     }
     if (!ok) {
@@ -1424,13 +1422,11 @@ bool TableFileManager::table_save(const std::shared_ptr<Table>& table, bool keep
     return true;
 }
 
-bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics)
+bool TableFileManager::set_write(const RootPath& set, const std::shared_ptr<Table>& table, bool keepStatics)
 {
     // The manager's paths name the new set while it is written.
-    const std::string folder = m_folder;
-    const RootPath base = m_base;
-    m_folder = set;
-    paths_set(VelmoraAppData::root_path_of(set));
+    const RootPath base = m_folder;
+    paths_set(set);
     list_empty();
     // A whole new set carries a list of its own, and holds its rows in
     // every column.
@@ -1455,7 +1451,6 @@ bool TableFileManager::set_write(const std::string& set, const std::shared_ptr<T
     }
     ok = ok && list_save(true) && saveStep("lists");
 
-    m_folder = folder;
     paths_set(base);
     m_inSet = false;
     if (!ok) {

@@ -93,10 +93,10 @@ class TableFileManager {
 public:
     // Opening writes nothing: a missing folder reads as an empty table, and
     // the first save that writes a file makes it (with missing parents; a
-    // folder that cannot be made fails that save). Only an empty folder name
+    // folder that cannot be made fails that save). Only a path that names nothing
     // leaves the manager not valid: its operations then report "Path not
     // valid" and do nothing.
-    TableFileManager(const std::string& folder, const std::string& tableName, bool excludeGeometry = false);
+    TableFileManager(const RootPath& folder, const std::string& tableName, bool excludeGeometry = false);
 
     bool valid() const { return m_valid; }
     // Whether the stored column list was read damaged (or is missing beside
@@ -133,11 +133,11 @@ public:
     // files are damaged or missing, so the load left them out (one report
     // each). Empty while the list itself is damaged (`list_damaged`).
     std::vector<std::string> columns_unread(const Table& table);
-    static std::vector<std::string> column_names_of(const std::string& folder, const std::string& tableName);
+    static std::vector<std::string> column_names_of(const RootPath& folder, const std::string& tableName);
     // The stored column names of <merge>/ShotTable ("Shot") and/or
     // <merge>/StationTable ("Station"): with both flags the sorted union;
     // with `shots` false the station names; with only `shots` the shot names.
-    static std::vector<std::string> geometry_column_list(const std::string& mergeFolder, bool shots, bool stations);
+    static std::vector<std::string> geometry_column_list(const RootPath& mergeFolder, bool shots, bool stations);
 
     // Stores one column as its file and records it in the list; with
     // `writeLists` the list files are rewritten when the list changed. False
@@ -171,7 +171,7 @@ public:
     std::shared_ptr<Table> table_load();
     // The table stored in the folder, through a manager made for the call: a
     // missing folder gives an empty table with no rows, and is not made.
-    static std::shared_ptr<Table> read_table(const std::string& folder, const std::string& tableName);
+    static std::shared_ptr<Table> read_table(const RootPath& folder, const std::string& tableName);
     // Writes "fulltable.bin", then every column (those beginning with
     // "Statics" only with `keepStatics`), then the list files, as a new set
     // that replaces the folder whole (see above). True when the table was
@@ -198,7 +198,8 @@ public:
 
     std::recursive_mutex m_mutex;
     bool m_excludeGeometry = false;
-    std::string m_folder;
+    // The table's folder.
+    RootPath m_folder;
     std::string m_tableName;
     bool m_valid = false;
     std::shared_ptr<Table> m_columns;
@@ -239,7 +240,7 @@ private:
     std::string damageRefusal() const;
     // Step 1 of a whole-table save, in the folder `set`; false leaves the
     // table folder as it was.
-    [[nodiscard]] bool set_write(const std::string& set, const std::shared_ptr<Table>& table, bool keepStatics);
+    [[nodiscard]] bool set_write(const RootPath& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();
     std::shared_ptr<Table> load_named(const std::vector<std::string>& names);
     // "<folder>/<name>_column.bin"; empty (after a report) for a name that
@@ -291,11 +292,10 @@ private:
     // A whole-table save is writing its set: its column saves are its own.
     bool m_inSet = false;
 
-    // The folder and its files as the file layer takes them; the texts
-    // above follow them (`paths_set`).
+    // The folder's files as the file layer takes them; they and the texts
+    // above follow `m_folder` (`paths_set`).
     void paths_set(const RootPath& base);
     RootPath column_path(const std::string& name) const;
-    RootPath m_base;
     RootPath m_fullTable;
     RootPath m_columnsBin;
 };

@@ -80,8 +80,8 @@ GeometryStackManager::GeometryStackManager(const std::string& folder, const std:
         m_stationStacksPath[b] = path.child("station.stacks").text();
         m_shotTablePath[b] = path.child("ShotTable").text();
         m_stationTablePath[b] = path.child("StationTable").text();
-        m_shotTableManager[b] = std::make_shared<TableFileManager>(m_shotTablePath[b], "Shot");
-        m_stationTableManager[b] = std::make_shared<TableFileManager>(m_stationTablePath[b], "Station");
+        m_shotTableManager[b] = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(m_shotTablePath[b]), "Shot");
+        m_stationTableManager[b] = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(m_stationTablePath[b]), "Station");
     }
 }
 

@@ -147,7 +147,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
             const RootPath tableFolder = branch.child(shots ? "ShotTable" : "StationTable");
             const char* name = shots ? "Shot" : "Station";
             if (fs.dir_exists(tableFolder)) {
-                auto m = std::make_shared<TableFileManager>(tableFolder.text(), name);
+                auto m = std::make_shared<TableFileManager>(tableFolder, name);
                 (shots ? m_shotManagers : m_stationManagers)[b] = m;
                 // A table whose columns do not hold its rows (reported by
                 // the load) opens as a missing one.
@@ -366,7 +366,7 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
     const auto bf = m_branchFolders.find(b);
     if (bf == m_branchFolders.end()) return nullptr;
     const RootPath folder = bf->second.child(shots ? "ShotTable" : "StationTable");
-    found = std::make_shared<TableFileManager>(folder.text(), shots ? "Shot" : "Station");
+    found = std::make_shared<TableFileManager>(folder, shots ? "Shot" : "Station");
     m[b] = found;
     return found;
 }

@@ -209,7 +209,7 @@ void TomoVNS::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std
     const auto dictionary = ModelExports::gridDictionary(Hdr::Easting, Hdr::Northing, datum != nullptr);
     const auto corners = grid3dCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, path, n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
+    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
     const float vw = static_cast<float>(waterVelocity());
     std::vector<float> samples(static_cast<size_t>(n));
     for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
@@ -250,7 +250,7 @@ void TomoVNS::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, con
     const auto dictionary = ModelExports::gridDictionary(Hdr::Easting, Hdr::Northing, datum != nullptr);
     const auto corners = grid3dCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, path, n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
+    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
     const float vw = static_cast<float>(waterVelocity());
     const int32_t nz = std::max(1, m_nodeCountZ);
     std::vector<float> z(static_cast<size_t>(nz));
@@ -329,7 +329,7 @@ void TomoVNS::exportSegy_ModelGrid(const std::shared_ptr<ModelGrid>& lattice, co
     const auto dictionary = ModelExports::gridDictionary("CdpX", "CdpY", datum != nullptr);
     const auto corners = modelGridCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, path, n, static_cast<float>(s),
+    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s),
                         volumeLines("Surface elevation", top, s, n, corners));
     for (int32_t i = 0; i < nx; ++i) {
         GridEnsemble e(s, n, top, "CdpX", "CdpY", datum != nullptr);
@@ -382,7 +382,7 @@ void TomoVNS::exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& latti
     const auto dictionary = ModelExports::gridDictionary("CdpX", "CdpY", datum != nullptr);
     const auto corners = modelGridCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, path, n, static_cast<float>(s),
+    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s),
                         volumeLines("Surface elevation", top, s, n, corners));
     const double vw = waterVelocity();
     const float waterValue = isVelocity ? static_cast<float>(vw)

@@ -475,15 +475,15 @@ bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTab
     const RootPath model = VelmoraAppData::root_path_of(newPath);
     m_folderExists = fs().dir_exists(model);
     bool ok = Model_Base::save() && threeD_saveAll();
-    const std::string shotPath = model.child("ShotTable").text();
-    const std::string stationPath = model.child("StationTable").text();
+    const RootPath shotPath = model.child("ShotTable");
+    const RootPath stationPath = model.child("StationTable");
     auto shotStore = std::make_shared<TableFileManager>(shotPath, "Shot");
     auto stationStore = std::make_shared<TableFileManager>(stationPath, "Station");
     // After a failed write the rest would fail alike: nothing more is tried.
     if (ok && m_shotTable && shotStore->row_count() < 2)
-        ok = saved(shotStore->table_save(m_shotTable, fullTables), shotPath);
+        ok = saved(shotStore->table_save(m_shotTable, fullTables), shotPath.text());
     if (ok && m_stationTable && stationStore->row_count() < 2)
-        ok = saved(stationStore->table_save(m_stationTable, fullTables), stationPath);
+        ok = saved(stationStore->table_save(m_stationTable, fullTables), stationPath.text());
     for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
         // A column the table lacks is added empty, as a first request does.
         for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {

@@ -10,6 +10,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/filter.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/velocity_ic.h"
 
@@ -113,7 +114,7 @@ void Pick_Stacker::stack()
     // The inline range of a worker that could not start is stacked here.
     for (const auto& worker : notStarted) worker->run();
 
-    SegyExporter writer(poststack_dictionary(), m_outputFile, m_count, m_digi, {});
+    SegyExporter writer(poststack_dictionary(), VelmoraAppData::root_path_of(m_outputFile), m_count, m_digi, {});
     if (!writer.isOpen()) return;
     for (const auto& worker : workers) {
         if (!worker->m_output) continue;

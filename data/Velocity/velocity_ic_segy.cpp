@@ -52,7 +52,7 @@ int64_t VIC_PickCollection::export_segy(const std::shared_ptr<Grid3D>& grid, flo
     std::cout << "VIC_PickCollection::export_segy " << " att " << name << "   " << firstInline << "   " << lastInline
               << "   " << firstCrossline << "   " << lastCrossline << std::endl;
 
-    SegyExporter writer(Pick_Stacker::poststack_dictionary(), path, count, digi,
+    SegyExporter writer(Pick_Stacker::poststack_dictionary(), VelmoraAppData::root_path_of(path), count, digi,
                         {format_c("Export %s ", name.c_str())});
     if (!writer.isOpen()) return 0;
     auto gather = Gather::create(nullptr, nullptr, time0, digi, count);

@@ -204,13 +204,13 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
         return nullptr;
     }
     const auto project = project_get();
-    const std::string projectPath = project ? project->project_path() : std::string();
-    if (projectPath.empty()) {
+    const RootPath projectPath = project ? project->project_place() : RootPath();
+    if (!projectPath.valid()) {
         ask.critical(this, kRefusal, QStringLiteral("Input VNS/project not valid"));
         return nullptr;
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath source = VelmoraAppData::root_path_of(projectPath).child("TomoVNS").child(inputVNS_get());
+    const RootPath source = projectPath.child("TomoVNS").child(inputVNS_get());
     if (!fs.dir_exists(source)) {
         ask.critical(this, kRefusal, QStringLiteral("Input VNS not valid"));
         return nullptr;

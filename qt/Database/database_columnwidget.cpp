@@ -27,7 +27,7 @@ const char* const kTypeFolders[] = {"", Hdr::DelayTime, Hdr::VNS, Hdr::AANS};
 std::vector<std::string> Database_ColumnWidget::storedColumns(const RootPath& folder, const char* table)
 {
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return {};
-    return TableFileManager::column_names_of(folder.text(), table);
+    return TableFileManager::column_names_of(folder, table);
 }
 
 std::vector<std::string> Database_ColumnWidget::sortedUnion(std::vector<std::string> a,

@@ -57,7 +57,7 @@ std::shared_ptr<Table> GeometryWidget_Crossplot::modelColumns(const std::string&
     // made on a folder it would create.
     const RootPath folder = VelmoraAppData::root_path_of(modelFolder).child(tableFolder);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
-    TableFileManager manager(folder.text(), tableName);
+    TableFileManager manager(folder, tableName);
     return manager.column_list(names);
 }
 

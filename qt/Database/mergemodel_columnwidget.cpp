@@ -61,8 +61,8 @@ void MergeModel_ColumnWidget::handleModelList()
     const std::string folder = typeFolder();
     if (name.empty() || folder.empty()) return;
     const RootPath model = VelmoraAppData::root_path_of(folder).child(name);
-    m_shotTable = TableFileManager(model.child("ShotTable").text(), Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(model.child("StationTable").text(), Hdr::Station).table_load();
+    m_shotTable = TableFileManager(model.child("ShotTable"), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(model.child("StationTable"), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

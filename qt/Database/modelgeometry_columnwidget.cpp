@@ -241,8 +241,8 @@ void ModelGeometry_ColumnWidget::handleModelList()
         return;
     }
     const RootPath folder = m_mergePath.child(modelTypeFolder(), name);
-    m_shotTable = TableFileManager(folder.child("ShotTable").text(), Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(folder.child("StationTable").text(), Hdr::Station).table_load();
+    m_shotTable = TableFileManager(folder.child("ShotTable"), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(folder.child("StationTable"), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

@@ -50,8 +50,8 @@ void RefractionProject_ColumnWidget::handleProjectList()
     if (m_listProject->count() == 0) return;
     const RootPath merge = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(),
                                                           m_listProject->currentText().toStdString());
-    m_shotTable = TableFileManager(merge.child("ShotTable").text(), Hdr::Shot).table_load();
-    m_stationTable = TableFileManager(merge.child("StationTable").text(), Hdr::Station).table_load();
+    m_shotTable = TableFileManager(merge.child("ShotTable"), Hdr::Shot).table_load();
+    m_stationTable = TableFileManager(merge.child("StationTable"), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());
 }
 

@@ -48,9 +48,9 @@ void SqliteGeometryWidget::reloadAll()
     if (fs.dir_exists(folder)) {
         // The table store makes a missing folder: only existing ones are read.
         if (fs.dir_exists(folder.child("ShotTable")))
-            m_shotTable = TableFileManager(folder.child("ShotTable").text(), "Shot").table_load();
+            m_shotTable = TableFileManager(folder.child("ShotTable"), "Shot").table_load();
         if (fs.dir_exists(folder.child("StationTable")))
-            m_stationTable = TableFileManager(folder.child("StationTable").text(), "Station").table_load();
+            m_stationTable = TableFileManager(folder.child("StationTable"), "Station").table_load();
     }
     m_shotView->setTable(m_shotTable, true, true);
     m_stationView->setTable(m_stationTable, true, true);

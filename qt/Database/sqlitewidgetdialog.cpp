@@ -80,7 +80,7 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
                     std::unique_ptr<TableFileManager>& files = shot ? shotFiles : stationFiles;
                     if (!files)
                         files = std::make_unique<TableFileManager>(
-                            VelmoraAppData::root_path_of(folder).child(shot ? "ShotTable" : "StationTable").text(),
+                            VelmoraAppData::root_path_of(folder).child(shot ? "ShotTable" : "StationTable"),
                             shot ? "Shot" : "Station");
                     if (files->column_copy_save(shot ? shots : stations, column, source, true)) return true;
                     failure = files->save_failure();

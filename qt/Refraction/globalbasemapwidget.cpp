@@ -68,27 +68,26 @@ QStringList qlist(const std::vector<std::string>& names) { return Tools_Qt::toSt
 
 // The stored column names of a merge's (or model's) tables as the geometry
 // listing gives them, without making a table folder that is not there.
-std::vector<std::string> storedColumns(const std::string& base, bool shots, bool stations)
+std::vector<std::string> storedColumns(const RootPath& folder, bool shots, bool stations)
 {
-    if (base.empty()) return {};
-    const RootPath folder = VelmoraAppData::root_path_of(base);
+    if (!folder.valid()) return {};
     const bool shotFolder = fs().dir_exists(folder.child("ShotTable"));
     const bool stationFolder = fs().dir_exists(folder.child("StationTable"));
     const bool wantShots = shots;
     const bool wantStations = !shots || stations;
     if ((!wantShots || shotFolder) && (!wantStations || stationFolder))
-        return TableFileManager::geometry_column_list(base, shots, stations);
-    if (wantShots && shotFolder) return TableFileManager::geometry_column_list(base, true, false);
-    if (wantStations && stationFolder) return TableFileManager::geometry_column_list(base, false, true);
+        return TableFileManager::geometry_column_list(folder, shots, stations);
+    if (wantShots && shotFolder) return TableFileManager::geometry_column_list(folder, true, false);
+    if (wantStations && stationFolder) return TableFileManager::geometry_column_list(folder, false, true);
     return {};
 }
 
 // The listed stored columns of a table folder; an empty table when the
 // folder is not there (nothing is created).
-std::shared_ptr<Table> storedTable(const std::string& folder, const std::string& name,
+std::shared_ptr<Table> storedTable(const RootPath& folder, const std::string& name,
                                    const std::vector<std::string>& columns)
 {
-    if (!fs().dir_exists(VelmoraAppData::root_path_of(folder))) return std::make_shared<Table>(name, 0);
+    if (!fs().dir_exists(folder)) return std::make_shared<Table>(name, 0);
     auto table = TableFileManager(folder, name).column_list(columns);
     table->m_name = name;
     return table;
@@ -471,18 +470,17 @@ void GlobalBasemapWidget::update_row(int row)
     }
     RootPath baseFolder = merged;
     if (r.model->count() > 0) baseFolder = kindFolder.child(r.model->currentText().toStdString());
-    const std::string base = baseFolder.text();
-    const std::string shotPath = base.empty() ? std::string() : baseFolder.child("ShotTable").text();
-    const std::string stationPath = base.empty() ? std::string() : baseFolder.child("StationTable").text();
+    const RootPath shotPath = baseFolder.child("ShotTable");
+    const RootPath stationPath = baseFolder.child("StationTable");
     std::cout << "GlobalBasemapWidget::update_row()  "
-              << " modelPath " << kindFolder.text() << " shot_path " << shotPath << " station_path " << stationPath
-              << std::endl;
+              << " modelPath " << kindFolder.text() << " shot_path " << shotPath.text() << " station_path "
+              << stationPath.text() << std::endl;
 
     r.column->setStrings({});
-    r.column->setStrings(qlist(storedColumns(base, r.shots->isChecked(), r.stations->isChecked())));
+    r.column->setStrings(qlist(storedColumns(baseFolder, r.shots->isChecked(), r.stations->isChecked())));
     if (r.column->count() > 0) r.column->selectText(oldColumn);
     const std::string column = r.column->currentText().toStdString();
-    if (!base.empty()) {
+    if (baseFolder.valid()) {
         r.shotTable = storedTable(shotPath, Hdr::Shot, {Hdr::Easting, Hdr::Northing, Hdr::ShotID, column});
         r.stationTable =
             storedTable(stationPath, Hdr::Station, {Hdr::Easting, Hdr::Northing, Hdr::StationID, column});

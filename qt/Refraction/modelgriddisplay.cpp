@@ -46,10 +46,10 @@ constexpr double kMinimumWidth = 0.0001;
 // The model's table of the listed columns from `folder`. A folder that does
 // not exist is not made: it is reported once per load ("Path not valid")
 // and gives an empty table.
-std::shared_ptr<Table> modelTable(const std::string& folder, const std::string& tableName,
+std::shared_ptr<Table> modelTable(const RootPath& folder, const std::string& tableName,
                                   const std::vector<std::string>& columns, bool& reported)
 {
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
+    if (!folder.valid() || !VelmoraFileSystem::instance().dir_exists(folder)) {
         if (!reported) VELMORA_REPORT("Path not valid");
         reported = true;
         return std::make_shared<Table>(tableName, 0);
@@ -65,7 +65,7 @@ std::shared_ptr<Table> singleTable(const std::shared_ptr<const Table>& mergeTabl
     if (!mergeTable) return nullptr;
     // A copy: the model's column is appended to it.
     auto table = mergeTable->subset({Hdr::Easting, Hdr::Northing})->buffer();
-    auto model = modelTable(VelmoraAppData::root_path_of(value.folder).child(tableName + "Table").text(), tableName,
+    auto model = modelTable(VelmoraAppData::root_path_of(value.folder).child(tableName + "Table"), tableName,
                             {value.column}, reported);
     if (!value.column.empty()) table->column_append(model->column(value.column));
     return table;
@@ -82,9 +82,9 @@ std::shared_ptr<Table> differenceTable(const std::shared_ptr<const Table>& merge
     const std::string sub = tableName + "Table";
     auto result = mergeTable->subset({idName, Hdr::Easting, Hdr::Northing, a.column, b.column})->buffer();
     auto modelA =
-        modelTable(VelmoraAppData::root_path_of(a.folder).child(sub).text(), tableName, {idName, a.column}, reported);
+        modelTable(VelmoraAppData::root_path_of(a.folder).child(sub), tableName, {idName, a.column}, reported);
     auto modelB =
-        modelTable(VelmoraAppData::root_path_of(b.folder).child(sub).text(), tableName, {idName, b.column}, reported);
+        modelTable(VelmoraAppData::root_path_of(b.folder).child(sub), tableName, {idName, b.column}, reported);
     if (modelA->column_exists(a.column)) result->column_append(modelA->column(a.column));
 
     result->prepMapIDForLookup();

@@ -248,7 +248,7 @@ void SegyMapWidgets::updateWidgets()
 
 bool SegyMapWidgets::showValues()
 {
-    if (!m_segy || !m_dictionary || !m_segy->valid() || m_segy->path().empty() || m_segy->traceCount() < 5)
+    if (!m_segy || !m_dictionary || !m_segy->valid() || !m_segy->path().valid() || m_segy->traceCount() < 5)
         return false;
     int64_t first = std::min<int64_t>(m_firstTrace, m_segy->traceCount() - 6);
     first = std::max<int64_t>(first, 0);

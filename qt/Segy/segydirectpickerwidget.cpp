@@ -259,7 +259,7 @@ void SegyDirectPickerWidget::handle_tab(int)
 
 bool SegyDirectPickerWidget::scanValid() const
 {
-    return m_segy && m_segy->valid() && !m_segy->path().empty() && m_segy->sortDictionary() && m_segy->shotTable() &&
+    return m_segy && m_segy->valid() && m_segy->path().valid() && m_segy->sortDictionary() && m_segy->shotTable() &&
            m_segy->stationTable() && (m_segy->shotOrdered() || m_segy->stationOrdered());
 }
 
@@ -349,7 +349,7 @@ void SegyDirectPickerWidget::handle_fs()
         m_scanButton->setEnabled(true);
         m_scanButton->setText("Rescan the SEGY file (optional)");
         if (m_moveoutTrend->location_count() == 0) showRecommendation();
-    } else if (m_segy->valid() && !m_segy->path().empty()) {
+    } else if (m_segy->valid() && m_segy->path().valid()) {
         label_setText_blue(m_fileStatus, "SEGY valid - need to scan");
         m_scanButton->setEnabled(true);
         m_scanButton->setText("Scan the SEGY file to extract geometry");
@@ -366,7 +366,7 @@ void SegyDirectPickerWidget::handle_fs()
 void SegyDirectPickerWidget::scan()
 {
     clear_all();
-    if (!m_segy || !m_segy->valid() || m_segy->path().empty()) {
+    if (!m_segy || !m_segy->valid() || !m_segy->path().valid()) {
         label_setText_red(m_statusValue, "SEGY file not valid");
         m_segy.reset();
         m_moveoutTrend->clear();
@@ -632,7 +632,7 @@ void SegyDirectPickerWidget::batch_single_thread()
         return;
     }
     // The picks are written into the file in place.
-    if (!VelmoraFileSystem::instance().file_writable(VelmoraAppData::root_path_of(segy->path()))) {
+    if (!VelmoraFileSystem::instance().file_writable(segy->path())) {
         ask.critical(this, "Cannot run batch", "Cannot write to the SEGY file");
         return;
     }
@@ -709,7 +709,7 @@ void SegyDirectPickerWidget::batch_single_thread()
                 ++numGroups;
             }
             if (!segy->saveChunk()) {
-                VELMORA_REPORT("Picks could not be written into " + segy->path() + "; the batch run stopped at group " +
+                VELMORA_REPORT("Picks could not be written into " + segy->path().text() + "; the batch run stopped at group " +
                                std::to_string(j));
                 break;
             }

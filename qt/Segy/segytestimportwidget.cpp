@@ -129,7 +129,7 @@ void SegyTestImportWidget::scan()
     const int64_t n = Tools_Qt::readIntClamped(m_maxTracesEdit, 100000, 100, 1000000000);
     const int64_t block = std::min(n, kBlockTraces);
     int64_t total = 0;
-    if (m_segy && m_segy->valid() && !m_segy->path().empty()) {
+    if (m_segy && m_segy->valid() && m_segy->path().valid()) {
         const int64_t fileTraces = m_segy->traceCount();
         for (int64_t first = 0; first < n; first += block) {
             // Past the end of the file a read yields no traces: stop there.

@@ -302,15 +302,15 @@ void SegyVolumeCompareWidget::update_gui()
     if (m_startRefused) return;
     m_volumeList->clear();
     for (const auto& segy : m_project->m_segyFiles)
-        m_volumeList->addItem(QString::fromStdString(path_last_component(segy->path())));
+        m_volumeList->addItem(QString::fromStdString(path_last_component(segy->path().text())));
     const auto& cmps = m_project->m_cmpGathers;
     if (!cmps || !cmps->isValid()) {
         label_setText_red(m_lblCdpSegy, "No valid CDP gathers");
         label_setText_red(m_lblCdpDictionary, "No valid CDP gathers");
     } else {
-        label_setText_blue(m_lblCdpSegy, QString::fromStdString(path_last_component(cmps->segy ? cmps->segy->path() : "")));
+        label_setText_blue(m_lblCdpSegy, QString::fromStdString(path_last_component(cmps->segy ? cmps->segy->path().text() : "")));
         label_setText_blue(m_lblCdpDictionary,
-                           QString::fromStdString(path_last_component(cmps->dictionary ? cmps->dictionary->fileName() : "")));
+                           QString::fromStdString(path_last_component(cmps->dictionary ? cmps->dictionary->fileName().text() : "")));
     }
     update_memory();
 }

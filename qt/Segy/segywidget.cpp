@@ -190,8 +190,8 @@ void SegyWidget::openFile(const QString& name)
 
 void SegyWidget::showFileStatus()
 {
-    if (m_segy->valid() && !m_segy->path().empty())
-        label_setText_blue(m_statusLabel, QString::fromStdString(m_segy->path() + " ---- " +
+    if (m_segy->valid() && m_segy->path().valid())
+        label_setText_blue(m_statusLabel, QString::fromStdString(m_segy->path().text() + " ---- " +
                                                                  int_to_text_grouped(m_segy->traceCount()) +
                                                                  " traces"));
     else if (m_segy->status().empty())
@@ -230,7 +230,7 @@ void SegyWidget::rawTypeCombo(int) { reloadAll(); }
 
 void SegyWidget::reloadAll()
 {
-    const bool valid = m_segy->valid() && !m_segy->path().empty();
+    const bool valid = m_segy->valid() && m_segy->path().valid();
     m_binaryHeaderTable->setTable(valid ? m_segy->headerTable() : std::make_shared<Table>("Header", 0), true, true);
     m_textHeaderList->clear();
     for (const std::string& line : m_segy->textHeaderLines(m_asciiRadio->isChecked()))
@@ -245,7 +245,7 @@ void SegyWidget::reloadAll()
 void SegyWidget::sort_scan()
 {
     AskUser& ask = AskUser::instance();
-    if (!m_segy->valid() || m_segy->path().empty()) {
+    if (!m_segy->valid() || !m_segy->path().valid()) {
         ask.critical(this, "Cannot scan", "Invalid segy");
         return;
     }

@@ -92,12 +92,6 @@ bool exportLanded(QWidget* window, const PendingFile* refused, const std::string
     return userSaveLanded(window, path, false);
 }
 
-// The folder of the file at `path`, as the file layer names it.
-RootPath folderOf(const std::string& path)
-{
-    return VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
-}
-
 // The text and binary headers of the file the reader copies from; null
 // when they cannot be read.
 std::shared_ptr<Buffer> headersRead(FileReader& in)
@@ -159,7 +153,7 @@ bool compareShotKeys(const BinaryTraceSort& a, const BinaryTraceSort& b)
 
 bool SegyWidget::exportReady(bool prestack) const
 {
-    if (!m_segy || !m_segy->valid() || m_segy->path().empty()) return false;
+    if (!m_segy || !m_segy->valid() || !m_segy->path().valid()) return false;
     if (prestack && (!m_dictionary || !m_dictionary->coordinateNames(false, false))) return false;
     return true;
 }
@@ -167,7 +161,7 @@ bool SegyWidget::exportReady(bool prestack) const
 bool SegyWidget::outputAccepted(const std::vector<std::string>& outputs)
 {
     for (const std::string& output : outputs) {
-        if (output.empty() || !same_file(output, m_segy->path())) continue;
+        if (output.empty() || !same_file(output, m_segy->path().text())) continue;
         AskUser::instance().critical(this, "Cannot export", "The output file is the input file");
         return false;
     }
@@ -177,7 +171,7 @@ bool SegyWidget::outputAccepted(const std::vector<std::string>& outputs)
 std::vector<std::string> SegyWidget::numberedNames(int32_t count) const
 {
     std::vector<std::string> names;
-    for (int32_t k = 1; k <= count; ++k) names.push_back(m_segy->path() + "_" + std::to_string(k));
+    for (int32_t k = 1; k <= count; ++k) names.push_back(m_segy->path().text() + "_" + std::to_string(k));
     return names;
 }
 
@@ -197,7 +191,7 @@ void SegyWidget::exportPiece()
     const int64_t n = acceptedCount(countEdit);
     const std::string outputPath = output.text().toStdString();
     if (outputPath.empty() || !outputAccepted({outputPath})) return;
-    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    FileReader in(m_segy->path());
     PendingFile out(VelmoraAppData::root_path_of(outputPath));
     const int64_t count = kHeaderBytes + std::min(n, m_segy->traceCount()) * m_segy->bytesPerTrace();
     const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(std::min(count, kCopyBlockBytes)));
@@ -217,10 +211,10 @@ void SegyWidget::exportChunks()
     const std::vector<std::string> names = numberedNames(n);
     if (!outputAccepted(names)) return;
 
-    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    FileReader in(m_segy->path());
     const std::shared_ptr<Buffer> header = headersRead(in);
     if (!header) return;
-    const RootPath folder = folderOf(m_segy->path());
+    const RootPath folder = m_segy->path().parent();
     PendingFiles::sweep(folder);
     PendingFiles group(folder);
     const std::vector<PendingFile*> files = createAll(this, group, names, header, "SegyWidget::exportChunks()");
@@ -254,7 +248,7 @@ void SegyWidget::exportShotChunks()
     if (!ok || n <= 0) return;
     n = std::min(n, kMaxChunks);
 
-    const QFileInfo info(QString::fromStdString(m_segy->path()));
+    const QFileInfo info(QString::fromStdString(m_segy->path().text()));
     const std::string folder = info.absolutePath().toStdString();
     const std::string base = info.fileName().section('.', 0, 0).toStdString();
     std::vector<std::string> names;
@@ -268,10 +262,10 @@ void SegyWidget::exportShotChunks()
               << " base_name " << base << " path " << folder << std::endl;
     if (!m_segy->shotOrdered()) return;
 
-    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    FileReader in(m_segy->path());
     const std::shared_ptr<Buffer> header = headersRead(in);
     if (!header) return;
-    const RootPath where = folderOf(m_segy->path());
+    const RootPath where = m_segy->path().parent();
     PendingFiles::sweep(where);
     PendingFiles group(where);
     const std::vector<PendingFile*> files = createAll(this, group, names, header, "SegyWidget::exportShotChunks()");
@@ -312,7 +306,7 @@ void SegyWidget::exportShotChunks()
 void SegyWidget::export_shot_memory_sort()
 {
     std::cout << "SegyWidget::export_shot_memory_sort()  1 " << std::endl;
-    if (!m_segy || !m_segy->valid() || m_segy->path().empty()) return;
+    if (!m_segy || !m_segy->valid() || !m_segy->path().valid()) return;
     std::cout << "SegyWidget::export_shot_memory_sort()  2 " << std::endl;
     if (!m_dictionary) return;
     std::cout << "SegyWidget::export_shot_memory_sort()  3 " << std::endl;
@@ -324,13 +318,13 @@ void SegyWidget::export_shot_memory_sort()
     // Both keys are whole words inside the trace header.
     for (const auto& entry : {line, point})
         if (entry->m_byteOffset < 0 || entry->m_byteOffset + 4 > 240) return;
-    const std::string output = m_segy->path() + "_shot_sorted";
+    const std::string output = m_segy->path().text() + "_shot_sorted";
     if (!outputAccepted({output})) return;
 
     std::cout << "SegyWidget::export_shot_memory_sort() read file..." << std::endl;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     bool read = false;
-    const std::shared_ptr<Buffer> whole = fs.buffer_read_file(VelmoraAppData::root_path_of(m_segy->path()), &read);
+    const std::shared_ptr<Buffer> whole = fs.buffer_read_file(m_segy->path(), &read);
     const auto size = static_cast<int64_t>(whole->length());
     if (!read || size < kHeaderBytes) return;
     uint8_t* file = whole->data();
@@ -437,7 +431,7 @@ void SegyWidget::export_two_header()
     const std::vector<std::string> names = numberedNames(static_cast<int32_t>(starts.size()));
     if (!outputAccepted(names)) return;
 
-    FileReader in(VelmoraAppData::root_path_of(m_segy->path()));
+    FileReader in(m_segy->path());
     const std::shared_ptr<Buffer> header = headersRead(in);
     if (!header) return;
     const int64_t traces = m_segy->traceCount();
@@ -480,7 +474,7 @@ void SegyWidget::exportSQLITE()
     if (!exportReady(true)) return;
     auto shots = std::make_shared<GeometryExtraction>(Hdr::Shot);
     auto stations = std::make_shared<GeometryExtraction>(Hdr::Station);
-    m_sqlitePath = databaseName(QString::fromStdString(m_segy->path()));
+    m_sqlitePath = databaseName(QString::fromStdString(m_segy->path().text()));
     const std::string& db = m_sqlitePath;
     AskUser::instance().message(this, "SQLite export", "This takes a while, can't be cancelled...");
     if (VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(db)))

@@ -125,7 +125,7 @@ void SegyWidget_GatherView::clear()
 void SegyWidget_GatherView::reloadGather()
 {
     clear();
-    if (!m_segy || !m_segy->valid() || m_segy->path().empty()) return;
+    if (!m_segy || !m_segy->valid() || !m_segy->path().valid()) return;
     m_unread = false;
     const int64_t traces = m_segy->traceCount();
     const int upper = static_cast<int>(std::clamp<int64_t>(traces - 100, -2147483647, 2147483647));

@@ -131,7 +131,7 @@ void SegyWidget_GridAnalysis::displayGrid(const std::shared_ptr<Grid3D>& grid)
 
 void SegyWidget_GridAnalysis::scanHeaders()
 {
-    if (!m_segy || !m_segy->valid() || m_segy->path().empty()) {
+    if (!m_segy || !m_segy->valid() || !m_segy->path().valid()) {
         AskUser::instance().critical(this, "Cannot extract grid", "No valid SEG-Y file is open");
         return;
     }

@@ -233,7 +233,7 @@ void SegyWidget_GeometryParser::htmlEnd(QTextBrowser* browser)
 
 bool SegyWidget_GeometryParser::checkSegyStatus()
 {
-    if (!m_segy || !m_segy->valid() || m_segy->path().empty()) {
+    if (!m_segy || !m_segy->valid() || !m_segy->path().valid()) {
         htmlStart("#FFCCCC");
         htmlHeading("Segy file not valid");
         htmlParagraph("Please select a valid segy file");
@@ -310,8 +310,8 @@ void SegyWidget_GeometryParser::openSegySelectDialog()
         return;
     }
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 3" << std::endl;
-    const std::string segyName = editor->m_segy ? editor->m_segy->path() : std::string();
-    const std::string dictName = editor->m_dictionary ? editor->m_dictionary->fileName() : std::string();
+    const std::string segyName = editor->m_segy ? editor->m_segy->path().text() : std::string();
+    const std::string dictName = editor->m_dictionary ? editor->m_dictionary->fileName().text() : std::string();
     m_segy->setFileName(segyName, false);
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 4" << std::endl;
     m_headerMap->readFile(VelmoraAppData::root_path_of(dictName));
@@ -372,8 +372,8 @@ void SegyWidget_GeometryParser::saveParseFile()
     store->buffer_set("ShotParser", buffer);
     store->table_set("ShotTable", m_shotTable);
     store->moveoutTrend_set("MoveoutTrend", m_moveoutTrend);
-    store->value_set("SegyFileName", m_segy->path());
-    store->value_set("DictFileName", m_headerMap->fileName());
+    store->value_set("SegyFileName", m_segy->path().text());
+    store->value_set("DictFileName", m_headerMap->fileName().text());
     store->printContents("", true);
     const std::string path = m_fileName.toStdString();
     userSaveLanded(this, path, VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), store));
@@ -438,7 +438,7 @@ void SegyWidget_GeometryParser::parse()
     m_shotParser = std::make_shared<ShotParser>();
     m_gatherPlot->clearPlot();
     m_mapPlot->clearPlot();
-    if (!m_segy->valid() || m_segy->path().empty()) {
+    if (!m_segy->valid() || !m_segy->path().valid()) {
         m_gatherPlot->mooz();
         m_mapPlot->mooz();
         Q_EMIT parsersChanged();

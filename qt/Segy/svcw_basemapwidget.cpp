@@ -107,7 +107,7 @@ void SVCW_BasemapWidget::reload_combo_volume()
     m_combo_volume->setEnabled(false);
     if (!cdpGridInUse()) {
         for (const auto& segy : m_shared->m_segyFiles)
-            m_combo_volume->addItem(QFileInfo(QString::fromStdString(segy->path())).completeBaseName());
+            m_combo_volume->addItem(QFileInfo(QString::fromStdString(segy->path().text())).completeBaseName());
         if (m_combo_volume->count() > 0) m_combo_volume->setCurrentIndex(0);
         m_combo_volume->setEnabled(m_combo_volume->count() > 0);
     }

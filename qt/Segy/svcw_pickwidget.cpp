@@ -171,7 +171,7 @@ void SVCW_PickWidget::handle_message(int code)
         m_loading = true;
         QStringList names;
         for (const auto& segy : m_project->m_segyFiles)
-            names << QFileInfo(QString::fromStdString(segy ? segy->path() : std::string())).completeBaseName();
+            names << QFileInfo(QString::fromStdString(segy ? segy->path().text() : std::string())).completeBaseName();
         for (ComboStringList* combo : {m_combo_volume1, m_combo_volume2}) {
             combo->clear();
             combo->addItems(names);

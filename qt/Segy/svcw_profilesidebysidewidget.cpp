@@ -108,7 +108,7 @@ void SVCW_ProfileSideBySideWidget_Column::reload_combo_volume()
     m_loading = true;
     m_combo->clear();
     for (const auto& segy : m_project->m_segyFiles)
-        m_combo->addItem(QFileInfo(QString::fromStdString(segy ? segy->path() : std::string())).completeBaseName());
+        m_combo->addItem(QFileInfo(QString::fromStdString(segy ? segy->path().text() : std::string())).completeBaseName());
     if (m_combo->count() > 0) m_combo->setCurrentIndex(0);
     m_loading = false;
 }

@@ -130,7 +130,7 @@ void SVCW_ProfileToggleWidget::reload_combo_volume()
     m_loading = true;
     QStringList names;
     for (const auto& segy : m_project->m_segyFiles)
-        names << QFileInfo(QString::fromStdString(segy ? segy->path() : std::string())).completeBaseName();
+        names << QFileInfo(QString::fromStdString(segy ? segy->path().text() : std::string())).completeBaseName();
     for (ComboStringList* combo : {m_cbActive1, m_cbActive2}) {
         combo->clear();
         combo->addItems(names);
@@ -168,7 +168,7 @@ void SVCW_ProfileToggleWidget::reload_plot()
     }
     m_plot->setHorizontalAxisTitle(m_inlineMode ? "Crossline" : "Inline");
     const auto& segy = m_project->m_segyFiles[static_cast<size_t>(shown)];
-    label_setText_blue(m_lblInfo, QString::fromStdString(segy ? segy->path() : std::string()));
+    label_setText_blue(m_lblInfo, QString::fromStdString(segy ? segy->path().text() : std::string()));
     for (size_t i = 0; i < volumes; ++i) {
         if (!m_profiles[i] || !m_project->m_volumes[i]->m_grid) continue;
         for (const auto& name : m_project->m_volumes[i]->m_grid->float_array_names())

@@ -252,11 +252,11 @@ bool SVCW_SharedData::save(const std::string& projectFolder)
     std::vector<std::string> files;
     for (size_t i = 0; i < m_volumes.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        description->value_set("Stack" + n, m_segyFiles[i]->path());
-        description->value_set("Map" + n, m_dictionaries[i]->fileName());
+        description->value_set("Stack" + n, m_segyFiles[i]->path().text());
+        description->value_set("Map" + n, m_dictionaries[i]->fileName().text());
         const RootPath volume = volumePath(folder, i);
         if (!written(volume.valid() && m_volumes[i]->save(volume.text()), volume.text())) return false;
-        files.push_back(m_segyFiles[i]->path());
+        files.push_back(m_segyFiles[i]->path().text());
     }
     const RootPath fileList = folder.child("file_list");
     const RootPath descriptionPath = folder.child("description");

@@ -605,7 +605,7 @@ void SVCW_TimeSliceWidget::reload_volumes()
     m_loading = true;
     QStringList names;
     for (const auto& segy : m_shared->m_segyFiles)
-        names << QFileInfo(QString::fromStdString(segy ? segy->path() : std::string())).completeBaseName();
+        names << QFileInfo(QString::fromStdString(segy ? segy->path().text() : std::string())).completeBaseName();
     for (int i = 0; i < 2; ++i) {
         ComboStringList* combo = m_entries[static_cast<size_t>(i)]->m_combo;
         combo->clear();

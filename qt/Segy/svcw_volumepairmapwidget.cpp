@@ -86,7 +86,7 @@ void SVCW_VolumePairMapWidget::reload_combo_volume()
     m_combo_volume1->setEnabled(false);
     m_combo_volume2->setEnabled(false);
     for (const auto& segy : m_shared->m_segyFiles) {
-        const QString name = QFileInfo(QString::fromStdString(segy ? segy->path() : std::string())).completeBaseName();
+        const QString name = QFileInfo(QString::fromStdString(segy ? segy->path().text() : std::string())).completeBaseName();
         m_combo_volume1->addItem(name);
         m_combo_volume2->addItem(name);
     }

@@ -57,7 +57,7 @@ void clearPlot(Painter_CompositeWidget* plot)
 }
 
 // The one stored column of a model table appended to a row table.
-void appendModelColumn(const std::string& folder, const std::string& tableName, const std::string& column,
+void appendModelColumn(const RootPath& folder, const std::string& tableName, const std::string& column,
                        const std::shared_ptr<Table>& target)
 {
     if (!target) return;
@@ -227,15 +227,13 @@ void HorizontalProfileWidget::reload_row(int r)
     m_rowModels[r]->setStrings(Tools_Qt::toStringList(folders));
     m_rowModels[r]->selectText(rememberedModel);
     const RootPath model = kindFolder.child(m_rowModels[r]->currentText().toStdString());
-    const std::string modelFolder = model.text();
-
-    const std::vector<std::string> columns = TableFileManager::geometry_column_list(modelFolder, true, true);
+    const std::vector<std::string> columns = TableFileManager::geometry_column_list(model, true, true);
     m_rowColumns[r]->setStrings(Tools_Qt::toStringList(columns));
     if (rememberedColumn.size() > 1 && columns.size() >= 2) m_rowColumns[r]->selectText(rememberedColumn);
     if (columns.size() < 3) return;
     const std::string column = m_rowColumns[r]->currentText().toStdString();
-    appendModelColumn(model.child("ShotTable").text(), "Shot", column, m_rowShotTables[r]);
-    appendModelColumn(model.child("StationTable").text(), "Station", column, m_rowStationTables[r]);
+    appendModelColumn(model.child("ShotTable"), "Shot", column, m_rowShotTables[r]);
+    appendModelColumn(model.child("StationTable"), "Station", column, m_rowStationTables[r]);
 }
 
 void HorizontalProfileWidget::reload()

@@ -102,7 +102,7 @@ void StackVolumeWidget::add_model_rows(const std::string& kind, const std::strin
     const RootPath tableFolder = folder.child("ShotTable");
     // The table manager would make a missing folder: a model without a shot table offers nothing.
     if (!folder.valid() || !VelmoraFileSystem::instance().dir_exists(tableFolder)) return;
-    for (const std::string& column : TableFileManager::column_names_of(tableFolder.text(), "Shot")) {
+    for (const std::string& column : TableFileManager::column_names_of(tableFolder, "Shot")) {
         if (column == "Statics_Elevation") {
             if (m_elevationSeen) continue;
             m_elevationSeen = true;

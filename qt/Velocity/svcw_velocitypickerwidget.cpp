@@ -823,7 +823,7 @@ void SVCW_VelocityPickerWidget::reload_combo_volume()
     if (m_updating || !m_project->isConsistent()) return;
     QStringList names;
     for (const auto& segy : m_project->m_segyFiles)
-        names << QFileInfo(QString::fromStdString(segy->path())).completeBaseName();
+        names << QFileInfo(QString::fromStdString(segy->path().text())).completeBaseName();
     m_updating = true;
     m_cbVolume->setStrings(names);
     m_updating = false;

@@ -573,13 +573,13 @@ void VelocityComparisonWidget::open_both_models()
     const double depth = acceptedNumber(editDepth);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_shots1 = TableFileManager::read_table(c[0].merge.child("ShotTable").text(), "Shot");
-    m_stations1 = TableFileManager::read_table(c[0].merge.child("StationTable").text(), "Station");
+    m_shots1 = TableFileManager::read_table(c[0].merge.child("ShotTable"), "Shot");
+    m_stations1 = TableFileManager::read_table(c[0].merge.child("StationTable"), "Station");
     m_data->m_shots = m_shots1;
     m_data->m_stations = m_stations1;
     trace("open_both_models() read geom 1");
-    m_shots2 = TableFileManager::read_table(c[1].merge.child("ShotTable").text(), "Shot");
-    m_stations2 = TableFileManager::read_table(c[1].merge.child("StationTable").text(), "Station");
+    m_shots2 = TableFileManager::read_table(c[1].merge.child("ShotTable"), "Shot");
+    m_stations2 = TableFileManager::read_table(c[1].merge.child("StationTable"), "Station");
     trace("open_both_models() read geom 2");
 
     const auto fill = [this](int k, const Choice& choice) {

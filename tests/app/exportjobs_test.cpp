@@ -283,7 +283,7 @@ TEST(ExportJobsProgram, CoordinatesUnderANegativeScalarAreImportedAsTheirQuotien
                       SegyConversion::None);
     written->addEntry(Hdr::Trace, Hdr::Pick_User, 220, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);
     {
-        SegyExporter writer(written, input + "/tenths.sgy", 10, 4.0f, {});
+        SegyExporter writer(written, VelmoraAppData::root_path_of(input + "/tenths.sgy"), 10, 4.0f, {});
         for (int32_t k = 0; k < 2; ++k) {
             auto g = surveyShot(k + 1, 6, 10);
             std::vector<double> stations;

@@ -99,7 +99,7 @@ std::string traceLengthsRefusal(const std::vector<std::unique_ptr<Segy>>& segys)
 {
     for (const auto& segy : segys) {
         const std::string why = segy->traceLengthRefusal();
-        if (!why.empty()) return "SegyImportHDF5: " + segy->path() + ": " + why + "; nothing is imported";
+        if (!why.empty()) return "SegyImportHDF5: " + segy->path().text() + ": " + why + "; nothing is imported";
     }
     return std::string();
 }
@@ -414,7 +414,7 @@ void SegyImportHDF5::run_thread_new()
         int64_t runs = 0;
         for (size_t f = 0; f < segys.size(); ++f) {
             Segy& s = *segys[f];
-            log_time(s.path(), false, false, false);
+            log_time(s.path().text(), false, false, false);
             int64_t readInFile = 0;
             for (int64_t first = 0; first < s.traceCount(); first += kUserOrderRun) {
                 auto clock = Clock::now();
@@ -456,7 +456,7 @@ void SegyImportHDF5::run_thread_new()
         int32_t scattered = 0;
         for (size_t f = 0; f < segys.size(); ++f) {
             Segy& s = *segys[f];
-            log_time(s.path(), false, false, false);
+            log_time(s.path().text(), false, false, false);
             const auto& lookup = shots ? s.shotLookup() : s.stationLookup();
             for (const auto& [key, entry] : lookup) {
                 auto clock = Clock::now();

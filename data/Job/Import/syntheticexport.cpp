@@ -698,14 +698,14 @@ void SyntheticExport::run()
         if (segy == 2) {
             psExport.reset();
             psFile = &files.add(segyName("psv"));
-            psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path().text(), m_samples,
+            psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
                                                       static_cast<float>(m_digi), placed);
             if (!segyWritten(psExport, psFile, true)) return;
         }
         if (segy > 0) {
             ppExport.reset();
             ppFile = &files.add(segyName("pp"));
-            ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path().text(), m_samples,
+            ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
                                                       static_cast<float>(m_digi), placed);
             if (!segyWritten(ppExport, ppFile, true)) return;
         }

@@ -155,7 +155,7 @@ void SyntheticExport_2D::segy_start(const RootPath& folder, PendingFiles& files)
     m_exporter.reset();
     m_segyFile = &files.add(folder.child("seismic_" + std::to_string(m_fileNumber++) + ".sgy"));
     m_exporter =
-        std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path().text(), kSamples, 4.0f, std::vector<std::string>{});
+        std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
     if (!m_exporter->isOpen()) m_segyFile->fail();
 }
 

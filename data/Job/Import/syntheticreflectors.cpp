@@ -147,7 +147,7 @@ void SyntheticReflectors::run()
         result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " + pending.refusal());
         return;
     }
-    auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path().text(), samples, digi, std::vector<std::string>{});
+    auto exporter = std::make_unique<SegyExporter>(dictionary, pending.path(), samples, digi, std::vector<std::string>{});
     if (!exporter->isOpen()) {
         result_failed(std::string(kClassName) + ": cannot write \"" + file + "\": " +
                       VelmoraFileSystem::instance().failure_reason(pending.path()));

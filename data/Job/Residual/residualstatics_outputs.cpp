@@ -166,7 +166,7 @@ void ResidualStatics_Segy::save_stacks(const RootPath& folder)
             output_failed(path);
             continue;
         }
-        SegyExporter exporter(dictionary, path, n, AnalysisSampleInterval, text);
+        SegyExporter exporter(dictionary, file, n, AnalysisSampleInterval, text);
         if (!exporter.isOpen()) {
             output_failed(path);
             continue;

@@ -431,7 +431,7 @@ bool write_side(const RootPath& branchFolder, const std::string& tableName, cons
         }
     }
     if (buffer->position() > 0 || rows == 0) ok = fs.buffer_append(file, buffer, buffer->position()) && ok;
-    TableFileManager manager(branchFolder.child(shots ? "ShotTable" : "StationTable").text(), tableName);
+    TableFileManager manager(branchFolder.child(shots ? "ShotTable" : "StationTable"), tableName);
     ok = manager.table_save(table, false) && ok;
     const int32_t cID = table->column_index(table->id_column_name(), -1);
     if (cID >= 0 && rows > 0) {

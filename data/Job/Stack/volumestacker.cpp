@@ -508,8 +508,8 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
         size_t said = 0;
         {
             CountedOutput output;
-            m_shotTable = TableFileManager(modelFolder.child("ShotTable").text(), Hdr::Shot).table_load();
-            m_stationTable = TableFileManager(modelFolder.child("StationTable").text(), Hdr::Station).table_load();
+            m_shotTable = TableFileManager(modelFolder.child("ShotTable"), Hdr::Shot).table_load();
+            m_stationTable = TableFileManager(modelFolder.child("StationTable"), Hdr::Station).table_load();
             said += output.count();
         }
         line();
@@ -650,7 +650,7 @@ bool VolumeStackerThread::write()
 
 bool VolumeStackerThread::writeVolume()
 {
-    SegyExporter exporter(outputDictionary(), m_outputFile.text(), m_samplesPerTrace, m_sampleInterval, m_textLines);
+    SegyExporter exporter(outputDictionary(), m_outputFile, m_samplesPerTrace, m_sampleInterval, m_textLines);
     if (!exporter.isOpen()) return false;
     // One append of every trace, as appendEnsemble of the output gather
     // makes it (nothing without traces).

@@ -352,7 +352,7 @@ TEST(AansViews, ResidualTablesIntoAnotherFolder)
         EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(kept + "/" + file))) << file;
     auto copy = quietly([&] { return std::make_shared<AANS_Model>(kept, nullptr, nullptr); });
     EXPECT_EQ(traceOf(*copy, Hdr::Slowness, 2, 2), std::vector<float>(11, 0.4f));
-    auto shots = TableFileManager(kept + "/ShotTable", "Shot").table_load();
+    auto shots = TableFileManager(VelmoraAppData::root_path_of(kept + "/ShotTable"), "Shot").table_load();
     ASSERT_TRUE(shots->column_exists(Hdr::AANS_Error_SC));
     EXPECT_DOUBLE_EQ(shots->getDouble(0, shots->column_index(Hdr::AANS_Error_SC, -1)), 3.5);
 

@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/tools/testsupport.h"
@@ -62,7 +63,7 @@ void saveTable(const std::string& folder, const std::string& name, const std::ve
         t->putInt64(r, id, ids[r]);
         t->putDouble(r, c, values[r]);
     }
-    VELMORA_SETUP(TableFileManager(folder + "/" + name + "Table", name).table_save(t, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/" + name + "Table"), name).table_save(t, true));
 }
 
 class GeometryItems : public ::testing::Test {
@@ -90,7 +91,7 @@ protected:
     {
         auto item = std::make_shared<Item>(m_shared, optionsOf(options));
         auto loader = item->m_tables.m_loader;
-        item->m_tables.m_loader = [this, loader](const std::string& folder, const std::string& table,
+        item->m_tables.m_loader = [this, loader](const RootPath& folder, const std::string& table,
                                                  const std::vector<std::string>& columns) {
             ++m_loads;
             return loader(folder, table, columns);

@@ -193,7 +193,7 @@ TEST_F(SiblingCoverageTest, WhichCacheFileIsTaken)
     ASSERT_TRUE(Tarnwick::Test::writeBytes(p.sideFolder() + "/old_raycover.bin", bytes));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(project->has_ray_coverage());
-    EXPECT_EQ(project->ray_file_close(), p.sideFolder() + "/raycover.bin");
+    EXPECT_EQ(project->ray_file_close().text(), p.sideFolder() + "/raycover.bin");
     const auto computed = project->ray_coverage(100.0, false);
     testing::internal::GetCapturedStdout();
     EXPECT_GT(computed->cellCount(), 1);
@@ -202,7 +202,7 @@ TEST_F(SiblingCoverageTest, WhichCacheFileIsTaken)
     // raycover.bin sorts before raycover_a.bin.
     ASSERT_TRUE(Tarnwick::Test::writeBytes(p.sideFolder() + "/raycover_a.bin", bytes));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(project->ray_file_close(), p.sideFolder() + "/raycover.bin");
+    EXPECT_EQ(project->ray_file_close().text(), p.sideFolder() + "/raycover.bin");
     EXPECT_EQ(project->ray_coverage(100.0, false)->cellCount(), computed->cellCount());
 
     // A damaged cache gives an empty coverage that works like a new one.

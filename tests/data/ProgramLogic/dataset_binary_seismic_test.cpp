@@ -118,7 +118,8 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         {"merge root", "/gone/OldRoot/Datasets/Line7", ra, ra + "/Datasets/Line7"},
         {"last data root of the list", "/gone/OldRoot/Datasets/Line7", "/gone/too", rb + "/Datasets/Line7"},
         {"dot components dropped", "/gone/Datasets/./Line7/..", ra, ra + "/Datasets/Line7"},
-        {"one component: no search", "Line7", ra, "Line7"},
+        // The recorded text as the file layer takes it: not searched for.
+        {"one component: no search", "Line7", ra, VelmoraAppData::root_path_of("Line7").text()},
         {"copied root, original standing", ro + "/Datasets/Line7", rb, rb + "/Datasets/Line7"},
         {"copied root, kind folder", ro + "/Datasets/Kind/Line8", rb, rb + "/Datasets/Kind/Line8"},
         {"a folder of a data root stays", ra + "/Datasets/Kind/Line8", rb, ra + "/Datasets/Kind/Line8"},
@@ -128,7 +129,7 @@ TEST_F(BinarySeismic, MovedDatasetIsFoundAgain)
         conn->value_set("MergeVelmoraPath", c.mergeRoot);
         Dataset_Binary_Seismic d(pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3), conn);
         d.threaded_load_common();
-        EXPECT_EQ(d.path(), c.expect) << c.what;
+        EXPECT_EQ(d.path().text(), c.expect) << c.what;
         EXPECT_EQ(conn->value_get("Path", ""), c.path) << c.what;
     }
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saveList));

@@ -127,7 +127,7 @@ TEST_F(CardovaneDataset, LoadsTheProjectAndServesGathersInMergeIDs)
     ASSERT_TRUE(d->m_loaded);
     EXPECT_EQ(d->name(), "Survey");
     EXPECT_EQ(d->storage(), "DatasetMethod_Cardovane");
-    EXPECT_EQ(d->path(), m_home + "/RefractionProjects/Survey");
+    EXPECT_EQ(d->path().text(), m_home + "/RefractionProjects/Survey");
     EXPECT_EQ(d->trace_count(), 6);
     EXPECT_EQ(d->m_sortOrder, "Shot");
     EXPECT_EQ(d->connection_id(), 7);

@@ -315,7 +315,7 @@ TEST_F(DatasetSqliteTest, ACopiedRootOpensItsOwnDatabase)
     d->threaded_load();
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(d->m_loaded);
-    EXPECT_EQ(d->path(), rb + "/Datasets/SQLite/Survey.db");
+    EXPECT_EQ(d->path().text(), rb + "/Datasets/SQLite/Survey.db");
     EXPECT_EQ(d->trace_count(), 6);
     EXPECT_TRUE(d->trace_column_fill("Pick_User", 1));
     EXPECT_EQ(readBytes(ro + "/Datasets/SQLite/Survey.db"), before);

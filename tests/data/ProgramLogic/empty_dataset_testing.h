@@ -20,7 +20,7 @@ public:
 
     std::string name() override { return {}; }
     std::string storage() override { return {}; }
-    std::string path() override { return {}; }
+    RootPath path() override { return {}; }
     bool data_store_save() override { return true; }
     int64_t trace_count() override { return 0; }
     bool trace_column_exists(const std::string&) override { return false; }

@@ -87,8 +87,8 @@ void makeModel(const std::string& folder, const std::string& name)
     }
     auto shots = Tarnwick::Test::pointTable("Shot", 1000, 3);
     shots->column_set_double("Statics_A", 5.0);
-    VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
-    VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(Tarnwick::Test::pointTable("Station", 2000, 3),
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/ShotTable"), "Shot").table_save(shots, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/StationTable"), "Station").table_save(Tarnwick::Test::pointTable("Station", 2000, 3),
                                                                       true));
 }
 

@@ -196,7 +196,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
         EXPECT_NE(merge.picks_failure_text().find("the dataset has no such column; none stored in the merge"),
                   std::string::npos)
             << merge.picks_failure_text();
-        EXPECT_EQ(merge.picks_failure_path(), merge.connection(2)->path());
+        EXPECT_EQ(merge.picks_failure_path(), merge.connection(2)->path().text());
     }
     EXPECT_EQ(picks(), written);
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));
@@ -237,7 +237,7 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
     std::vector<std::string> paths;
     {
         Program_Merge merge("J", m_root, false, -9999);
-        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     const auto leave = [&](bool committed) {
         MergePickJournal written(m_root + "/Merges/J");
@@ -274,7 +274,7 @@ TEST_F(MergePickWrite, AJournalLeftBeforeTheDataRootMovedIsWrittenAfterIt)
     std::vector<std::string> paths;
     {
         Program_Merge merge("J", home, false, -9999);
-        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     ASSERT_EQ(paths.size(), 3u);
     const auto byHand = [&](float value) {
@@ -397,7 +397,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
     std::vector<std::string> paths;
     {
         Program_Merge merge("J", m_root, false, -9999);
-        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     // Committed and dropped unwritten, twice with the same entry: as when the
     // process is killed before its picks are written, and again after they
@@ -429,7 +429,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
     std::vector<std::string> paths;
     {
         Program_Merge merge("J", m_root, false, -9999);
-        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+        for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     const auto setAside = [&] {
         std::vector<std::string> entries, aside;
@@ -497,7 +497,7 @@ TEST_F(MergePickWrite, LinksOutOfTheDataRootAreNeitherReadNorWrittenThrough)
     std::string column;
     {
         Program_Merge opened("J", m_root, false, -9999);
-        QDirIterator it(QString::fromStdString(opened.connection(0)->path() + "/DiskTable/Columns"), QDir::Files);
+        QDirIterator it(QString::fromStdString(opened.connection(0)->path().child("DiskTable", "Columns").text()), QDir::Files);
         while (it.hasNext() && column.empty())
             if (it.next().contains(QStringLiteral("Pick_User"))) column = it.filePath().toStdString();
     }
@@ -782,7 +782,7 @@ TEST(MergePickJournalKillChild, WritesOneDatasetOfThreeAndWaits)
     Reports reports;
     Program_Merge merge("J", root, false, -9999);
     std::vector<std::string> paths;
-    for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path());
+    for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     ASSERT_EQ(paths.size(), 3u);
     ASSERT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
     MergePickJournal journal(root + "/Merges/J");

@@ -80,8 +80,8 @@ void makeModel(const std::string& folder, const std::shared_ptr<Table>& shots, c
     VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile),
                                       std::make_shared<DataStore>()));
     Tarnwick::Test::writeModelGridParts(folder);
-    VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true));
-    VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(stations, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/ShotTable"), "Shot").table_save(shots, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/StationTable"), "Station").table_save(stations, true));
 }
 
 const std::string kDtTitle = "----------------BEGIN DELAY TIME MODELS-------------------------";

@@ -425,7 +425,7 @@ TEST_F(MergeTest, MovesAreRecomputedAndMissingMoveColumnsComeBack)
     EXPECT_NEAR(column(*s, Hdr::DistanceMoved)[1], 5, 1e-6) << "a move back within 1 keeps its distance";
     EXPECT_NEAR(column(*s, Hdr::DirectionMoved)[2], M_PI / 2, 1e-6);
 
-    TableFileManager(folder() + "/StationTable", "Station").column_remove(Hdr::DirectionMoved, true);
+    TableFileManager(VelmoraAppData::root_path_of(folder() + "/StationTable"), "Station").column_remove(Hdr::DirectionMoved, true);
     merge.reset();
     auto reopened = open();
     EXPECT_TRUE(reopened->station_table()->column_exists(Hdr::DirectionMoved));
@@ -708,7 +708,7 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
     // stores it.
     const auto setCells = [&](const std::string& table, const char* column, const std::vector<uint64_t>& rows,
                               double value) {
-        TableFileManager files(merge + "/" + table + "Table", table);
+        TableFileManager files(VelmoraAppData::root_path_of(merge + "/" + table + "Table"), table);
         const auto t = files.table_load();
         const int32_t c = t ? t->column_index(column, -1) : -1;
         if (c < 0) return false;

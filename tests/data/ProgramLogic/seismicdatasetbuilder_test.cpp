@@ -42,6 +42,17 @@ constexpr int32_t kStations = 20;
 const std::vector<int32_t> kShotPoints = {102, 107, 112, 117};
 constexpr int32_t kTraces = kStations * 4;
 
+// The path of `relative` ("a/b") below `folder`, one name at a time.
+RootPath below(RootPath folder, const std::string& relative)
+{
+    for (size_t at = 0; at <= relative.size();) {
+        const size_t slash = std::min(relative.find('/', at), relative.size());
+        folder = folder.child(relative.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return folder;
+}
+
 double eastingOf(int32_t point) { return 1000.0 + 10.0 * (point - 100); }
 float sampleOf(int32_t shot, int32_t station, int32_t k)
 {
@@ -281,7 +292,7 @@ TEST_F(SeismicDatasetBuilderTest, GathersReachTheFileInBatches)
             setHeaderValues(*g, "Station", "PointNumber", {0}, 1);
             b.add_gather(g);
         }
-        EXPECT_EQ(exists(b.build_path() + "/ShotGathers.data"), count == 51) << count;
+        EXPECT_EQ(VelmoraFileSystem::instance().file_exists(b.build_place().child("ShotGathers.data")), count == 51) << count;
         ASSERT_TRUE(b.finish());
         std::map<int64_t, int64_t> offsets;
         auto ob = VelmoraFileSystem::instance().buffer_read_file(
@@ -309,8 +320,8 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
         const std::string folder = root() + "/F" + std::to_string(&entry - blocked.data());
         Reports reports;
         SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(folder), "Shot", "Meters", true, 25.0);
-        ASSERT_NE(b.build_path(), folder) << "written aside";
-        ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(b.build_path() + "/" + entry)));
+        ASSERT_NE(b.build_place().text(), folder) << "written aside";
+        ASSERT_TRUE(fs.dir_create(below(b.build_place(), entry)));
         feedLine(b);
         EXPECT_FALSE(b.finish()) << entry;
         EXPECT_FALSE(b.ok()) << entry;
@@ -322,7 +333,7 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
     // A failed gathers-file batch during the feed stops the writes there.
     const std::string folder = root() + "/F_feed";
     SeismicDatasetBuilder b("DatasetMethod_Seismic", VelmoraAppData::root_path_of(folder), "Shot", "Meters", true, 25.0);
-    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(b.build_path() + "/ShotGathers.data")));
+    ASSERT_TRUE(fs.dir_create(b.build_place().child("ShotGathers.data")));
     for (int32_t i = 0; i < 60; ++i) {
         auto g = gatherOfSamples({std::vector<float>(10, 1.0f)});
         setHeaderValues(*g, "Shot", "PointNumber", {double(i)}, 1);
@@ -344,7 +355,7 @@ TEST_F(SeismicDatasetBuilderTest, FailedWritesLeaveNothing)
         {
             SeismicDatasetBuilder abandoned("DatasetMethod_Seismic", VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 25.0);
             feedLine(abandoned);
-            ASSERT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(abandoned.build_path() + "/DiskTable")));
+            ASSERT_TRUE(fs.dir_exists(abandoned.build_place().child("DiskTable")));
         }
         fs.dir_entries(VelmoraAppData::root_path_of(root()), left);
         EXPECT_EQ(left, std::vector<std::string>{"Given"}) << path;
@@ -532,11 +543,11 @@ TEST(DatasetBuildFileChild, HoldsItsClaimAndIsKilled)
     DatasetBuildFile file(VelmoraAppData::root_path_of(path));
     std::string refusal;
     ASSERT_TRUE(file.claim(refusal)) << refusal;
-    ASSERT_NE(file.path(), path);
-    touch(file.path());
-    touch(file.path() + "-journal");
+    ASSERT_NE(file.file().text(), path);
+    touch(file.file().text());
+    touch(file.file().suffixed("-journal").text());
     ASSERT_TRUE(file.commit(refusal)) << refusal;
-    ASSERT_EQ(file.path(), path);
+    ASSERT_EQ(file.file().text(), path);
     startLine_arrive(std::getenv("SDB_START"));
     ::raise(SIGKILL);
 }

@@ -133,7 +133,7 @@ TEST(ModelBase, NewModelFolderHoldsItsEntriesAndReopensTheSame)
     EXPECT_EQ(lines(folder + "/error_histogram.csv").size(), 50u);
     for (const auto& [sub, name] : std::vector<std::pair<std::string, std::string>>{{"/ShotTable", "Shot"},
                                                                                    {"/StationTable", "Station"}}) {
-        const auto stored = TableFileManager::column_names_of(folder + sub, name);
+        const auto stored = TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder + sub), name);
         EXPECT_NE(std::find(stored.begin(), stored.end(), "Velocity"), stored.end()) << name;
         for (const auto& c : stored) EXPECT_NE(c.rfind("Statics", 0), 0u) << name << " stores " << c;
     }

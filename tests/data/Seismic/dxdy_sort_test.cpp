@@ -66,7 +66,7 @@ protected:
     std::string written()
     {
         const std::string folder = dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000);
-        DXDY_Sort out(folder, true);
+        DXDY_Sort out(VelmoraAppData::root_path_of(folder), true);
         EXPECT_TRUE(out.m_ok);
         EXPECT_TRUE(out.write_from(builder(), "Test::dxdy_create"));
         return folder;
@@ -140,7 +140,7 @@ TEST_F(DxdySort, FolderIsWrittenByteForByte)
 
 TEST_F(DxdySort, CellsReadBackAsGathers)
 {
-    DXDY_Sort sort(written(), false);
+    DXDY_Sort sort(VelmoraAppData::root_path_of(written()), false);
     ASSERT_TRUE(sort.m_ok);
     auto g = sort.gather(-37.5, 12.4);  // cell (-2, 0) in data_minus_2
     ASSERT_EQ(g->traceCount(), 2);
@@ -177,7 +177,7 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
                           Case{"cut short", cut}}) {
         VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"),
                                           std::make_shared<Buffer>(c.bytes.data(), c.bytes.size()), false));
-        DXDY_Sort sort(folder, false);
+        DXDY_Sort sort(VelmoraAppData::root_path_of(folder), false);
         EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0) << c.name;
     }
     // A lookup pointing past its data file gives an empty gather, not garbage.
@@ -185,7 +185,7 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
     far[28] = 0xff;  // offset of cell (-2, 0) becomes 255
     VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"),
                                       std::make_shared<Buffer>(far.data(), far.size()), false));
-    DXDY_Sort sort(folder, false);
+    DXDY_Sort sort(VelmoraAppData::root_path_of(folder), false);
     Reports reports;
     EXPECT_EQ(sort.gather(-37.5, 12.4)->traceCount(), 0);
     EXPECT_TRUE(reports.any("lies outside"));
@@ -193,7 +193,7 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
     // Without its lookup the folder opens as an empty sort, with one report.
     fs.file_remove(VelmoraAppData::root_path_of(folder + "/lookup"));
     Reports missing;
-    DXDY_Sort unfinished(folder, false);
+    DXDY_Sort unfinished(VelmoraAppData::root_path_of(folder), false);
     EXPECT_EQ(unfinished.gather(-37.5, 12.4)->traceCount(), 0);
     EXPECT_EQ(missing.messages().size(), 1u);
 }
@@ -213,13 +213,13 @@ TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
     VELMORA_SETUP(column.flush(0));
 
     const int64_t before = ErrorReporter::instance().errorCount();
-    DXDY_Sort out(dir() + "/DX_DY_Sorts/out", true);
+    DXDY_Sort out(VelmoraAppData::root_path_of(dir() + "/DX_DY_Sorts/out"), true);
     EXPECT_TRUE(out.write_from(m, "Test::dxdy_create"));
     EXPECT_EQ(ErrorReporter::instance().errorCount() - before, 1);
     const auto lines = ErrorReporter::instance().recordedLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("bad x: 3"), std::string::npos) << lines.back();
-    EXPECT_EQ(DXDY_Sort(dir() + "/DX_DY_Sorts/out", false).gather(0, 0)->traceCount(), 3);  // written all the same
+    EXPECT_EQ(DXDY_Sort(VelmoraAppData::root_path_of(dir() + "/DX_DY_Sorts/out"), false).gather(0, 0)->traceCount(), 3);  // written all the same
 }
 
 TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
@@ -247,7 +247,7 @@ TEST_F(DxdySort, TracesThatDoNotFitFailTheSort)
         EXPECT_EQ(reports.any(c.message), fails) << c.what;
         // A failed sort takes no further gathers and is not written out.
         EXPECT_EQ(m->m_foldMap->m_fold.at({0, 0}), fails ? 1 : 3) << c.what;
-        DXDY_Sort out(dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000), true);
+        DXDY_Sort out(VelmoraAppData::root_path_of(dir() + "/DX_DY_Sorts/" + DXDY_Sort::sort_name(25, 3000)), true);
         EXPECT_EQ(out.write_from(m, "Test::dxdy_create"), !fails) << c.what;
         EXPECT_EQ(VelmoraFileSystem::instance().file_exists(out.m_lookupPath), !fails)
             << c.what;
@@ -266,10 +266,10 @@ TEST_F(DxdySort, TracesOfFewerThanTenSamplesAreStoredWithTen)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(dir() + "/scratch/IndexX_1000000.data")), 2 * 60);
     const std::string folder = dir() + "/DX_DY_Sorts/four";
-    DXDY_Sort out(folder, true);
+    DXDY_Sort out(VelmoraAppData::root_path_of(folder), true);
     EXPECT_TRUE(out.write_from(m, "Test::dxdy_create"));
     EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(folder + "/data_zero")), 24 + 2 * 40);
-    auto g = DXDY_Sort(folder, false).gather(0, 0);
+    auto g = DXDY_Sort(VelmoraAppData::root_path_of(folder), false).gather(0, 0);
     ASSERT_EQ(g->traceCount(), 2);
     EXPECT_EQ(g->m_samplesPerTrace, 4);
     const auto s = samplesOf(*g, 1);
@@ -310,7 +310,7 @@ TEST_F(DxdySort, CreatingRemovesOnlyASortFolderInsideTheSortsFolder)
         const std::string keep = c.folder + "/keep";
         VELMORA_SETUP(FileSystemTestPeer::buffer_save_file(keep, std::make_shared<Buffer>(&byte, 1), false));
         Reports reports;
-        DXDY_Sort out(c.folder, true);
+        DXDY_Sort out(VelmoraAppData::root_path_of(c.folder), true);
         EXPECT_EQ(out.m_ok, c.creatable) << c.folder;
         EXPECT_EQ(FileSystemTestPeer::file_exists(keep), !c.creatable) << c.folder;
         EXPECT_EQ(reports.any("refused DX/DY sort folder"), !c.creatable) << c.folder;
@@ -341,7 +341,7 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
     VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(folder + "/lookup"),
                                       std::make_shared<Buffer>(lookup.data(), lookup.size()), false));
     Reports reports;  // no fold map: "null"
-    auto g = DXDY_Sort(folder, false).gather(3, -3);
+    auto g = DXDY_Sort(VelmoraAppData::root_path_of(folder), false).gather(3, -3);
     ASSERT_EQ(g->traceCount(), 1);
     EXPECT_EQ(headerValues(*g, "Trace", "Counter"), (std::vector<double>{9}));
     EXPECT_EQ(samplesOf(*g, 0), (std::vector<float>{0.5f, -2.0f}));
@@ -349,7 +349,7 @@ TEST_F(DxdySort, CellSamplesAreCodesOverScale)
     // A bin size below 1 makes every request empty.
     d->value_set("BinSize", "0");
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
-    EXPECT_EQ(DXDY_Sort(folder, false).gather(0, 0)->traceCount(), 0);
+    EXPECT_EQ(DXDY_Sort(VelmoraAppData::root_path_of(folder), false).gather(0, 0)->traceCount(), 0);
     EXPECT_TRUE(reports.any("bad description"));
 }
 
@@ -407,7 +407,7 @@ TEST_F(DxdySort, UnusableSortReportedOncePerStateInWindows)
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     auto count = [&](int opens) {
         Reports reports;
-        for (int i = 0; i < opens; ++i) EXPECT_FALSE(DXDY_Sort(folder, false).m_ok);
+        for (int i = 0; i < opens; ++i) EXPECT_FALSE(DXDY_Sort(VelmoraAppData::root_path_of(folder), false).m_ok);
         return reports.messages().size();
     };
     EXPECT_EQ(count(3), 3u) << "no lookup, and not remembering: every opening";

@@ -280,7 +280,7 @@ TEST_F(SegyWithSegyio, AFileWrittenByTheExporterOpensInSegyio)
         ASSERT_EQ(segy.readGather(g, dictionary, true, true, 0, 7), 7);
 
         const std::string out = path("exported.sgy");
-        SegyExporter exporter(dictionary, out, segy.samplesPerTrace(), segy.sampleInterval(), {"Round trip"});
+        SegyExporter exporter(dictionary, VelmoraAppData::root_path_of(out), segy.samplesPerTrace(), segy.sampleInterval(), {"Round trip"});
         ASSERT_TRUE(exporter.isOpen());
         // Two ensembles: both appended behind the headers.
         auto first = g->subset_Int("Trace", "IndexInFile", 0, 3, false);

@@ -174,7 +174,7 @@ TEST(Segy, RefusesFilesItCannotRead)
         const std::string why = "no SEG-Y sample format code in bytes 3225-3226 (" + codes +
                                 "; the codes are 1 to 16): not a SEG-Y file, or its binary header is damaged";
         EXPECT_EQ(segy.status(), why);
-        EXPECT_EQ(segy.path(), "");
+        EXPECT_EQ(segy.path().text(), "");
         EXPECT_TRUE(reported(why));
         EXPECT_TRUE(segy.textHeaderLines(false).empty());
     }

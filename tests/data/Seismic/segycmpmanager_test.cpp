@@ -72,7 +72,7 @@ std::shared_ptr<SegyDictionary> cmpDictionary(bool geometry)
 void writeCmpFile(const std::string& path, const std::vector<CmpTrace>& traces)
 {
     auto dictionary = cmpDictionary(true);
-    SegyExporter exporter(dictionary, path, 2, 4.0f, {});
+    SegyExporter exporter(dictionary, VelmoraAppData::root_path_of(path), 2, 4.0f, {});
     ASSERT_TRUE(exporter.isOpen());
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 2);
     for (const auto& w : kWords) g->headerIndexAdd(w.table, w.column, 6);

@@ -177,7 +177,7 @@ TEST(SegyDictionary, FileIsWrittenAsTheFormSaysAndRoundTripsByteForByte)
     e->m_azimuthUnit = SegyAzimuth::CcwDeg;
     d.addEntry("Trace", "Flag", 239, SegyType::Int8, SegyType::Int16, 0, 99)->m_azimuthUnit = 9;
     ASSERT_TRUE(d.writeFile(VelmoraAppData::root_path_of(first)));
-    EXPECT_EQ(d.fileName(), first);
+    EXPECT_EQ(d.fileName().text(), first);
 
     const std::string text = readAll(first);
     const std::string head =

@@ -6,6 +6,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/tools/testsupport.h"
 
@@ -92,7 +93,7 @@ TEST(SegyExporter, WritesTheFileHeadersAndTracesByteForByte)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.sgy").toStdString();
-    SegyExporter exporter(layoutDictionary(), path, 3, 4.0f, {"line one", "two"});
+    SegyExporter exporter(layoutDictionary(), VelmoraAppData::root_path_of(path), 3, 4.0f, {"line one", "two"});
     ASSERT_TRUE(exporter.isOpen());
 
     auto g = layoutGather(3);
@@ -188,7 +189,7 @@ TEST(SegyExporter, SamplesAreEncodedAsTheSingleValueEncoderDoes)
     }
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.sgy").toStdString();
-    SegyExporter exporter(std::make_shared<SegyDictionary>(), path, int32_t(values.size()), 4.0f, {});
+    SegyExporter exporter(std::make_shared<SegyDictionary>(), VelmoraAppData::root_path_of(path), int32_t(values.size()), 4.0f, {});
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, int32_t(values.size()));
     g->newTrace()->setSamples(int64_t(values.size()), values.data(), true);
     exporter.appendEnsemble(g, false);
@@ -205,7 +206,7 @@ TEST(SegyExporter, RoundsTheIntervalDifferentlyInBothHeadersAndCodesTraces)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.sgy").toStdString();
-    SegyExporter exporter(std::make_shared<SegyDictionary>(), path, 0, 1.9996f, {});
+    SegyExporter exporter(std::make_shared<SegyDictionary>(), VelmoraAppData::root_path_of(path), 0, 1.9996f, {});
     auto g = Gather::create(nullptr, nullptr, 0.0f, 2.0f, 0);
     g->headerIndexAdd("Trace", "TraceCode", 1);
     g->newTrace();
@@ -227,7 +228,7 @@ TEST(SegyExporter, LeavesOutKilledTracesAndAppliesPolarity)
     const std::string path = dir.filePath("out.sgy").toStdString();
     auto d = std::make_shared<SegyDictionary>();
     d->addEntry("Trace", "Number", 0, SegyType::Int32, SegyType::Int32, 0, SegyConversion::None);
-    SegyExporter exporter(d, path, 1, 4.0f, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(path), 1, 4.0f, {});
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 1);
     for (const char* h : {"Number"}) g->headerIndexAdd("Trace", h, 1);
     g->headerIndexAdd("Station", "Killed", 1);
@@ -264,7 +265,7 @@ TEST(SegyExporter, ConvertsFeetToMetresInACopy)
     auto d = std::make_shared<SegyDictionary>();
     d->addEntry("Station", "Elevation", 40, SegyType::Int32, SegyType::Float64, 0, SegyConversion::Elevation);
     d->addEntry("Shot", "Depth", 48, SegyType::FloatIEEE, SegyType::Float64, 0, SegyConversion::None);
-    SegyExporter exporter(d, path, 0, 4.0f, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(path), 0, 4.0f, {});
     exporter.m_convert = true;
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 0);
     g->headerIndexAdd("Station", "Elevation", 6);
@@ -302,7 +303,7 @@ TEST(SegyExporter, ReportsWhatItCannotWriteAndStaysClosed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ErrorReporter::instance().resetCount();
-        SegyExporter exporter(c.dictionary ? std::make_shared<SegyDictionary>() : nullptr, c.path, c.samples,
+        SegyExporter exporter(c.dictionary ? std::make_shared<SegyDictionary>() : nullptr, VelmoraAppData::root_path_of(c.path), c.samples,
                               c.interval, {});
         EXPECT_FALSE(exporter.isOpen());
         EXPECT_TRUE(reported(c.message));
@@ -313,7 +314,7 @@ TEST(SegyExporter, ReportsWhatItCannotWriteAndStaysClosed)
         EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path)));
     }
     // The largest values that fit.
-    SegyExporter widest(std::make_shared<SegyDictionary>(), ok, 32767, 65.535f, {});
+    SegyExporter widest(std::make_shared<SegyDictionary>(), VelmoraAppData::root_path_of(ok), 32767, 65.535f, {});
     ASSERT_TRUE(widest.isOpen());
     const auto bytes = fileBytes(ok);
     EXPECT_EQ(hexAt(bytes, 3216, 2), "FF FF");
@@ -326,7 +327,7 @@ TEST(SegyExporter, EntriesBelowTheFortiethLineAreLeftOut)
     const std::string path = dir.filePath("out.sgy").toStdString();
     auto d = std::make_shared<SegyDictionary>();
     for (int i = 0; i < 100; ++i) d->addEntry("T", "C" + std::to_string(i), i, SegyType::Int8, SegyType::Int32, 0, 0);
-    SegyExporter exporter(d, path, 0, 4.0f, {"a", "b", "c"});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(path), 0, 4.0f, {"a", "b", "c"});
     const auto bytes = fileBytes(path);
     ASSERT_EQ(bytes.size(), 3600u);
     // Line 40 holds entries 66 and 67 (line 4 + 3 extra lines + i / 2).

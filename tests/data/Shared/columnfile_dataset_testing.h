@@ -10,6 +10,7 @@
 #include "data/Shared/diskarray.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include <map>
 #include <memory>
@@ -42,7 +43,7 @@ public:
 
     std::string name() override { return "columnfile"; }
     std::string storage() override { return "Datasets"; }
-    std::string path() override { return m_traces ? m_traces->m_path : std::string(); }
+    RootPath path() override { return m_traces ? VelmoraAppData::root_path_of(m_traces->m_path) : RootPath(); }
     int64_t trace_count() override { return m_traces ? m_traces->m_totalRows : 0; }
     bool trace_column_exists(const std::string& name) override
     {

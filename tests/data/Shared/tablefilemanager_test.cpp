@@ -108,8 +108,8 @@ TEST_F(Folder, ReadsOfAMissingTableMakeNoFolder)
 {
     const std::string folder = path("Merges/M/ShotTable");
     const auto before = Tarnwick::Test::folderChecksums(dir.path().toStdString());
-    EXPECT_EQ(TableFileManager::read_table(folder, "Shot")->row_count(), 0);
-    TableFileManager manager(folder, "Shot");
+    EXPECT_EQ(TableFileManager::read_table(VelmoraAppData::root_path_of(folder), "Shot")->row_count(), 0);
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     EXPECT_TRUE(manager.valid());
     EXPECT_TRUE(manager.column_names().empty());
     EXPECT_EQ(manager.row_count(), 0);
@@ -118,9 +118,9 @@ TEST_F(Folder, ReadsOfAMissingTableMakeNoFolder)
     EXPECT_EQ(Tarnwick::Test::folderChecksums(dir.path().toStdString()), before);
 
     EXPECT_TRUE(manager.table_save(shots(), true));
-    EXPECT_EQ(TableFileManager::read_table(folder, "Shot")->row_count(), 3);
+    EXPECT_EQ(TableFileManager::read_table(VelmoraAppData::root_path_of(folder), "Shot")->row_count(), 3);
     // A column saved alone into a folder that is not there makes it too.
-    TableFileManager stations(path("Merges/M/StationTable"), "Station");
+    TableFileManager stations(VelmoraAppData::root_path_of(path("Merges/M/StationTable")), "Station");
     EXPECT_TRUE(stations.column_save(shots(), Hdr::Easting, true));
     EXPECT_TRUE(exists(path("Merges/M/StationTable/columns.bin")));
 }
@@ -130,7 +130,7 @@ TEST_F(Folder, ReadsOfAMissingTableMakeNoFolder)
 TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
 {
     const std::string folder = path("nested/ShotTable");
-    TableFileManager manager(folder, "Shot");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     ASSERT_TRUE(manager.valid()) << "the folder and its parents are made";
     EXPECT_TRUE(manager.column_names().empty());
     EXPECT_EQ(manager.table_load()->row_count(), 0) << "a new folder holds an empty table";
@@ -157,7 +157,7 @@ TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
                   Tarnwick::Test::bytesToHex(Tarnwick::Test::hexToBytes(m.bytes).data(), 4))
             << m.file;
 
-    const auto loaded = TableFileManager(folder, "Shot").table_load();
+    const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
     EXPECT_EQ(loaded->m_name, "Shot");
     ASSERT_EQ(loaded->row_count(), 3);
     EXPECT_EQ(columnNames(*loaded),
@@ -184,14 +184,14 @@ TEST_F(Folder, WholeTableRoundTripKeepsRowsTypesAndValues)
 TEST_F(Folder, ListFilesChangeOnlyWhenAskedAndWhenChanged)
 {
     const std::string folder = path("StationTable");
-    TableFileManager manager(folder, "Station");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Station");
     auto t = shots();
     EXPECT_TRUE(manager.column_save(t, Hdr::ShotID, false));
     EXPECT_FALSE(exists(folder + "/columns.bin"));
-    EXPECT_TRUE(TableFileManager::column_names_of(folder, "Station").empty()) << "the list is in memory only";
+    EXPECT_TRUE(TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder), "Station").empty()) << "the list is in memory only";
 
     EXPECT_TRUE(manager.column_save(t, Hdr::Elevation, true));
-    EXPECT_EQ(namesOf(TableFileManager::column_names_of(folder, "Station")),
+    EXPECT_EQ(namesOf(TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder), "Station")),
               (std::set<std::string>{Hdr::ShotID, Hdr::Elevation}));
 
     // A type change rewrites the list entry.
@@ -199,14 +199,14 @@ TEST_F(Folder, ListFilesChangeOnlyWhenAskedAndWhenChanged)
     const int32_t c = t->column_add(Hdr::ShotID, ColumnType::Double);
     for (uint64_t r = 0; r < 3; ++r) t->putDouble(r, c, 1.5);
     EXPECT_TRUE(manager.column_save(t, Hdr::ShotID, true));
-    EXPECT_EQ(TableFileManager(folder, "Station").table_load()->column_type_of(Hdr::ShotID), ColumnType::Double);
+    EXPECT_EQ(TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_load()->column_type_of(Hdr::ShotID), ColumnType::Double);
 
     EXPECT_FALSE(manager.column_save(t, "NotThere", true));
     EXPECT_FALSE(manager.column_save(nullptr, Hdr::ShotID, true));
 
     manager.column_remove(Hdr::ShotID, true);
     EXPECT_FALSE(exists(folder + "/ShotID_column.bin"));
-    EXPECT_EQ(TableFileManager::column_names_of(folder, "Station"), (std::vector<std::string>{Hdr::Elevation}));
+    EXPECT_EQ(TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder), "Station"), (std::vector<std::string>{Hdr::Elevation}));
 }
 
 // A column save whose list cannot take the change did not happen: the list
@@ -221,13 +221,13 @@ TEST_F(Folder, AColumnSaveWhoseListCannotBeWrittenLeavesTheTableAsItWas)
             SCOPED_TRACE(std::string(list) + (retype ? " / retyped column" : " / new column"));
             QTemporaryDir root;
             const std::string folder = root.path().toStdString() + "/ShotTable";
-            TableFileManager manager(folder, "Shot");
+            TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
             auto t = shots();
             ASSERT_TRUE(manager.table_save(t, true));
             const std::string name = retype ? Hdr::Easting : "Added";
             const std::string file = folder + "/" + name + "_column.bin";
             const std::string bytes = read(file);
-            const auto listed = TableFileManager::column_names_of(folder, "Shot");
+            const auto listed = TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder), "Shot");
             if (retype) {
                 t->column_drop(Hdr::Easting);
                 t->column_add(Hdr::Easting, ColumnType::Float);
@@ -241,10 +241,10 @@ TEST_F(Folder, AColumnSaveWhoseListCannotBeWrittenLeavesTheTableAsItWas)
                 EXPECT_EQ(manager.save_failure(), folder + "/" + list);
             }
             EXPECT_TRUE(read(file) == (retype ? bytes : "unreadable")) << "the column file as it was";
-            EXPECT_EQ(TableFileManager::column_names_of(folder, "Shot"), listed);
+            EXPECT_EQ(TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder), "Shot"), listed);
             t->column_set_double("Later", 1.0);
             ASSERT_TRUE(manager.column_save(t, "Later", true));
-            const auto stored = TableFileManager(folder, "Shot").table_load();
+            const auto stored = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
             EXPECT_EQ(stored->column_exists("Added"), false);
             EXPECT_EQ(stored->column_type_of(Hdr::Easting), ColumnType::Double);
             EXPECT_DOUBLE_EQ(stored->getDouble(2, stored->column_index(Hdr::Easting, -1)), 400002.25);
@@ -255,7 +255,7 @@ TEST_F(Folder, AColumnSaveWhoseListCannotBeWrittenLeavesTheTableAsItWas)
 TEST_F(Folder, ExcludingManagerLeavesGeometryOutAndStaticsFollowTheFlag)
 {
     const std::string folder = path("Model/ShotTable");
-    TableFileManager manager(folder, "Shot", true);
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot", true);
     auto t = shots();
     for (const char* name : {"Statics_Elevation", "STATICS_Other", Hdr::Killed}) t->column_set_double(name, 1.0);
     VELMORA_SETUP(manager.table_save(t, false));
@@ -272,7 +272,7 @@ TEST_F(Folder, ExcludingManagerLeavesGeometryOutAndStaticsFollowTheFlag)
 TEST_F(Folder, ColumnNamesThatAreNoFileNameAreRefused)
 {
     const std::string folder = path("ShotTable");
-    TableFileManager manager(folder, "Shot");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     auto t = shots();
     t->column_set_double("../../Escape", 1.0);
     Reports reports;
@@ -295,14 +295,14 @@ TEST_F(Folder, ShortTablesKeepTheirRowCount)
         auto t = std::make_shared<Table>("Shot", c.rows);
         const int32_t id = t->column_add(Hdr::ShotID, c.type);
         for (int64_t r = 0; r < c.rows; ++r) t->putInt64(static_cast<uint64_t>(r), id, 101 + r);
-        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(t, true));
-        const auto loaded = TableFileManager(folder, "Shot").table_load();
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(t, true));
+        const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
         EXPECT_EQ(loaded->row_count(), c.rows) << c.rows;
         EXPECT_TRUE(loaded->prepMapIDForLookup()) << c.rows;
         auto single = std::make_shared<Table>("Shot", 0);
-        TableFileManager(folder, "Shot").column_load(single, Hdr::ShotID);
+        TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_load(single, Hdr::ShotID);
         EXPECT_EQ(single->row_count(), c.rows) << c.rows;
-        EXPECT_EQ(TableFileManager(folder, "Shot").column_list({Hdr::ShotID})->row_count(), c.rows) << c.rows;
+        EXPECT_EQ(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_list({Hdr::ShotID})->row_count(), c.rows) << c.rows;
     }
 }
 
@@ -321,22 +321,22 @@ TEST_F(Folder, ShortTableLoadsTheSameOnThreadsAsColumnByColumn)
         const int32_t col = t->column_add(names.back(), types[c % 4]);
         for (uint64_t r = 0; r < 8; ++r) t->putDouble(r, col, 10.0 * c + static_cast<double>(r));
     }
-    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(t, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(t, true));
     const auto bytesOf = [](const std::shared_ptr<Table>& table) {
         auto b = std::make_shared<Buffer>(1000);
         table->serialize(b);
         return std::string(reinterpret_cast<const char*>(b->data()), b->position());
     };
-    const std::string byColumn = bytesOf(TableFileManager(folder, "Shot").column_list(names));
+    const std::string byColumn = bytesOf(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_list(names));
     for (int load = 0; load < 8; ++load) {
-        const auto loaded = TableFileManager(folder, "Shot").table_load();
+        const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
         ASSERT_EQ(loaded->row_count(), 8);
         ASSERT_EQ(columnNames(*loaded), names);
         EXPECT_TRUE(bytesOf(loaded) == byColumn) << "load " << load;
     }
     std::vector<std::string> saved;
     for (int save = 0; save < 3; ++save) {
-        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(TableFileManager(folder, "Shot").table_load(), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load(), true));
         saved.push_back(read(folder + "/fulltable.bin"));
     }
     EXPECT_TRUE(saved[1] == saved[0] && saved[2] == saved[0]);
@@ -348,7 +348,7 @@ TEST_F(Folder, ShortTableLoadsTheSameOnThreadsAsColumnByColumn)
 TEST_F(Folder, EarlierListsAndFoldersWithoutTheWholeTable)
 {
     const std::string folder = path("ShotTable");
-    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(shots(), true));
     auto list = std::make_shared<Table>("Columns", 2);
     const int32_t name = list->column_add("Name", ColumnType::Text);
     const int32_t type = list->column_add("Type", ColumnType::Int32);
@@ -365,14 +365,14 @@ TEST_F(Folder, EarlierListsAndFoldersWithoutTheWholeTable)
     ASSERT_TRUE(
         VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(folder).child("columns.bin"), list));
 
-    TableFileManager manager(folder, "Shot");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     EXPECT_EQ(manager.column_names(), (std::vector<std::string>{Hdr::ShotID, Hdr::Easting}));
     EXPECT_EQ(manager.table_load()->row_count(), 3);
     manager.column_remove(Hdr::Easting, true);
     EXPECT_EQ(read(folder + "/columns.csv"), "Name,Type\nShotID,1\n");
 
     QFile::remove(QString::fromStdString(folder + "/fulltable.bin"));
-    EXPECT_EQ(TableFileManager(folder, "Shot").table_load()->row_count(), 10) << "the integer array's length";
+    EXPECT_EQ(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load()->row_count(), 10) << "the integer array's length";
 }
 
 // A column saved alone after the table grew keeps its rows, although the
@@ -380,13 +380,13 @@ TEST_F(Folder, EarlierListsAndFoldersWithoutTheWholeTable)
 TEST_F(Folder, ColumnSavedAloneFromALongerTableKeepsItsRows)
 {
     const std::string folder = path("ShotTable");
-    TableFileManager manager(folder, "Shot");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     auto t = shots();
     VELMORA_SETUP(manager.table_save(t, true));
     t->set_row_count(40);
     t->putDouble(39, t->column_index(Hdr::Easting, -1), 7.5);
     ASSERT_TRUE(manager.column_save(t, Hdr::Easting, true));
-    const auto loaded = TableFileManager(folder, "Shot").table_load();
+    const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
     ASSERT_EQ(loaded->row_count(), 40);
     EXPECT_EQ(loaded->getDouble(39, loaded->column_index(Hdr::Easting, -1)), 7.5);
 }
@@ -415,12 +415,12 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
     };
     const auto fileOf = [](int64_t rows, const std::string& at, const std::string& column,
                            const std::function<std::shared_ptr<Table>(int64_t)>& make) {
-        VELMORA_SETUP(TableFileManager(at, "Station").table_save(make(rows), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(at), "Station").table_save(make(rows), true));
         return read(at + "/" + column + "_column.bin");
     };
     std::string fulltable;
     {
-        VELMORA_SETUP(TableFileManager(folder, "Station").table_save(stations(101), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_save(stations(101), true));
         fulltable = read(folder + "/fulltable.bin");
     }
     // The row count lies after the magic, the version and the name's record.
@@ -448,7 +448,7 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VELMORA_SETUP(TableFileManager(folder, "Station").table_save(stations(101), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_save(stations(101), true));
         write(folder + "/" + c.file, c.bytes);
         // The file layer's lock files aside.
         const auto contents = [&folder] {
@@ -460,7 +460,7 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
         };
         const std::map<std::string, std::string> stored = contents();
         Reports reports;
-        TableFileManager manager(folder, "Station");
+        TableFileManager manager(VelmoraAppData::root_path_of(folder), "Station");
         const auto loaded = manager.table_load();
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_TRUE(manager.rows_damaged());
@@ -476,7 +476,7 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
         EXPECT_FALSE(manager.table_save(stations(101), true));
         // Told with the refusal's reason, on the folder the callers name.
         EXPECT_NE(VelmoraFileSystem::instance()
-                      .failure_reason(VelmoraAppData::root_path_of(manager.m_folder))
+                      .failure_reason(manager.m_folder)
                       .find("do not hold its rows, and nothing of it is written until it is repaired"),
                   std::string::npos);
         if (c.damaged.size() == 1) manager.column_remove("Label" == c.damaged[0] ? Hdr::Easting : "Label", true);
@@ -495,7 +495,7 @@ TEST_F(Folder, ColumnsThatDoNotHoldTheStoredRowsAreDamaged)
             manager.list_repair();
             EXPECT_TRUE(manager.table_save(stations(101), true));
         }
-        TableFileManager mended(folder, "Station");
+        TableFileManager mended(VelmoraAppData::root_path_of(folder), "Station");
         const auto whole = mended.table_load();
         EXPECT_FALSE(mended.rows_damaged());
         EXPECT_EQ(whole->row_count(), 101);
@@ -512,7 +512,7 @@ TEST_F(Folder, AColumnCopiedInThatCannotBeSavedLeavesTheTableAsItWas)
         SCOPED_TRACE(column);
         const std::string folder = path(column);
         auto t = shots();
-        TableFileManager manager(folder, "Shot");
+        TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
         VELMORA_SETUP(manager.table_save(t, true));
         auto source = shots();
         source->column_set_double(column, 7.5);
@@ -530,7 +530,7 @@ TEST_F(Folder, AColumnCopiedInThatCannotBeSavedLeavesTheTableAsItWas)
                 EXPECT_EQ(t->getDouble(r, t->column_index(column, -1)),
                           before->getDouble(r, before->column_index(column, -1)));
         EXPECT_TRUE(manager.column_copy_save(t, column, source, false));
-        const auto stored = TableFileManager(folder, "Shot").table_load();
+        const auto stored = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
         EXPECT_EQ(stored->getDouble(2, stored->column_index(column, -1)), 7.5);
     }
 }
@@ -540,7 +540,7 @@ TEST_F(Folder, AColumnCopiedInThatCannotBeSavedLeavesTheTableAsItWas)
 TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
 {
     const std::string folder = path("ShotTable");
-    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(shots(), true));
     const std::string easting = read(folder + "/Easting_column.bin");
     const std::string label = read(folder + "/Label_column.bin");
     struct Case {
@@ -559,12 +559,12 @@ TEST_F(Folder, DamagedAndMissingColumnFilesAreSkipped)
         {"array record for a text column", "Label", easting, 1},
     };
     for (const Case& c : cases) {
-        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(shots(), true));
         const std::string file = folder + "/" + c.file + "_column.bin";
         if (c.bytes.empty()) QFile::remove(QString::fromStdString(file));
         else write(file, c.bytes);
         Reports reports;
-        const auto loaded = TableFileManager(folder, "Shot").table_load();
+        const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
         EXPECT_FALSE(loaded->column_exists(c.file)) << c.what;
         EXPECT_EQ(loaded->column_count(), 4) << c.what;
         EXPECT_EQ(loaded->row_count(), 3) << c.what;
@@ -599,7 +599,7 @@ TEST_F(Folder, EachDamagedPartOfTheTableIsItsDamage)
     };
     const Tarnwick::Test::DataRootKnown root;
     const std::string made = path("Made");
-    VELMORA_SETUP(TableFileManager(made, "Shot").table_save(shots(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(made), "Shot").table_save(shots(), true));
     int n = 0;
     for (const Case& c : cases)
         for (const auto& [damage, damageName] : Tarnwick::Test::kFileDamages) {
@@ -614,7 +614,7 @@ TEST_F(Folder, EachDamagedPartOfTheTableIsItsDamage)
             const Is is = found == c.otherwise.end() ? c.damaged : found->second;
 
             Reports reports;
-            TableFileManager manager(folder, "Shot");
+            TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
             const auto loaded = manager.table_load();
             EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
             EXPECT_EQ(manager.list_damaged(), is == Is::List);
@@ -640,7 +640,7 @@ TEST_F(Folder, EachDamagedPartOfTheTableIsItsDamage)
                 }
                 // A reading of the sound columns alone meets no damage.
                 Reports alone;
-                TableFileManager sound(folder, "Shot");
+                TableFileManager sound(VelmoraAppData::root_path_of(folder), "Shot");
                 EXPECT_EQ(sound.column_list({Hdr::ShotID, Hdr::Counter})->row_count(), 3);
                 EXPECT_FALSE(sound.rows_damaged());
                 EXPECT_TRUE(alone.messages().empty());
@@ -696,7 +696,7 @@ TEST(TableFileManagerChild, LoadsTheWideTable)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     const char* folder = std::getenv("TFM_FOLDER");
     ASSERT_NE(folder, nullptr);
-    const auto loaded = TableFileManager(folder, "Station").table_load();
+    const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_load();
     const auto expected = wideTable();
     ASSERT_EQ(loaded->row_count(), expected->row_count());
     ASSERT_EQ(columnNames(*loaded), columnNames(*expected));
@@ -711,7 +711,7 @@ TEST(TableFileManagerChild, LoadsTheWideTable)
 TEST_F(Folder, AnotherProcessLoadsWhatThisOneSaved)
 {
     const std::string folder = path("Merge/StationTable");
-    VELMORA_SETUP(TableFileManager(folder, "Station").table_save(wideTable(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_save(wideTable(), true));
     const auto child = Tarnwick::Test::runSelf("TableFileManagerChild.LoadsTheWideTable", {"TFM_FOLDER=" + folder});
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
@@ -723,7 +723,7 @@ TEST(TableFileManagerChild, SavesAColumnUntilKilled)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     const char* folder = std::getenv("TFM_FOLDER");
     ASSERT_NE(folder, nullptr);
-    TableFileManager files(folder, "Station");
+    TableFileManager files(VelmoraAppData::root_path_of(folder), "Station");
     const auto table = wideTable();
     std::cout << "saving" << std::endl;
     for (;;) VELMORA_SETUP(files.column_save(table, "C7", false));
@@ -734,7 +734,7 @@ TEST(TableFileManagerChild, SavesAColumnUntilKilled)
 TEST_F(Folder, LocksOfKilledSavesHideNoColumn)
 {
     const std::string folder = path("Merge/StationTable");
-    VELMORA_SETUP(TableFileManager(folder, "Station").table_save(wideTable(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_save(wideTable(), true));
     write(folder + "/C3_column.bin_lock", "");
     const auto child =
         Tarnwick::Test::runSelf("TableFileManagerChild.SavesAColumnUntilKilled", {"TFM_FOLDER=" + folder}, 700);
@@ -743,7 +743,7 @@ TEST_F(Folder, LocksOfKilledSavesHideNoColumn)
 
     Reports reports;
     testing::internal::CaptureStdout();
-    const auto loaded = TableFileManager(folder, "Station").table_load();
+    const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Station").table_load();
     const std::string printed = testing::internal::GetCapturedStdout();
     auto expected = wideTable();
     EXPECT_EQ(columnNames(*loaded), columnNames(*expected));
@@ -755,14 +755,14 @@ TEST_F(Folder, LocksOfKilledSavesHideNoColumn)
 TEST_F(Folder, EnsureAddsTheColumnAndWritesItOnce)
 {
     const std::string folder = path("ShotTable");
-    TableFileManager manager(folder, "Shot");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     auto t = shots();
     EXPECT_TRUE(manager.column_ensure(t, Hdr::Killed, 0));
     ASSERT_TRUE(t->column_exists(Hdr::Killed));
     EXPECT_EQ(t->column_type_of(Hdr::Killed), ColumnType::Int32);
     t->column_set_int32(Hdr::Killed, 1);
     EXPECT_TRUE(manager.column_ensure(t, Hdr::Killed, 0));
-    const auto loaded = TableFileManager(folder, "Shot").table_load();
+    const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
     EXPECT_EQ(loaded->getInt32(0, loaded->column_index(Hdr::Killed, -1)), 0) << "an existing file stays";
 }
 
@@ -775,11 +775,11 @@ TEST_F(Folder, GeometryColumnListIsTheSortedUnion)
     auto b = std::make_shared<Table>("Station", 1);
     b->column_set_double("C", 1);
     b->column_set_double("A", 1);
-    VELMORA_SETUP(TableFileManager(merge + "/ShotTable", "Shot").table_save(a, true));
-    VELMORA_SETUP(TableFileManager(merge + "/StationTable", "Station").table_save(b, true));
-    EXPECT_EQ(TableFileManager::geometry_column_list(merge, true, true), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(TableFileManager::geometry_column_list(merge, false, false), (std::vector<std::string>{"C", "A"}));
-    EXPECT_EQ(TableFileManager::geometry_column_list(merge, true, false), (std::vector<std::string>{"B", "A"}));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(merge + "/ShotTable"), "Shot").table_save(a, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(merge + "/StationTable"), "Station").table_save(b, true));
+    EXPECT_EQ(TableFileManager::geometry_column_list(VelmoraAppData::root_path_of(merge), true, true), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(TableFileManager::geometry_column_list(VelmoraAppData::root_path_of(merge), false, false), (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(TableFileManager::geometry_column_list(VelmoraAppData::root_path_of(merge), true, false), (std::vector<std::string>{"B", "A"}));
 }
 
 // A column read back into a table that holds it already (a window's shared
@@ -805,7 +805,7 @@ TEST_F(Folder, ReloadIntoAHeldColumnKeepsTheColumnObject)
         auto written = std::make_shared<Table>("Shot", 12);
         const int32_t w = written->column_add("X", c.stored);
         for (int64_t r = 0; r < 12; ++r) written->putInt64(static_cast<uint64_t>(r), w, 100 + r);
-        TableFileManager files(folder, "Shot");
+        TableFileManager files(VelmoraAppData::root_path_of(folder), "Shot");
         ASSERT_TRUE(files.column_save(written, "X", true));
 
         auto held = std::make_shared<Table>("Shot", c.heldRows);
@@ -845,7 +845,7 @@ std::shared_ptr<Table> version(int v)
 // 1 or 2 when the folder loads exactly as that version, else 0.
 int loadedVersion(const std::string& folder)
 {
-    const auto loaded = TableFileManager(folder, "Shot").table_load();
+    const auto loaded = TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
     for (int v : {1, 2}) {
         const auto expected = version(v);
         if (loaded->row_count() != expected->row_count() || columnNames(*loaded) != columnNames(*expected)) continue;
@@ -898,7 +898,7 @@ TEST(TableFileManagerChild, SavesAndIsKilled)
     g_stepsLeft = std::atoi(std::getenv("TFM_KILL_AT"));
     VelmoraFileSystem::dir_exchange_refused(std::string(std::getenv("TFM_EXCHANGE")) != "1");
     TableFileManager::s_saveStep = killAtStep;
-    EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
+    EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(2), true));
 }
 
 // Killed at any step, with the folder exchange or the two renames, a save
@@ -912,7 +912,7 @@ TEST_F(Folder, SaveKilledAtAnyStepLeavesTheOldOrTheNewTable)
         for (int step = 1; step < 30 && !completed; ++step) {
             SCOPED_TRACE(std::string("exchange ") + exchange + ", killed at step " + std::to_string(step));
             const std::string folder = path((std::string("K") + exchange + "_" + std::to_string(step)).c_str()) + "/ShotTable";
-            ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+            ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true));
             write(folder + "/notes.txt", "kept");
             const auto child = Tarnwick::Test::runSelf(
                 "TableFileManagerChild.SavesAndIsKilled",
@@ -926,7 +926,7 @@ TEST_F(Folder, SaveKilledAtAnyStepLeavesTheOldOrTheNewTable)
             EXPECT_FALSE(sawNew && v == 1) << "the old table came back after the switch";
             sawNew = sawNew || v == 2;
             EXPECT_EQ(read(folder + "/notes.txt"), "kept");
-            EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true)) << "the next save goes on";
+            EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true)) << "the next save goes on";
             EXPECT_EQ(loadedVersion(folder), 1);
             // What the killed save left beside the folder went with the
             // next save, young as it is: its claim was no running save's.
@@ -952,7 +952,7 @@ TEST_F(Folder, FailedSaveKeepsTheOldTable)
         SCOPED_TRACE(c.step);
         const std::string parent = path(c.step);
         const std::string folder = parent + "/StationTable";
-        TableFileManager manager(folder, "Shot");
+        TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
         g_failAt.clear();
         ASSERT_TRUE(manager.table_save(version(1), true));
         VelmoraFileSystem::dir_exchange_refused(!c.exchange);
@@ -965,7 +965,7 @@ TEST_F(Folder, FailedSaveKeepsTheOldTable)
         EXPECT_EQ(besides(parent), std::vector<std::string>{"StationTable"});
         VelmoraFileSystem::dir_exchange_refused(false);
     }
-    EXPECT_FALSE(TableFileManager(path("N"), "Shot").table_save(nullptr, true));
+    EXPECT_FALSE(TableFileManager(VelmoraAppData::root_path_of(path("N")), "Shot").table_save(nullptr, true));
 }
 
 // The child of the test below: saves a large table where files may not grow
@@ -980,13 +980,13 @@ TEST(TableFileManagerChild, SavesOnAFullDisk)
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     auto big = version(2);
     big->set_row_count(100000);
-    EXPECT_FALSE(TableFileManager(folder, "Shot").table_save(big, true));
+    EXPECT_FALSE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(big, true));
 }
 
 TEST_F(Folder, SaveOnAFullDiskKeepsTheOldTable)
 {
     const std::string folder = path("Full/ShotTable");
-    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true));
     const auto child = Tarnwick::Test::runSelf("TableFileManagerChild.SavesOnAFullDisk", {"TFM_FOLDER=" + folder});
     EXPECT_EQ(child.exitCode, 0) << child.output;
     EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << child.output;
@@ -1000,7 +1000,7 @@ TEST(TableFileManagerChild, SavesInTurn)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     const char* folder = std::getenv("TFM_FOLDER");
     ASSERT_NE(folder, nullptr);
-    TableFileManager files(folder, "Shot");
+    TableFileManager files(VelmoraAppData::root_path_of(folder), "Shot");
     for (int i = 0; i < 12; ++i) {
         EXPECT_TRUE(files.table_save(version(1 + i % 2), true));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -1014,14 +1014,14 @@ TEST_F(Folder, LoadsDuringSavesSeeOneVersion)
     for (const bool process : {false, true}) {
         SCOPED_TRACE(process ? "another process" : "another thread");
         const std::string folder = path(process ? "Process/ShotTable" : "Thread/ShotTable");
-        ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+        ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true));
         std::atomic<bool> stop{false};
         Tarnwick::Test::ChildResult child;
         std::thread saver([&] {
             if (process) {
                 child = Tarnwick::Test::runSelf("TableFileManagerChild.SavesInTurn", {"TFM_FOLDER=" + folder});
             } else {
-                TableFileManager files(folder, "Shot");
+                TableFileManager files(VelmoraAppData::root_path_of(folder), "Shot");
                 for (int i = 0; i < 12; ++i) {
                     VELMORA_SETUP(files.table_save(version(1 + i % 2), true));
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1053,8 +1053,8 @@ TEST_F(Folder, LinkedFoldersAndLeftovers)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path("Merge"))));
     const std::string link = path("Merge/ShotTable");
     ASSERT_TRUE(QFile::link(QString::fromStdString(real), QString::fromStdString(link)));
-    ASSERT_TRUE(TableFileManager(link, "Shot").table_save(version(1), true));
-    ASSERT_TRUE(TableFileManager(link, "Shot").table_save(version(2), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(link), "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(link), "Shot").table_save(version(2), true));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
     EXPECT_EQ(loadedVersion(link), 2);
     EXPECT_EQ(loadedVersion(real), 2);
@@ -1076,7 +1076,7 @@ TEST_F(Folder, LinkedFoldersAndLeftovers)
     write(outside + "/precious", "p");
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside),
                             QString::fromStdString(parent + "/.ShotTable.replaced-" + old + "-2-0")));
-    ASSERT_TRUE(TableFileManager(link, "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(link), "Shot").table_save(version(1), true));
     EXPECT_EQ(besides(parent), (std::vector<std::string>{".ShotTable.replaced-" + old + "-2-0",
                                                          ".ShotTable.saving-" + young + "-1-0", "ShotTable"}));
     EXPECT_EQ(read(outside + "/precious"), "p");
@@ -1090,13 +1090,13 @@ TEST_F(Folder, AFolderLinkedOutOfTheDataRootIsRefusedNotEmpty)
 {
     const Tarnwick::Test::DataRootKnown root;
     const std::string folder = path("Linked");
-    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(shots(), true));
     QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::testHome() + "/outside-XXXXXX"));
     Tarnwick::Test::damageApply(Tarnwick::Test::Damage::LinkedOut, folder, outside.path().toStdString());
     const auto before = Tarnwick::Test::folderBytes(outside.path().toStdString());
 
     Reports reports;
-    TableFileManager manager(folder, "Shot");
+    TableFileManager manager(VelmoraAppData::root_path_of(folder), "Shot");
     EXPECT_EQ(manager.table_load()->column_count(), 0);
     EXPECT_TRUE(manager.list_damaged());
     EXPECT_EQ(manager.table_load()->column_count(), 0);
@@ -1112,7 +1112,7 @@ TEST_F(Folder, AFolderLinkedOutOfTheDataRootIsRefusedNotEmpty)
 TEST_F(Folder, ASaveSweepsOnlyTheClaimsOfItsFolder)
 {
     const std::string parent = path("Shared");
-    ASSERT_TRUE(TableFileManager(parent + "/ShotTable", "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(parent + "/ShotTable"), "Shot").table_save(version(1), true));
     const std::vector<std::string> others{".Other.build_lock", ".Other.building", ".StationTable.set-1.build_lock",
                                           ".StationTable.set-1.building"};
     for (const std::string& key : {std::string("Other"), std::string("StationTable.set-1"),
@@ -1121,7 +1121,7 @@ TEST_F(Folder, ASaveSweepsOnlyTheClaimsOfItsFolder)
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(parent + "/." + key + ".building")));
         write(parent + "/." + key + ".building/fulltable.bin", "x");
     }
-    ASSERT_TRUE(TableFileManager(parent + "/ShotTable", "Shot").table_save(version(2), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(parent + "/ShotTable"), "Shot").table_save(version(2), true));
     std::vector<std::string> expected = others;
     expected.push_back("ShotTable");
     EXPECT_EQ(besides(parent), expected);
@@ -1133,14 +1133,14 @@ TEST_F(Folder, ASaveSweepsOnlyTheClaimsOfItsFolder)
 TEST_F(Folder, MissingFolderBetweenTheRenamesIsCompleted)
 {
     const std::string folder = path("Swap/ShotTable");
-    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true));
     const std::string tag = std::to_string(QDateTime::currentMSecsSinceEpoch()) + "-5-0";
     const std::string saving = path("Swap") + "/.ShotTable.saving-" + tag;
-    ASSERT_TRUE(TableFileManager(saving, "Shot").table_save(version(2), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(saving), "Shot").table_save(version(2), true));
     const std::string replaced = path("Swap") + "/.ShotTable.replaced-" + tag;
     ASSERT_TRUE(QDir().rename(QString::fromStdString(folder), QString::fromStdString(replaced)));
     EXPECT_EQ(loadedVersion(folder), 2);
-    EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true));
     EXPECT_EQ(loadedVersion(folder), 1);
 }
 
@@ -1149,13 +1149,13 @@ TEST_F(Folder, SaveKeepsPermissions)
 {
     namespace sf = std::filesystem;
     const std::string folder = path("Shared/ShotTable");
-    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(1), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(1), true));
     const auto folderMode = sf::perms::owner_all | sf::perms::group_all | sf::perms::others_read;
     const auto fileMode = sf::perms::owner_read | sf::perms::owner_write | sf::perms::group_read |
                           sf::perms::group_write;
     sf::permissions(folder, folderMode);
     sf::permissions(folder + "/ShotID_column.bin", fileMode);
-    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(version(2), true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(version(2), true));
     EXPECT_EQ(sf::status(folder).permissions(), folderMode);
     EXPECT_EQ(sf::status(folder + "/ShotID_column.bin").permissions(), fileMode);
     EXPECT_EQ(loadedVersion(folder), 2);
@@ -1166,16 +1166,16 @@ TEST_F(Folder, ReadTableReturnsTheStoredTableAndAnEmptyOneForAMissingFolder)
     const std::string folder = path("ShotTable");
     {
         Reports reports;
-        VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(shots(), true));
     }
-    const auto loaded = TableFileManager::read_table(folder, "Shot");
+    const auto loaded = TableFileManager::read_table(VelmoraAppData::root_path_of(folder), "Shot");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->m_name, "Shot");
     EXPECT_EQ(loaded->row_count(), 3);
     EXPECT_DOUBLE_EQ(loaded->getDouble(2, loaded->column_index(Hdr::Easting, -1)), 400002.25);
 
     Reports reports;
-    const auto missing = TableFileManager::read_table(path("none/StationTable"), "Station");
+    const auto missing = TableFileManager::read_table(VelmoraAppData::root_path_of(path("none/StationTable")), "Station");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->row_count(), 0);
     EXPECT_EQ(missing->column_count(), 0);
@@ -1221,27 +1221,27 @@ TEST_F(Folder, TextColumnComesBackThroughEveryForm)
     const Case cases[] = {
         {"table_save, table_load",
          [](const std::string& folder) {
-             EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(textTable(), true));
-             return TableFileManager(folder, "Shot").table_load();
+             EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(textTable(), true));
+             return TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load();
          }},
         {"table_save, fulltable.bin",
          [](const std::string& folder) {
-             EXPECT_TRUE(TableFileManager(folder, "Shot").table_save(textTable(), true));
+             EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(textTable(), true));
              return VelmoraFileSystem::instance().table_read(
                  VelmoraAppData::root_path_of(folder).child("fulltable.bin"));
          }},
         // A text column alone: its strings are the rows (no array padding).
         {"column_save, column_list",
          [](const std::string& folder) {
-             EXPECT_TRUE(TableFileManager(folder, "Shot").column_save(textTable(), "Label", true));
-             return TableFileManager(folder, "Shot").column_list({"Label"});
+             EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_save(textTable(), "Label", true));
+             return TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_list({"Label"});
          }},
         {"column_save, column_load over the column held",
          [](const std::string& folder) {
-             EXPECT_TRUE(TableFileManager(folder, "Shot").column_save(textTable(), "Label", true));
+             EXPECT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_save(textTable(), "Label", true));
              auto t = textTable();
              for (uint64_t r = 0; r < kTexts.size(); ++r) t->putString(r, t->column_index("Label", -1), "x");
-             TableFileManager(folder, "Shot").column_load(t, "Label");
+             TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").column_load(t, "Label");
              return t;
          }},
     };
@@ -1280,7 +1280,7 @@ TEST_F(Folder, NumericTableFilesKeepTheirBytes)
         t->putFloat(r, c, 0.5f * static_cast<float>(r));
         t->putDouble(r, d, 400000.25 - static_cast<double>(r));
     }
-    ASSERT_TRUE(TableFileManager(folder, "Shot").table_save(t, true));
+    ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(t, true));
     struct Stored {
         const char* file;
         size_t size;
@@ -1305,7 +1305,7 @@ TEST_F(Folder, NumericTableFilesKeepTheirBytes)
 TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
 {
     const std::string folder = path("ShotTable");
-    VELMORA_SETUP(TableFileManager(folder, "Shot").table_save(shots(), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_save(shots(), true));
     const std::string list = read(folder + "/columns.bin");
     // As in a window, which remembers the damaged files it reported.
     DamagedFiles::instance().setRemembering(true);
@@ -1314,8 +1314,8 @@ TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
         write(folder + "/columns.bin", damaged);
         const std::set<std::string> before = files(folder);
         Reports reports;
-        TableFileManager files1(folder, "Shot");
-        TableFileManager files2(folder, "Shot");
+        TableFileManager files1(VelmoraAppData::root_path_of(folder), "Shot");
+        TableFileManager files2(VelmoraAppData::root_path_of(folder), "Shot");
         EXPECT_EQ(reports.messages().size(), 1u) << "reported once, whichever manager reads it first";
         ASSERT_FALSE(reports.messages().empty());
         EXPECT_NE(reports.messages()[0].find("column list of table Shot"), std::string::npos);
@@ -1333,7 +1333,7 @@ TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
     // removal leave every file byte for byte.
     std::map<std::string, std::string> stored;
     for (const std::string& name : files(folder)) stored[name] = read(folder + "/" + name);
-    TableFileManager again(folder, "Shot");
+    TableFileManager again(VelmoraAppData::root_path_of(folder), "Shot");
     ASSERT_TRUE(again.list_damaged());
     testing::internal::CaptureStdout();
     EXPECT_FALSE(again.table_save(shots(), true));
@@ -1347,7 +1347,7 @@ TEST_F(Folder, ADamagedColumnListIsNeverWrittenOver)
     again.list_repair();
     EXPECT_TRUE(again.table_save(shots(), true));
     EXPECT_FALSE(again.list_damaged());
-    EXPECT_EQ(namesOf(TableFileManager(folder, "Shot").table_load()->column_names()), namesOf(shots()->column_names()));
+    EXPECT_EQ(namesOf(TableFileManager(VelmoraAppData::root_path_of(folder), "Shot").table_load()->column_names()), namesOf(shots()->column_names()));
 }
 
 // Below a data root a table folder reached through a link that leads out of
@@ -1383,15 +1383,15 @@ TEST(TableFileManagerLinks, AFolderReachedThroughALinkOutOfTheRootIsRefused)
         ASSERT_TRUE(QFile::link(q(c.target), q(c.link)));
         if (c.leadsOut) {
             // What lies there already is no table of the root's.
-            ASSERT_TRUE(TableFileManager(c.target, "Shot").table_save(shots(), true));
+            ASSERT_TRUE(TableFileManager(VelmoraAppData::root_path_of(c.target), "Shot").table_save(shots(), true));
         }
         const auto before = Tarnwick::Test::folderBytes(away);
         Reports reports;
         testing::internal::CaptureStdout();
-        const bool saved = TableFileManager(c.table, "Shot").table_save(shots(), true);
-        TableFileManager columns(c.table, "Shot");
+        const bool saved = TableFileManager(VelmoraAppData::root_path_of(c.table), "Shot").table_save(shots(), true);
+        TableFileManager columns(VelmoraAppData::root_path_of(c.table), "Shot");
         const bool columnSaved = columns.column_save(shots(), "Label", true);
-        const int64_t rows = TableFileManager::read_table(c.table, "Shot")->row_count();
+        const int64_t rows = TableFileManager::read_table(VelmoraAppData::root_path_of(c.table), "Shot")->row_count();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(saved, !c.leadsOut);
         EXPECT_EQ(columnSaved, !c.leadsOut);

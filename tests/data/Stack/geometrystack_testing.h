@@ -133,7 +133,7 @@ protected:
             t->putInt32(uint64_t(r), id, source->getInt32(uint64_t(r), src));
             t->putInt32(uint64_t(r), f, fold(int32_t(r)));
         }
-        VELMORA_SETUP(TableFileManager(branchFolder(b) + "/" + name + "Table", name).table_save(t, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(branchFolder(b) + "/" + name + "Table"), name).table_save(t, true));
     }
 
     // A whole store of `branches` branches over the merge's tables: every

@@ -87,7 +87,7 @@ TEST_F(StackPickRepairTest, ClipReplacesPicksOutsideTheWindowAndSavesTheColumn)
     EXPECT_DOUBLE_EQ(at(stations(), kPick, 5), 90.0);
     EXPECT_EQ(shots().getInt32(7, shots().column_index("Use", -1)), 0) << "the working column stays";
 
-    const auto saved = TableFileManager(branchFolder(1) + "/ShotTable", "Shot").table_load();
+    const auto saved = TableFileManager(VelmoraAppData::root_path_of(branchFolder(1) + "/ShotTable"), "Shot").table_load();
     EXPECT_DOUBLE_EQ(saved->getDouble(7, saved->column_index(kPick, -1)), at(shots(), kPick, 7));
 }
 
@@ -98,7 +98,7 @@ TEST_F(StackPickRepairTest, ClipWithoutBadRowsOrWithOneGoodRowChangesNothing)
     fill(kPick, [](bool station, int32_t r) { return !station && r == 3 ? 10.0 : 400.0; });
     EXPECT_TRUE(m_store->modPicks_Clip(1, 100.0, true, true, kPick, -50.0, 50.0));
     EXPECT_DOUBLE_EQ(at(shots(), kPick, 0), 400.0);
-    const auto saved = TableFileManager(branchFolder(1) + "/ShotTable", "Shot").table_load();
+    const auto saved = TableFileManager(VelmoraAppData::root_path_of(branchFolder(1) + "/ShotTable"), "Shot").table_load();
     EXPECT_DOUBLE_EQ(saved->getDouble(0, saved->column_index(kPick, -1)), 0.0) << "nothing saved";
     EXPECT_TRUE(m_store->modPicks_Clip(1, 0.0, true, true, kPick, -500.0, 50.0));
     EXPECT_DOUBLE_EQ(at(shots(), kPick, 0), 400.0) << "a bin of 0 changes nothing";

@@ -69,10 +69,10 @@ TEST_F(StackPickersTest, NearestTimePicksTakeTheEarlierOfTwoEquallyNearPeaks)
     m_store->computeNearestTimePicks_group_by_column(1, 40.0, 0, "LineNumber", "PointNumber", nullptr);
     EXPECT_EQ(picks("Pick_NearestTime"), expected(30.0));
     // In memory only, until the caller saves the column.
-    const auto onDisk = TableFileManager(branchFolder(1) + "/ShotTable", "Shot").table_load();
+    const auto onDisk = TableFileManager(VelmoraAppData::root_path_of(branchFolder(1) + "/ShotTable"), "Shot").table_load();
     EXPECT_DOUBLE_EQ(onDisk->getDouble(0, onDisk->column_index("Pick_NearestTime", -1)), 0.0);
     EXPECT_TRUE(m_store->column_save(1, "Pick_NearestTime"));
-    const auto saved = TableFileManager(branchFolder(1) + "/StationTable", "Station").table_load();
+    const auto saved = TableFileManager(VelmoraAppData::root_path_of(branchFolder(1) + "/StationTable"), "Station").table_load();
     EXPECT_DOUBLE_EQ(saved->getDouble(2, saved->column_index("Pick_NearestTime", -1)), 30.0);
 
     m_store->computeNearestTimePicks_group_by_count(1, 47.0, 0, "Easting", "Northing", 3, nullptr);

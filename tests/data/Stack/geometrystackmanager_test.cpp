@@ -216,7 +216,7 @@ TEST_F(GeometryStackManagerTest, PicksWrittenBackAreLimitedAndSavedOnABranchChan
     writeRowStore();
     // A column the merge's table holds too: the merge's is used.
     {
-        TableFileManager files(branchFolder(1) + "/ShotTable", "Shot");
+        TableFileManager files(VelmoraAppData::root_path_of(branchFolder(1) + "/ShotTable"), "Shot");
         auto stored = files.table_load();
         stored->column_set_double("Easting", 7.0);
         VELMORA_SETUP(files.table_save(stored, true));
@@ -240,16 +240,16 @@ TEST_F(GeometryStackManagerTest, PicksWrittenBackAreLimitedAndSavedOnABranchChan
 
     // Branch 2 made current: the column of branch 1 reaches its folder first.
     ASSERT_TRUE(s->setCurrentBranch(2));
-    const auto saved = TableFileManager(branchFolder(1) + "/ShotTable", "Shot").table_load();
+    const auto saved = TableFileManager(VelmoraAppData::root_path_of(branchFolder(1) + "/ShotTable"), "Shot").table_load();
     const int32_t sc = saved->column_index("Pick_NearestTime", -1);
     for (int32_t r = 0; r < 4; ++r) EXPECT_DOUBLE_EQ(saved->getDouble(uint64_t(r), sc), stored[size_t(r)]) << r;
-    const auto other = TableFileManager(branchFolder(2) + "/ShotTable", "Shot").table_load();
+    const auto other = TableFileManager(VelmoraAppData::root_path_of(branchFolder(2) + "/ShotTable"), "Shot").table_load();
     EXPECT_DOUBLE_EQ(other->getDouble(1, other->column_index("Pick_NearestTime", -1)), 0.0);
 
     // Saving the whole tables puts the merge's columns beside the branch's.
     EXPECT_TRUE(s->tables_save());
     for (int32_t b : {1, 2}) {
-        const auto whole = TableFileManager(branchFolder(b) + "/StationTable", "Station").table_load();
+        const auto whole = TableFileManager(VelmoraAppData::root_path_of(branchFolder(b) + "/StationTable"), "Station").table_load();
         ASSERT_TRUE(whole->column_exists("Easting")) << b;
         EXPECT_DOUBLE_EQ(whole->getDouble(3, whole->column_index("Easting", -1)), 350.0);
         EXPECT_EQ(whole->getInt32(3, whole->column_index("StackFold", -1)), 4);

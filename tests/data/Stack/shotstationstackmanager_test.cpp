@@ -588,7 +588,7 @@ TEST_F(ShotStationGathers, RepairsChangeAndSaveTheBranchPicks)
     EXPECT_EQ(t->column_at(c)->getDouble(0), 10.0);
     EXPECT_LT(t->column_index("Use", -1), 0);
     EXPECT_LT(m_shots->column_index("Use", -1), 0);
-    auto saved = TableFileManager(dir.path().toStdString() + "/S/Branch_1/ShotTable", "Shot").table_load();
+    auto saved = TableFileManager(VelmoraAppData::root_path_of(dir.path().toStdString() + "/S/Branch_1/ShotTable"), "Shot").table_load();
     ASSERT_TRUE(saved);
     EXPECT_NEAR(saved->column_at(saved->column_index("Pick_Stack", -1))->getDouble(2), 10.0, 1e-4);
 

@@ -613,7 +613,7 @@ namespace {
 
 std::shared_ptr<Table> storedTable(const std::string& folder, const std::string& name)
 {
-    return TableFileManager(folder, name).table_load();
+    return TableFileManager(VelmoraAppData::root_path_of(folder), name).table_load();
 }
 
 double storedCell(const std::shared_ptr<Table>& t, int64_t row, const std::string& column)
@@ -661,7 +661,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     existing->column_add(Hdr::VNS_Residual, ColumnType::Double);
     for (uint64_t r = 0; r < 4; ++r) existing->putDouble(r, e, 5.0);
     Tarnwick::Test::vnsQuietly([&] {
-        VELMORA_SETUP(TableFileManager(used + "/ShotTable", "Shot").table_save(existing, false));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(used + "/ShotTable"), "Shot").table_save(existing, false));
         VELMORA_SETUP(model->save_as(used, true, false));
         return 0;
     });

@@ -289,7 +289,7 @@ TEST(VicPickSegy, ImportSamplesEveryFortyMilliseconds)
     // One file per sample interval: traces whose samples are their times.
     auto volume = [&](float dt, int32_t samples, const std::vector<std::pair<int32_t, int32_t>>& cells) {
         const std::string path = dir.filePath(QString("dt%1.sgy").arg(static_cast<double>(dt))).toStdString();
-        SegyExporter writer(Pick_Stacker::poststack_dictionary(), path, samples, dt, {});
+        SegyExporter writer(Pick_Stacker::poststack_dictionary(), VelmoraAppData::root_path_of(path), samples, dt, {});
         auto g = Gather::create(nullptr, nullptr, 0.0f, dt, samples);
         const int32_t il = g->headerIndexAdd("Trace", "Inline", 1);
         const int32_t xl = g->headerIndexAdd("Trace", "Crossline", 1);

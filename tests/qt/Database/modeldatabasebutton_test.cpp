@@ -497,7 +497,7 @@ TEST(ModelDatabaseButton, EditedColumnsGoOnToTheMerge)
     EXPECT_EQ(values(f.merge->station_table(), "Edited"), (std::vector<double>{101, 102}));
     EXPECT_EQ(values(f.merge->shot_table(), "Edited"), (std::vector<double>{0, 0}));
     EXPECT_EQ(values(f.merge->shot_table(), "ShotID"), (std::vector<double>{1000, 1001}));
-    EXPECT_EQ(values(TableFileManager::read_table(f.merge.m_folder + "/StationTable", Hdr::Station), "Edited"),
+    EXPECT_EQ(values(TableFileManager::read_table(VelmoraAppData::root_path_of(f.merge.m_folder + "/StationTable"), Hdr::Station), "Edited"),
               (std::vector<double>{101, 102}));
     EXPECT_FALSE(exists(f.merge.m_folder + "/Edited_column.bin"));
     EXPECT_FALSE(b.mergeEditedColumns({{"Shot", "NoSuchColumn"}}));

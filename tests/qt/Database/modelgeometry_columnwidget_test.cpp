@@ -128,8 +128,8 @@ void writeTables(const QString& modelFolder)
     };
     auto shots = table("Shot", {1, 2, 3}, {0, 0, 1});
     shots->column_add("statics_x", ColumnType::Double);
-    VELMORA_SETUP(TableFileManager(modelFolder.toStdString() + "/ShotTable", "Shot").table_save(shots, true));
-    VELMORA_SETUP(TableFileManager(modelFolder.toStdString() + "/StationTable", "Station")
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(modelFolder.toStdString() + "/ShotTable"), "Shot").table_save(shots, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(modelFolder.toStdString() + "/StationTable"), "Station")
                       .table_save(table("Station", {10, 20}, {0, 0}), true));
 }
 

@@ -306,8 +306,8 @@ TEST_F(CoordinateImports, ModelColumnFillsTheActiveAndCheckedTables)
         }
         return t;
     };
-    VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(points("Shot", 1), true));
-    VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(points("Station", 5), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/ShotTable"), "Shot").table_save(points("Shot", 1), true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/StationTable"), "Station").table_save(points("Station", 5), true));
 
     ModalAnswers answers;
     answers.ok([](QWidget* d) {
@@ -455,7 +455,7 @@ bool saveShots(const std::string& folder, const std::vector<double>& elevations)
         shots->putDouble(r, n, 50.0 * r);
         shots->putDouble(r, z, elevations[r]);
     }
-    return TableFileManager(folder + "/ShotTable", "Shot").table_save(shots, true);
+    return TableFileManager(VelmoraAppData::root_path_of(folder + "/ShotTable"), "Shot").table_save(shots, true);
 }
 
 }  // namespace

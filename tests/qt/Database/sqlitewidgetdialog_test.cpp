@@ -143,7 +143,7 @@ TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
     const QStringList shotChanges = changed(shotFiles, folderBytes(shotFolder));
     EXPECT_TRUE(shotChanges.contains("Statics1_column.bin") && shotChanges.contains("Imported_column.bin") &&
                 shotChanges.contains("Value_column.bin"));
-    auto stored = TableFileManager::read_table(shotFolder, "Shot");
+    auto stored = TableFileManager::read_table(VelmoraAppData::root_path_of(shotFolder), "Shot");
     EXPECT_EQ(byID(stored, "Statics1"), byID(merge->shot_table(), "Statics1"));
 }
 

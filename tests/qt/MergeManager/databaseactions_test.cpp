@@ -580,7 +580,7 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     for (const auto& [name, first] : {std::make_pair("Shot", 1), std::make_pair("Station", 10)}) {
         auto table = Tarnwick::Test::pointTable(name, first, 3);
         table->column_set_double("Statics_Final", 2.5);
-        VELMORA_SETUP(TableFileManager(model + "/" + name + "Table", name).table_save(table, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/" + name + "Table"), name).table_save(table, true));
     }
     std::string folder;
     {

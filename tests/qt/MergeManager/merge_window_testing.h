@@ -29,7 +29,7 @@ namespace Tarnwick::Test {
 // one open already does not.
 inline void storedTableChange(const std::string& mergeFolder, bool shots, const std::function<void(Table&)>& edit)
 {
-    TableFileManager files(mergeFolder + (shots ? "/ShotTable" : "/StationTable"), shots ? Hdr::Shot : Hdr::Station);
+    TableFileManager files(VelmoraAppData::root_path_of(mergeFolder + (shots ? "/ShotTable" : "/StationTable")), shots ? Hdr::Shot : Hdr::Station);
     const std::shared_ptr<Table> table = files.table_load();
     edit(*table);
     VELMORA_SETUP(files.table_save(table, true));

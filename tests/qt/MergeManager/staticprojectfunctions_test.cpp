@@ -119,8 +119,8 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
         scope.ask->yesNo.assign(c.answers.begin(), c.answers.end());
         std::unique_ptr<Tarnwick::Test::Immutable> blocked;
         if (c.blocked) {
-            blocked = std::make_unique<Tarnwick::Test::Immutable>(m.m_merge->connection(0)->path() +
-                                                                  "/DiskTable/Columns");
+            blocked = std::make_unique<Tarnwick::Test::Immutable>(
+                m.m_merge->connection(0)->path().child("DiskTable", "Columns").text());
             if (!blocked->held()) GTEST_SKIP() << "this file system has no immutable flag";
         }
         testing::internal::CaptureStdout();
@@ -214,7 +214,8 @@ TEST(PickVersionEdits, PlainCopyRunsHereAndARestrictedOneStartsTheJob)
     EXPECT_EQ(r.tree_get("PickCopy")->value_get("Pick_To", ""), "Pick_Back1");
 
     // A plain copy whose target takes no writes is told once, never as done.
-    Tarnwick::Test::Immutable blocked(m.m_merge->connection(0)->path() + "/DiskTable/Columns/Pick_Back1");
+    Tarnwick::Test::Immutable blocked(
+        m.m_merge->connection(0)->path().child("DiskTable", "Columns").child("Pick_Back1").text());
     if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
     whenDialog([](WidgetDialog* d) { child<QComboBox>(d, "Pick_From")->setCurrentText("Pick_User"); });
     const size_t messages = scope.ask->of("message").size();

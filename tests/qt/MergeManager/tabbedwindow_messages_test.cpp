@@ -39,7 +39,7 @@ std::string host() { return QHostInfo::localHostName().toStdString(); }
 void storeColumn(const std::string& merge, bool shots, const std::string& name, double value)
 {
     const std::string folder = dataRoot() + "/Merges/" + merge + (shots ? "/ShotTable" : "/StationTable");
-    TableFileManager files(folder, shots ? Hdr::Shot : Hdr::Station);
+    TableFileManager files(VelmoraAppData::root_path_of(folder), shots ? Hdr::Shot : Hdr::Station);
     const std::shared_ptr<Table> table = files.table_load();
     const int32_t c = table->column_add(name, ColumnType::Double);
     for (int64_t r = 0; r < table->row_count(); ++r) table->putDouble(static_cast<uint64_t>(r), c, value);

@@ -255,7 +255,7 @@ TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
         window.reset();
         Program_Merge_Registry::instance().m_merges.clear();
         EXPECT_EQ(folderBytes(folder), before);
-        const auto stored = TableFileManager::read_table(folder + "/ShotTable", Hdr::Shot);
+        const auto stored = TableFileManager::read_table(VelmoraAppData::root_path_of(folder + "/ShotTable"), Hdr::Shot);
         EXPECT_EQ(stored->getDouble(0, stored->column_index(Hdr::Easting_Initial, -1)), 350000.3);
         EXPECT_EQ(stored->getDouble(0, stored->column_index(Hdr::Northing_Initial, -1)), 4123456.7);
     }

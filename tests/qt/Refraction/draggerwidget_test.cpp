@@ -322,7 +322,7 @@ TEST(DraggerWidget, ApplyMoveStoresThePositionAndTellsTheMerge)
         EXPECT_EQ(moved, std::vector<int64_t>({c.id}));
         EXPECT_EQ(paints, 1);
         EXPECT_EQ(table->getDouble(row, colE), x0 + 30.0);
-        const std::string folder = std::string(c.kind) == "Shot" ? merge->path_ShotTable().text() : merge->path_StationTable().text();
+        const RootPath folder = std::string(c.kind) == "Shot" ? merge->path_ShotTable() : merge->path_StationTable();
         auto stored = TableFileManager(folder, c.kind).column_list({"Easting", "Northing", "DistanceMoved"});
         EXPECT_EQ(stored->getDouble(row, stored->column_index("Easting", -1)), x0 + 30.0);
         EXPECT_TRUE(stored->column_exists("DistanceMoved"));

@@ -88,8 +88,8 @@ std::string writeMerge(const std::string& dataRoot, const std::string& name, con
     if (shotCount >= 0) d->value_set_int64(Hdr::ShotCount, shotCount);
     if (stationCount >= 0) d->value_set_int64(Hdr::StationCount, stationCount);
     VELMORA_SETUP(files().dataStore_save(VelmoraAppData::root_path_of(folder + "/" + Hdr::DescriptionFile), d));
-    if (shots) VELMORA_SETUP(TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true));
-    if (stations) VELMORA_SETUP(TableFileManager(folder + "/StationTable", Hdr::Station).table_save(stations, true));
+    if (shots) VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/ShotTable"), Hdr::Shot).table_save(shots, true));
+    if (stations) VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/StationTable"), Hdr::Station).table_save(stations, true));
     return folder;
 }
 
@@ -221,13 +221,13 @@ TEST(GlobalBasemapWidget, MergeRowsLoadTheirTablesOrAModelsAndListTheirColumns)
     {
         auto shots = pointTable("Shot", 1, {{0, 0}, {10, 0}}, 5);
         shots->column_add("ShotOnly", ColumnType::Double);
-        VELMORA_SETUP(TableFileManager(folder + "/ShotTable", Hdr::Shot).table_save(shots, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/ShotTable"), Hdr::Shot).table_save(shots, true));
         const std::string model = folder + "/VNS/Model1";
         VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(model)));
         VELMORA_SETUP(files().dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),
                                              std::make_shared<DataStore>()));
-        VELMORA_SETUP(TableFileManager(model + "/ShotTable", Hdr::Shot).table_save(pointTable("Shot", 1, {{0, 0}}, 9), true));
-        VELMORA_SETUP(TableFileManager(model + "/StationTable", Hdr::Station)
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/ShotTable"), Hdr::Shot).table_save(pointTable("Shot", 1, {{0, 0}}, 9), true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/StationTable"), Hdr::Station)
                           .table_save(pointTable("Station", 1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}, 9), true));
         VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(folder + "/VNS/NoDescription")));
         VELMORA_SETUP(files().dir_create(VelmoraAppData::root_path_of(folder + "/AANS/Empty")));

@@ -51,7 +51,7 @@ inline float comparisonSample(int32_t il, int32_t xl, double t)
 
 inline bool writeComparisonStack(const std::string& path, const ComparisonStack& s)
 {
-    SegyExporter exporter(stackDictionary(), path, s.samples, s.interval, {});
+    SegyExporter exporter(stackDictionary(), VelmoraAppData::root_path_of(path), s.samples, s.interval, {});
     if (!exporter.isOpen()) return false;
     auto g = Gather::create(nullptr, nullptr, 0.0f, s.interval, s.samples);
     const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);

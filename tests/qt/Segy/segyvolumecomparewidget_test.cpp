@@ -45,7 +45,7 @@ namespace {
 // bins `bin` metres apart from (1000, 1000), each trace a sine of 50 samples.
 bool writeStackAt(const std::string& path, int32_t firstInline, int32_t inlines, int32_t crosslines, double bin)
 {
-    SegyExporter exporter(stackDictionary(), path, 50, 4.0f, {});
+    SegyExporter exporter(stackDictionary(), VelmoraAppData::root_path_of(path), 50, 4.0f, {});
     if (!exporter.isOpen()) return false;
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 50);
     const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);

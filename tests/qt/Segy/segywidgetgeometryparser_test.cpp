@@ -120,7 +120,7 @@ TEST(GeometryParserFile, SaveAndReadBack)
     EXPECT_DOUBLE_EQ(location->m_azimuth, 30);
     EXPECT_DOUBLE_EQ(location->m_magnitude, 0.2);
     ASSERT_TRUE(read.m_segy);
-    EXPECT_EQ(read.m_segy->path(), dir.filePath("line.sgy").toStdString());
+    EXPECT_EQ(read.m_segy->path().text(), dir.filePath("line.sgy").toStdString());
 }
 
 // Saves refuse with one line naming the first missing part (or the missing
@@ -310,7 +310,7 @@ TEST(GeometryParserWindow, ParseGroupsShotsAndLines)
     QSettings().remove("FileName");
     EXPECT_FALSE(again.m_fileMissing);
     EXPECT_EQ(again.m_shotParser->ShotLineLookupMap, parser.ShotLineLookupMap);
-    EXPECT_EQ(again.m_segy->path(), f.segyPath);
+    EXPECT_EQ(again.m_segy->path().text(), f.segyPath);
     EXPECT_TRUE(again.updateStatus());
 }
 

@@ -7,6 +7,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Seismic/segyexporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ inline std::shared_ptr<SegyDictionary> stackDictionary()
 inline bool writeStack(const std::string& path, int32_t inlines, int32_t crosslines)
 {
     auto d = stackDictionary();
-    SegyExporter exporter(d, path, 11, 4.0f, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(path), 11, 4.0f, {});
     if (!exporter.isOpen()) return false;
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 11);
     const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);

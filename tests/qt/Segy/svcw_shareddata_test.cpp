@@ -142,7 +142,7 @@ TEST_F(SharedDataProject, OneVolumeProjectSavesAndLoadsBackInAnyNumericLocale)
     ASSERT_EQ(back.volumeCount(), 1);
     EXPECT_TRUE(back.isConsistent());
     EXPECT_TRUE(back.m_segyFiles[0]->valid());
-    EXPECT_EQ(back.m_dictionaries[0]->fileName(), m_map);
+    EXPECT_EQ(back.m_dictionaries[0]->fileName().text(), m_map);
     EXPECT_EQ(back.m_volumes[0]->m_currentVolumeName, "Data");
     EXPECT_FLOAT_EQ(back.m_volumes[0]->m_grid->array_float(SimpleVolume::pick_name_value(3), 0)->get(0, 0), 512.5f);
     EXPECT_EQ(back.m_grid->inlineCount(), 2);

@@ -51,7 +51,7 @@ struct TimeShiftMerge {
                 copy->putInt64(uint64_t(r), id, t->getInt64(uint64_t(r), from));
                 copy->putDouble(uint64_t(r), value, 7.0);
             }
-            VELMORA_SETUP(TableFileManager(vns.child(t->m_name + "Table").text(), t->m_name).table_save(copy, true));
+            VELMORA_SETUP(TableFileManager(vns.child(t->m_name + "Table"), t->m_name).table_save(copy, true));
         }
         shotID = m.shot_table()->getInt64(0, m.shot_table()->column_index(m.shot_table()->id_column_name(), -1));
         stationID =

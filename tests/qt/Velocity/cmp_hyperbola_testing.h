@@ -58,7 +58,7 @@ inline bool writeHyperbolaCmp(const std::string& segyPath, const std::string& di
 {
     auto d = cmpDictionary();
     if (!d->writeFile(VelmoraAppData::root_path_of(dictionaryPath))) return false;
-    SegyExporter exporter(d, segyPath, s.samples, s.interval, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(segyPath), s.samples, s.interval, {});
     if (!exporter.isOpen()) return false;
     auto g = Gather::create(nullptr, nullptr, 0.0f, s.interval, s.samples);
     const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);

@@ -34,7 +34,7 @@ namespace {
 // 3 x 4 nodes of 100 samples; sample k of node (i, j) holds 1000 i + 100 j + k.
 bool writeVolume(const std::string& path)
 {
-    SegyExporter exporter(stackDictionary(), path, 100, 4.0f, {});
+    SegyExporter exporter(stackDictionary(), VelmoraAppData::root_path_of(path), 100, 4.0f, {});
     if (!exporter.isOpen()) return false;
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 100);
     const int32_t il = g->headerIndexAdd(Hdr::Trace, Hdr::Inline, 6);

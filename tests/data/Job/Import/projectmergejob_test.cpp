@@ -100,7 +100,7 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
     // An edited elevation in North, and a connection to a sibling project.
     const std::string north = m_roots[0] + "/Merges/North";
     {
-        TableFileManager files(north + "/StationTable", "Station");
+        TableFileManager files(VelmoraAppData::root_path_of(north + "/StationTable"), "Station");
         auto stations = files.table_load();
         stations->prepMapID();
         stations->putDouble(static_cast<uint64_t>(stations->getRow(11)), stations->column_index("Elevation", -1), 77.0);

@@ -78,7 +78,7 @@ inline std::shared_ptr<Gather> surveyShot(int32_t shot, int32_t traces, int32_t 
 inline std::string writeSurvey(const std::string& path, int32_t first, int32_t shots, int32_t traces,
                                int32_t samples = 100)
 {
-    SegyExporter writer(surveyDictionary(), path, samples, 4.0f, {});
+    SegyExporter writer(surveyDictionary(), VelmoraAppData::root_path_of(path), samples, 4.0f, {});
     for (int32_t s = first; s < first + shots; ++s) writer.appendEnsemble(surveyShot(s, traces, samples), false);
     return path;
 }
@@ -87,7 +87,7 @@ inline std::string writeSurvey(const std::string& path, int32_t first, int32_t s
 inline std::string writeSurveyByStation(const std::string& path, int32_t first, int32_t shots, int32_t traces,
                                         int32_t samples = 100)
 {
-    SegyExporter writer(surveyDictionary(), path, samples, 4.0f, {});
+    SegyExporter writer(surveyDictionary(), VelmoraAppData::root_path_of(path), samples, 4.0f, {});
     for (int32_t t = 0; t < traces; ++t) {
         auto g = std::make_shared<Gather>();
         for (int32_t s = first; s < first + shots; ++s) g->append(surveyShot(s, traces, samples)->subset_Index(t, 1, true));

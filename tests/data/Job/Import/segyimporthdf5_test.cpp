@@ -897,7 +897,7 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
     written->addEntry(Hdr::Trace, Hdr::Pick_User, 232, SegyType::FloatIEEE, SegyType::Float64, 1, 0);
     const std::string file = input() + "/picked.sgy";
     {
-        SegyExporter writer(written, file, 100, 4.0f, {});
+        SegyExporter writer(written, VelmoraAppData::root_path_of(file), 100, 4.0f, {});
         for (int32_t shot = 10; shot < 12; ++shot) {
             auto g = surveyShot(shot, 6, 100);
             setHeaderValues(*g, Hdr::Trace, Hdr::Pick_User, std::vector<double>(6, 120.0));

@@ -51,7 +51,7 @@ inline void writeSurvey(const std::string& path, const std::string& dictionaryPa
                     SegyConversion::None);
     }
     ASSERT_TRUE(d->writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
-    SegyExporter exporter(d, path, kSamples, kInterval, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(path), kSamples, kInterval, {});
     ASSERT_TRUE(exporter.isOpen());
     auto g = Gather::create(nullptr, nullptr, 0.0f, kInterval, kSamples);
     for (const auto& w : kWords) g->headerIndexAdd(w.table, w.column, 6);

@@ -164,7 +164,7 @@ TEST_F(StackAlignment, BothStoresPeakAtTimeZeroWithTheLiveFolds)
     };
     for (const Side& side : sides) {
         SCOPED_TRACE(side.name);
-        auto table = TableFileManager(branch + "/" + side.name + "Table", side.name).table_load();
+        auto table = TableFileManager(VelmoraAppData::root_path_of(branch + "/" + side.name + "Table"), side.name).table_load();
         auto bytes =
             VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(branch + side.records));
         ASSERT_TRUE(table && bytes && side.v2Table && side.v2Stacks);

@@ -223,8 +223,8 @@ TEST_F(CreateGeometryStacksJob, WritesTheStore)
     EXPECT_EQ(d->value_get("BranchCount", ""), "1");
 
     const std::string branch = storeFolder() + "/Branch_1";
-    TableFileManager stationFiles(branch + "/StationTable", "Station");
-    TableFileManager shotFiles(branch + "/ShotTable", "Shot");
+    TableFileManager stationFiles(VelmoraAppData::root_path_of(branch + "/StationTable"), "Station");
+    TableFileManager shotFiles(VelmoraAppData::root_path_of(branch + "/ShotTable"), "Shot");
     auto stations = stationFiles.table_load();
     auto shots = shotFiles.table_load();
     ASSERT_TRUE(stations && shots);
@@ -424,7 +424,7 @@ TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
     std::map<std::string, std::string> g = {{"ModelType", "DelayTime"}, {"ModelName", m_root.survey().model},
                                             {"leName", "G"}};
     ASSERT_EQ(runSortJob(geometryJob, m_root.root(), m_root.survey().merge, g), "Success");
-    TableFileManager files(m_root.survey().modelFolder(m_root.root()) + "/GeometryStacks/G/Branch_1/ShotTable", "Shot");
+    TableFileManager files(VelmoraAppData::root_path_of(m_root.survey().modelFolder(m_root.root()) + "/GeometryStacks/G/Branch_1/ShotTable"), "Shot");
     auto geometryShots = files.table_load();
     ASSERT_TRUE(geometryShots);
     ASSERT_EQ(geometryShots->row_count(), shots->row_count());

@@ -63,8 +63,8 @@ protected:
             shots->column_set_double("Statics_A", kShotStatic);
             auto stations = merge.station_table()->buffer();
             stations->column_set_double("Statics_A", kStationStatic);
-            VELMORA_SETUP(TableFileManager(model + "/ShotTable", "Shot").table_save(shots, true));
-            VELMORA_SETUP(TableFileManager(model + "/StationTable", "Station").table_save(stations, true));
+            VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/ShotTable"), "Shot").table_save(shots, true));
+            VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/StationTable"), "Station").table_save(stations, true));
             testing::internal::GetCapturedStdout();
         }
         profile("P1", 1000.0, 5000.0, 1200.0, 5000.0);

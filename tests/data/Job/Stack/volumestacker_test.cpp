@@ -129,7 +129,7 @@ void writeInput(const std::string& segy, const std::string& dictionaryPath,
     if (map != InputMap::ShotPolarity) words.pop_back();
     for (const Word& w : words) d->addEntry(w.table, w.column, w.byte, SegyType::Int32, SegyType::Int32, 0, 0);
     ASSERT_TRUE(d->writeFile(VelmoraAppData::root_path_of(dictionaryPath)));
-    SegyExporter exporter(d, segy, 8, 4.0f, {});
+    SegyExporter exporter(d, VelmoraAppData::root_path_of(segy), 8, 4.0f, {});
     ASSERT_TRUE(exporter.isOpen());
     auto g = Gather::create(nullptr, nullptr, 0.0f, 4.0f, 8);
     for (const Word& w : words) g->headerIndexAdd(w.table, w.column, ColumnType::Double);
@@ -166,8 +166,8 @@ void writeModel(const std::string& folder, int32_t shots, int32_t stations)
     auto r = pointTable("Station", 2000, stations);
     r->column_set_double("Statics_Zero", 0.0);
     r->column_set_double("Statics_Four", 0.0);
-    VELMORA_SETUP(TableFileManager(folder + "/ShotTable", "Shot").table_save(s, true));
-    VELMORA_SETUP(TableFileManager(folder + "/StationTable", "Station").table_save(r, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/ShotTable"), "Shot").table_save(s, true));
+    VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/StationTable"), "Station").table_save(r, true));
 }
 
 class VolumeStackerTest : public ::testing::Test {
@@ -401,7 +401,7 @@ TEST_F(VolumeStackerTest, SetsStackedFromTheBinsHeadersMatchTheGathersStack)
             const int32_t c = t->column_add(column, ColumnType::Double);
             for (int32_t r = 0; r < kBins; ++r) t->putDouble(uint64_t(r), c, 1.5 + 0.37 * (r % 11) + offset);
         }
-        VELMORA_SETUP(TableFileManager(folder + "/" + name + "Table", name).table_save(t, true));
+        VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(folder + "/" + name + "Table"), name).table_save(t, true));
     }
     // The traces of a volume: what follows its text header, which names
     // the column.
