@@ -215,8 +215,8 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
     // name before it is one, the folder is not named: no member is taken
     // and nothing is written.
     const std::string other = folder + "/b.sgy";
-    PendingFiles group(folder + "/sub/..", "Survey");
-    EXPECT_FALSE(group.add(other).append("traces\n"));
+    PendingFiles group(at(folder + "/sub/.."), "Survey");
+    EXPECT_FALSE(group.add(at(other)).append("traces\n"));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(other)));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(other + PendingFile::kSuffix)));
 }
