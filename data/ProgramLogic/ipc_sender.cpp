@@ -359,7 +359,7 @@ std::string withoutTrailingSlash(std::string path)
 std::string IPC::folderOf(const std::string& dataRoot)
 {
     if (dataRoot.empty()) return std::string();
-    return VelmoraAppData::path_subdir_create(dataRoot, kFolder);
+    return VelmoraAppData::path_subdir_create(dataRoot, kFolder).text();
 }
 
 std::string IPC::currentFolder() { return folderOf(VelmoraAppData::instance().velmoraPath()); }

@@ -106,8 +106,8 @@ void setShotStatics(ResidualStatics_Segy& j, int k, const std::vector<double>& v
 TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing)
 {
     CmpManager_Binary store;
-    ASSERT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(store.Folder)));
-    EXPECT_EQ(store.Folder.rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/temp_", 0), 0u);
+    ASSERT_TRUE(fs().dir_exists(store.Folder));
+    EXPECT_EQ(store.Folder.text().rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/temp_", 0), 0u);
     store.FlushThreshold = 1000;
     std::map<std::pair<int64_t, int64_t>, float> firsts;
     for (int32_t b = 0; b < 6; ++b) {
@@ -138,9 +138,9 @@ TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing
         EXPECT_EQ(g.getTrace(0, false)->getSamples()->m_data[0], first);
     }
     EXPECT_EQ(store.read(7, 7, buffer), 0);
-    const std::string folder = store.Folder;
+    const RootPath folder = store.Folder;
     store.remove();
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder)));
+    EXPECT_FALSE(fs().dir_exists(folder));
 }
 
 TEST_F(ResidualTest, PreparedGathersAreWindowedResampledTaperedAndRecordPatterns)
