@@ -992,6 +992,23 @@ TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
     fs().dir_remove(VelmoraAppData::root_path_of(scratch));
 }
 
+TEST(VelmoraAppDataFolders, NoScratchFolderBelowAScratchDiskThatLeadsOut)
+{
+    // The scratch folders' place leads out of the root: no scratch folder is
+    // handed out, and none is made anywhere (the top of the disk included).
+    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    fs().dir_remove(VelmoraAppData::root_path_of(scratch));
+    QTemporaryDir outside;
+    ASSERT_TRUE(QFile::link(outside.path(), q(scratch)));
+    {
+        Tarnwick::Test::Reports reports;
+        EXPECT_FALSE(app().scratch_path_create().valid());
+        EXPECT_TRUE(reports.any("through the link " + scratch + ", which leads out of the data root"));
+    }
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    QFile::remove(q(scratch));
+}
+
 TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
 {
     const std::string home = Tarnwick::Test::testHome();
