@@ -998,15 +998,18 @@ TEST(VelmoraAppDataFolders, NoScratchFolderBelowAScratchDiskThatLeadsOut)
     // handed out, and none is made anywhere (the top of the disk included).
     const std::string scratch = app().velmoraPath() + "/ScratchDisk";
     fs().dir_remove(VelmoraAppData::root_path_of(scratch));
-    QTemporaryDir outside;
-    ASSERT_TRUE(QFile::link(outside.path(), q(scratch)));
+    // In the test's home, beside the data root (a temporary folder lies in it).
+    const QString outside = q(Tarnwick::Test::testHome() + "/scratch_outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, q(scratch)));
     {
         Tarnwick::Test::Reports reports;
         EXPECT_FALSE(app().scratch_path_create().valid());
         EXPECT_TRUE(reports.any("through the link " + scratch + ", which leads out of the data root"));
     }
-    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(QDir(outside).isEmpty());
     QFile::remove(q(scratch));
+    QDir(outside).removeRecursively();
 }
 
 TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
