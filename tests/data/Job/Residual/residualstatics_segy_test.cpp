@@ -206,7 +206,7 @@ TEST_F(ResidualTest, SetupRefusesWhatCannotRunWithOneReportAndNothingWritten)
         EXPECT_EQ(j->info_get("Result"), "Failed");
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(path("out")))) << "nothing is written";
         if (j->PreparedGathers) {
-            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(j->PreparedGathers->Folder)));
+            EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
         }
     }
     // A file whose bin (1, 1) comes back after (1, 2): its reads would give
@@ -559,7 +559,7 @@ TEST_F(ResidualTest, RunGoesThroughItsOuterLoopsAndCleansUp)
     EXPECT_EQ(j->TotalIterations, 50);
     EXPECT_EQ(j->StackGenerations, 6) << "five outer loops and the final stacks";
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(path("out/run1"))));
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(j->PreparedGathers->Folder)));
+    EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
     for (const auto& t : j->Threads) EXPECT_FALSE(t->PilotPicks || t->XcorrPicks);
 
     const auto& h = j->HistoryLines;
