@@ -101,7 +101,7 @@ Geometry& geometry()
         out.grid = std::make_shared<ModelGrid>();
         out.grid->setup(0.0, 0.0, kSpacing, 0.0, kNodes, kNodes);
 
-        out.picksFolder = VelmoraAppData::instance().scratch_path_create();
+        out.picksFolder = VelmoraAppData::instance().scratch_path_create().text();
         out.picks = std::make_shared<DiskTable>(out.picksFolder, true);
         for (const char* name : {Hdr::ShotRow, Hdr::StationRow, Hdr::Branch})
             out.picks->column_add(name, DiskType::Int32);

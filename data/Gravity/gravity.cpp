@@ -256,15 +256,14 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
                        name_printable(root) + "\" is not a folder");
         return;
     }
-    const std::string path = VelmoraAppData::gravityProject_path_get(root, name);
-    if (path.empty()) return;
+    const RootPath folder = VelmoraAppData::gravityProject_path_get(root, name);
+    if (!folder.valid()) return;
     // A project whose folder cannot be made stays not valid.
-    const RootPath folder = VelmoraAppData::root_path_of(path);
     if (!fs().dir_create(folder)) {
-        VELMORA_REPORT("Cannot create gravity project folder " + path + ": " + fs().failure_reason(folder));
+        VELMORA_REPORT("Cannot create gravity project folder " + folder.text() + ": " + fs().failure_reason(folder));
         return;
     }
-    m_path = path;
+    m_path = folder.text();
     m_folder = folder;
     const RootPath description = folder.child(kDescription);
     m_descriptionPath = description.text();

@@ -350,14 +350,14 @@ void DelayTimeJob_BigData::pickShare_append(const std::vector<std::shared_ptr<Di
 
 std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_create(int32_t worker,
                                                                       const std::vector<const char*>& floats,
-                                                                      const std::string& job, std::string& folder)
+                                                                      const std::string& job, RootPath& folder)
 {
     folder = VelmoraAppData::instance().scratch_path_create();
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
+    if (!folder.valid() || !VelmoraFileSystem::instance().dir_exists(folder)) {
         VELMORA_REPORT(job + "::prepModels no scratch folder for worker " + std::to_string(worker));
         return nullptr;
     }
-    auto traces = std::make_shared<DiskTable>(folder, false);
+    auto traces = std::make_shared<DiskTable>(folder.text(), false);
     if (!traces->m_valid) {
         VELMORA_REPORT(job + "::prepModels no trace table for worker " + std::to_string(worker));
         return nullptr;
@@ -371,7 +371,7 @@ std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_create(int32_t wor
 
 std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_stage(
     const std::vector<std::shared_ptr<DiskTable_Base>>& tables, int32_t workers, int32_t worker,
-    const std::vector<const char*>& floats, const std::string& job, std::string& folder)
+    const std::vector<const char*>& floats, const std::string& job, RootPath& folder)
 {
     auto traces = workerTraces_create(worker, floats, job, folder);
     if (!traces) return nullptr;

@@ -119,14 +119,14 @@ public:
     // int32 columns ConnectionID, TraceRowA, TraceRowB, ShotRow, StationRow
     // and the float columns `floats`, holding the worker's pick share of
     // `tables`. Null, after one report naming `job`, when the folder or the
-    // table cannot be made; `folder` is the folder made (empty when none).
+    // table cannot be made; `folder` is the folder made (naming nothing when none).
     static std::shared_ptr<DiskTable> workerTraces_stage(const std::vector<std::shared_ptr<DiskTable_Base>>& tables,
                                                          int32_t workers, int32_t worker,
                                                          const std::vector<const char*>& floats,
-                                                         const std::string& job, std::string& folder);
+                                                         const std::string& job, RootPath& folder);
     // The first half of workerTraces_stage: the trace table, still empty.
     static std::shared_ptr<DiskTable> workerTraces_create(int32_t worker, const std::vector<const char*>& floats,
-                                                          const std::string& job, std::string& folder);
+                                                          const std::string& job, RootPath& folder);
     // run(i) for every worker i on a thread of its own, then all are joined.
     // A worker whose thread cannot start runs on this thread, after
     // cannotStart(), while the others go on. With a stagger the next worker

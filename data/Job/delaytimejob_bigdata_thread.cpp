@@ -55,27 +55,26 @@ DelayTimeJob_BigData_Thread::~DelayTimeJob_BigData_Thread()
     scratch_remove(m_scratchFolder, m_scratchOwned);
 }
 
-void DelayTimeJob_BigData_Thread::scratch_remove(const std::string& folder, bool owned)
+void DelayTimeJob_BigData_Thread::scratch_remove(const RootPath& folder, bool owned)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!owned || folder.empty()) return;
-    const RootPath at = VelmoraAppData::root_path_of(folder);
-    if (fs.dir_exists(at)) fs.dir_remove(at);
+    if (!owned || !folder.valid()) return;
+    if (fs.dir_exists(folder)) fs.dir_remove(folder);
 }
 
-bool DelayTimeJob_BigData_Thread::pickTable_make(const std::string& job, int32_t worker, std::string& folder,
+bool DelayTimeJob_BigData_Thread::pickTable_make(const std::string& job, int32_t worker, RootPath& folder,
                                                  bool& owned, std::shared_ptr<DiskTable>& table)
 {
     table.reset();
     folder = VelmoraAppData::instance().scratch_path_create();
     // The call made the folder when it exists now; otherwise nothing could be
     // made there, and nothing of it is ever removed.
-    owned = !folder.empty() && VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
+    owned = folder.valid() && VelmoraFileSystem::instance().dir_exists(folder);
     if (!owned) {
         VELMORA_REPORT(job + ": no scratch folder for the picks of worker " + std::to_string(worker));
         return false;
     }
-    table = std::make_shared<DiskTable>(folder, true);
+    table = std::make_shared<DiskTable>(folder.text(), true);
     if (!table->m_valid) {
         VELMORA_REPORT(job + ": no pick table for worker " + std::to_string(worker));
         table.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -75,10 +77,10 @@ public:
     // What pickTable_create does, for the workers of both delay-time jobs:
     // `owned` says whether this call made the folder (only such a folder is
     // ever removed); the report names the job and the worker.
-    static bool pickTable_make(const std::string& job, int32_t worker, std::string& folder, bool& owned,
+    static bool pickTable_make(const std::string& job, int32_t worker, RootPath& folder, bool& owned,
                                std::shared_ptr<DiskTable>& table);
     // Removes the folder when it is owned and still there.
-    static void scratch_remove(const std::string& folder, bool owned);
+    static void scratch_remove(const RootPath& folder, bool owned);
     // The disk table's row count and column indexes after its rows arrived.
     void pickTable_finish();
 
@@ -91,7 +93,7 @@ public:
     int32_t m_refractorCount = 0;
     std::shared_ptr<DT_TableWrapper_Thread> m_shotSide;
     std::shared_ptr<DT_TableWrapper_Thread> m_stationSide;
-    std::string m_scratchFolder;
+    RootPath m_scratchFolder;
     int64_t m_pickRows = 0;
     bool m_memoryMode = true;
     std::shared_ptr<Array_I64_1D> m_histogram;

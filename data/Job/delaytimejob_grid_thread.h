@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,7 +69,7 @@ public:
     std::shared_ptr<Table> m_stationTable;
     std::shared_ptr<DTJ_Wrapper> m_shotSolution;
     std::shared_ptr<DTJ_Wrapper> m_stationSolution;
-    std::string m_scratchFolder;
+    RootPath m_scratchFolder;
     int64_t m_pickRows = 0;
     std::map<int32_t, std::shared_ptr<VelocityGrid_DT>> m_crudeGrids;
     std::shared_ptr<DiskTable> m_pickTable;

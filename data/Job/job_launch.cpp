@@ -115,13 +115,11 @@ public:
 // that start in the same second get "_1", "_2", ..., and the log and
 // details files follow it. The name of the run's files, without folder.
 std::string runFilesName(Job_Base& job, const std::string& className, const std::string& runName,
-                         const std::string& jobFiles, const std::string& jobDetails)
+                         const RootPath& files, const RootPath& details)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string stamp = local_time_text("%d_%H_%M_%S", std::time(nullptr));
     std::string name = runName + "_" + stamp;
-    const RootPath files = VelmoraAppData::root_path_of(jobFiles);
-    const RootPath details = VelmoraAppData::root_path_of(jobDetails);
     const RootPath stem = files.child(name);
     const RootPath summary = fs.file_create_unique(stem, ".txt");
     const std::string summaryPath = summary.text();
@@ -147,7 +145,7 @@ std::string runFilesName(Job_Base& job, const std::string& className, const std:
 std::string unbuiltRefusal(const std::string& className, bool named)
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
-    const std::string path = appData.executionData_path();
+    const std::string path = appData.executionData_path().text();
     const std::string where = path.empty() ? std::string("the data root") : name_printable(path);
     if (path.empty() || !appData.executionData_found()) {
         const size_t slash = path.rfind('/');
@@ -322,7 +320,7 @@ class Job_Launch::Run {
 public:
     // `refused`: the record was not run; its merge and data root are not
     // written to.
-    Run(Job_Base& job, std::shared_ptr<DataStore> record, std::string className, std::string jobFiles,
+    Run(Job_Base& job, std::shared_ptr<DataStore> record, std::string className, RootPath jobFiles,
         std::string name, bool refused)
         : m_job(job), m_record(std::move(record)), m_className(std::move(className)),
           m_jobFiles(std::move(jobFiles)), m_name(std::move(name)), m_refused(refused)
@@ -397,7 +395,7 @@ public:
         // missing summary among its comments, so that nobody runs it twice.
         // The empty file made for its name goes, so that no empty summary
         // stands for the run.
-        const RootPath summaryAt = VelmoraAppData::root_path_of(m_jobFiles).child(m_name + ".txt");
+        const RootPath summaryAt = m_jobFiles.child(m_name + ".txt");
         const std::string summaryFile = summaryAt.text();
         if (!fs.text_save(summaryAt, summary)) {
             const std::string reason =
@@ -448,7 +446,7 @@ private:
     Job_Base& m_job;
     std::shared_ptr<DataStore> m_record;
     std::string m_className;
-    std::string m_jobFiles;
+    RootPath m_jobFiles;
     std::string m_name;
     bool m_refused = false;
     std::string m_unreadKeys;
@@ -630,9 +628,9 @@ bool Job_Launch::unlaunched_end(const std::string& recordFile, int64_t pid, std:
     const RootPath path = VelmoraAppData::root_path_of(root).child(recordFile);
     // A launch that read its record removed it: that run tells its own end.
     if (root.empty() || !fs.file_exists(path)) return false;
-    const std::string jobFiles = appData.jobFiles_path_get();
-    const std::string jobDetails = appData.jobDetails_path_get();
-    if (jobFiles.empty() || jobDetails.empty()) return false;
+    const RootPath jobFiles = appData.jobFiles_path_get();
+    const RootPath jobDetails = appData.jobDetails_path_get();
+    if (!jobFiles.valid() || !jobDetails.valid()) return false;
     bool readable = false;
     std::shared_ptr<DataStore> record = fs.dataStore_read(path, &readable);
     if (!record) record = std::make_shared<DataStore>();
@@ -681,9 +679,9 @@ Job_Launch::Job_Launch()
     std::string refusal = recordRefusal(*record, className);
 
     // The job's files go only where the data root holds them.
-    const std::string jobFiles = appData.jobFiles_path_get();
-    const std::string jobDetails = appData.jobDetails_path_get();
-    if (jobFiles.empty() || jobDetails.empty()) {
+    const RootPath jobFiles = appData.jobFiles_path_get();
+    const RootPath jobDetails = appData.jobDetails_path_get();
+    if (!jobFiles.valid() || !jobDetails.valid()) {
         std::cout << "Job_Launch: refused: the job folders of the data root lead out of it" << std::endl;
         m_exitCode = ErrorReporter::kExitCode;
         return;

@@ -63,12 +63,12 @@ void TomoInversion_Offsets::history(Model_Base& model) const
 TomoInversion_Worker::~TomoInversion_Worker()
 {
     m_traces.reset();
-    if (m_traceFolder.empty()) return;
+    if (!m_traceFolder.valid()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_traceFolder);
+    const RootPath& folder = m_traceFolder;
     const char* kSource = "data/Job/tomoinversion_job";
     if (fs.dir_exists(folder) && !fs.dir_remove(folder))
-        VELMORA_REPORT("the scratch folder " + m_traceFolder + " of a worker could not be removed");
+        VELMORA_REPORT("the scratch folder " + folder.text() + " of a worker could not be removed");
 }
 
 bool TomoInversion_Worker::ends(int32_t shot, int32_t station, TomoInversion_Ends& at) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,7 +74,7 @@ public:
     std::shared_ptr<TomoInversion_Tables> m_tables;
     std::shared_ptr<TomoInversion_Table> m_shotStats;
     std::shared_ptr<TomoInversion_Table> m_stationStats;
-    std::string m_traceFolder;
+    RootPath m_traceFolder;
     std::shared_ptr<DiskTable> m_traces;
     bool m_done = false;
     // The connection whose predicted picks could not be stored

@@ -31,7 +31,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // could be made (the scratch service then answers a path where nothing is).
 RootPath work_folder_create()
 {
-    const RootPath path = VelmoraAppData::root_path_of(VelmoraAppData::instance().scratch_path_create());
+    const RootPath path = VelmoraAppData::instance().scratch_path_create();
     if (!path.valid() || !fs().dir_exists(path)) return RootPath();
     std::vector<std::string> names;
     fs().dir_list(path, names);

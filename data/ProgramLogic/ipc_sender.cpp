@@ -357,7 +357,7 @@ std::string withoutTrailingSlash(std::string path)
 RootPath IPC::folderOf(const std::string& dataRoot)
 {
     if (dataRoot.empty()) return RootPath();
-    return VelmoraAppData::root_path_of(VelmoraAppData::path_subdir_create(dataRoot, kFolder));
+    return VelmoraAppData::path_subdir_create(dataRoot, kFolder);
 }
 
 RootPath IPC::currentFolder() { return folderOf(VelmoraAppData::instance().velmoraPath()); }

@@ -481,17 +481,16 @@ RootPath Program_Merge::path_streamFile(const std::string& stream, const std::st
 RootPath Program_Merge::path_TempDisk()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_standalone) return VelmoraAppData::root_path_of(VelmoraAppData::instance().scratch_path_create());
+    if (!m_standalone) return VelmoraAppData::instance().scratch_path_create();
     const std::string dataRoot = VelmoraAppData::instance().velmoraPath();
     const std::string root = fs().dir_exists(VelmoraAppData::root_path_of(dataRoot)) ? dataRoot : m_projectPath;
     std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
               << std::endl;
     // A folder that cannot be made leaves no candidate below to be made.
-    const std::string scratch = VelmoraAppData::scratchDisk_path(root);
+    const RootPath scratchFolder = VelmoraAppData::scratchDisk_path(root);
     // None below a refused folder (a link out of the root): the caller's
     // file operations fail on the empty path.
-    const RootPath scratchFolder = VelmoraAppData::root_path_of(scratch);
-    if (scratch.empty() || !VelmoraAppData::folder_make(root, scratchFolder)) return RootPath();
+    if (!scratchFolder.valid() || !VelmoraAppData::folder_make(root, scratchFolder)) return RootPath();
     for (int64_t n = static_cast<int64_t>(m_standaloneIndex) * 100 + 10000;; ++n) {
         const RootPath candidate = scratchFolder.child("temp_" + std::to_string(n));
         if (fs().file_exists(candidate)) continue;

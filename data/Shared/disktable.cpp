@@ -235,11 +235,9 @@ bool DiskTable::scratch_owned() const
 {
     const std::string root = VelmoraAppData::instance().velmoraPath();
     if (root.empty()) return false;
-    const std::string scratchDisk = VelmoraAppData::scratchDisk_path(root);
-    if (scratchDisk.empty()) return false;
     // Below the scratch disk by its path, and no link on the way down from
     // it (the scratch disk itself may be one, to a volume of its own).
-    const RootPath scratch = VelmoraAppData::root_path_of(scratchDisk);
+    const RootPath scratch = VelmoraAppData::scratchDisk_path(root);
     const std::string& folder = m_folder.text();
     const std::string prefix = scratch.text() + "/";
     if (!scratch.valid() || !m_folder.valid() || folder.compare(0, prefix.size(), prefix) != 0 ||

@@ -293,22 +293,30 @@ void storedRootRefused(const char* where, const std::string& path, const std::st
 }
 
 std::string insideRoot(const std::string& root, const std::string& path, const char* what);
+RootPath keptInside(const std::string& root, const RootPath& path, const char* what);
 
-// <base>/<name>, made nothing; empty when refused.
-std::string subfolderPath(const std::string& base, const std::string& name, const char* what)
+// <base>/<name>, made nothing; names nothing when refused.
+RootPath subfolderPath(const RootPath& base, const std::string& name, const char* what)
 {
-    if (!baseAccepted(base) || !nameAccepted(name, what)) return std::string();
+    if (!base.valid() || !nameAccepted(name, what)) return RootPath();
     // Never made or used through a link that leads out of the base folder.
-    return insideRoot(base, base + "/" + name, "Folder");
+    return keptInside(base.text(), base.child(name), "Folder");
 }
 
-// <base>/<name>, created; empty when refused.
-std::string subfolder(const std::string& base, const std::string& name, const char* what)
+RootPath subfolderPath(const std::string& base, const std::string& name, const char* what)
 {
-    const std::string path = subfolderPath(base, name, what);
-    if (path.empty()) return path;
+    if (!baseAccepted(base)) return RootPath();
+    return subfolderPath(builtPath(base), name, what);
+}
+
+// <base>/<name>, created; names nothing when refused.
+template <typename Base>
+RootPath subfolder(const Base& base, const std::string& name, const char* what)
+{
+    const RootPath path = subfolderPath(base, name, what);
+    if (!path.valid()) return path;
     // A folder that cannot be made shows in the first save into it.
-    static_cast<void>(fs().dir_create(builtPath(path)));
+    static_cast<void>(fs().dir_create(path));
     return path;
 }
 
@@ -364,11 +372,23 @@ std::string insideRoot(const std::string& root, const std::string& path, const c
     return std::string();
 }
 
-// A file directly in the data root, not reached through a link leading out
-// of it; empty (after a report) where one does.
-std::string rootFile(const std::string& root, const std::string& name)
+// The path, or one that names nothing (after the same report) when it
+// names nothing already or leaves the data root through a link. The root
+// is taken as the paths below it are grown ("." and ".." taken, no slash at
+// the end), so that a root named "<r>/../<r>/" still has each entry of the
+// path checked.
+RootPath keptInside(const std::string& root, const RootPath& path, const char* what)
 {
-    return root.empty() ? root : insideRoot(root, root + "/" + name, "File");
+    const RootPath base = builtPath(root);
+    if (!path.valid() || !base.valid() || insideRoot(base.text(), path.text(), what).empty()) return RootPath();
+    return path;
+}
+
+// A file directly in the data root, not reached through a link leading out
+// of it; names nothing (after a report) where one does.
+RootPath rootFile(const std::string& root, const std::string& name)
+{
+    return root.empty() ? RootPath() : keptInside(root, builtPath(root).child(name), "File");
 }
 
 std::string join(const std::string& folder, const std::string& name)
@@ -376,26 +396,18 @@ std::string join(const std::string& folder, const std::string& name)
     return folder.empty() ? std::string() : folder + "/" + name;
 }
 
-// `path`, grown from the data root `base`; names nothing (after a report
-// naming the link) where it is reached through a link that leads out of
-// the root.
-RootPath insideRoot(const RootPath& base, const RootPath& path, const char* what)
-{
-    return path.valid() && !insideRoot(base.text(), path.text(), what).empty() ? path : RootPath();
-}
-
-// <root>/<part>/<part>..., named and not made: empty, after a report, when
-// a part is refused or the path (its last entry included) is reached through
+// <root>/<part>/<part>..., named and not made: naming nothing, after a
+// report, when a part is refused or the path (its last entry included) is reached through
 // a link leading out of the root.
-std::string namedBelow(const std::string& root, std::initializer_list<const std::string*> parts, const char* what)
+RootPath namedBelow(const std::string& root, std::initializer_list<const std::string*> parts, const char* what)
 {
-    if (!baseAccepted(root)) return std::string();
-    std::string path = root;
+    if (!baseAccepted(root)) return RootPath();
+    RootPath path = builtPath(root);
     for (const std::string* part : parts) {
-        if (!nameAccepted(*part, what)) return std::string();
-        path += "/" + *part;
+        if (!nameAccepted(*part, what)) return RootPath();
+        path = path.child(*part);
     }
-    return insideRoot(root, path, "Folder");
+    return keptInside(root, path, "Folder");
 }
 
 std::vector<std::string> subfolderNames(const RootPath& folder)
@@ -416,7 +428,7 @@ RootPath modelPath(const std::string& root, const std::string& merge, const char
     if (!nameAccepted(model, "model")) return RootPath();
     const RootPath mergePath = VelmoraAppData::merge_path_get(root, merge);
     if (!mergePath.valid()) return RootPath();
-    return insideRoot(VelmoraAppData::root_path_of(root), mergePath.child(kind, model), "Model folder");
+    return keptInside(root, mergePath.child(kind, model), "Model folder");
 }
 
 std::vector<std::string> toStd(const QStringList& list)
@@ -459,8 +471,8 @@ bool VelmoraAppData::batchRole() { return s_batchRole; }
 
 std::shared_ptr<DataStore> VelmoraAppData::userDefaultsRead()
 {
-    const std::string file = defaults_file_path();
-    const RootPath path = edgePath(file);
+    const RootPath path = defaults_file_path();
+    const std::string& file = path.text();
     if (m_defaultsDamaged || !fs().file_exists(path) || fs().file_size(path) <= kDefaultsMinBytes) return nullptr;
     bool ok = false;
     std::shared_ptr<DataStore> store = fs().dataStore_read(path, &ok);
@@ -619,16 +631,18 @@ bool VelmoraAppData::defaults_save()
     // changes for itself (a cluster worker has a file of its own), and a
     // damaged file that could not be moved aside is not written over.
     if ((s_batchRole && !m_mpiFlag) || m_damagedDefaultsKept) return true;
-    return fs().dataStore_save(edgePath(defaults_file_path()), defaults_get());
+    return fs().dataStore_save(defaults_file_path(), defaults_get());
 }
 
-std::string VelmoraAppData::defaults_file_path()
+RootPath VelmoraAppData::defaults_file_path()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const bool rootExists = fs().dir_exists(edgePath(m_velmoraPath));
-    if (m_mpiFlag && rootExists) return m_velmoraPath + "/" + kMpiDefaultsFile;
-    if (!fs().dir_exists(edgePath(m_homePath)) && rootExists) return m_velmoraPath + "/" + kDefaultsFile;
-    return m_homePath + "/" + kDefaultsFile;
+    const RootPath root = edgePath(m_velmoraPath);
+    const RootPath home = edgePath(m_homePath);
+    const bool rootExists = fs().dir_exists(root);
+    if (m_mpiFlag && rootExists) return root.child(kMpiDefaultsFile);
+    if (!fs().dir_exists(home) && rootExists) return root.child(kDefaultsFile);
+    return home.child(kDefaultsFile);
 }
 
 bool VelmoraAppData::path_set(const std::string& path)
@@ -903,37 +917,37 @@ std::shared_ptr<DataStore> VelmoraAppData::executionData_Load()
     const char* given = std::getenv(kExecutionFileVariable);
     if (!given || !*given) {
         // A first start has none yet: that is no damaged record.
-        const std::string path = rootFile(velmoraPath(), kExecutionFile);
+        const RootPath path = rootFile(velmoraPath(), kExecutionFile);
         m_executionPath = path;
-        m_executionFound = !path.empty() && fs().file_exists(builtPath(path));
+        m_executionFound = path.valid() && fs().file_exists(path);
         m_executionReadable = false;
         if (!m_executionFound) return std::make_shared<DataStore>();
-        return fs().dataStore_read(builtPath(path), &m_executionReadable);
+        return fs().dataStore_read(path, &m_executionReadable);
     }
 
     // The name is read once: children of this process get names of their own.
     const std::string name = given;
     qunsetenv(kExecutionFileVariable);
-    m_executionPath.clear();
+    m_executionPath = RootPath();
     m_executionFound = m_executionReadable = false;
     if (!executionData_launchName_valid(name)) {
         VELMORA_REPORT("Refused execution record name \"" + name + "\"");
         m_launchRecord = std::make_shared<DataStore>();
         return m_launchRecord;
     }
-    const std::string path = rootFile(velmoraPath(), name);
+    const RootPath path = rootFile(velmoraPath(), name);
     m_executionPath = path;
-    bool ok = !path.empty() && fs().file_exists(builtPath(path));
+    bool ok = path.valid() && fs().file_exists(path);
     m_executionFound = ok;
-    if (ok) m_launchRecord = fs().dataStore_read(builtPath(path), &ok);
+    if (ok) m_launchRecord = fs().dataStore_read(path, &ok);
     m_executionReadable = ok;
-    if (!ok) VELMORA_REPORT("Cannot read the execution record " + path);
+    if (!ok) VELMORA_REPORT("Cannot read the execution record " + path.text());
     if (!ok || !m_launchRecord) m_launchRecord = std::make_shared<DataStore>();
-    fs().file_remove(builtPath(path));
+    fs().file_remove(path);
     return m_launchRecord;
 }
 
-std::string VelmoraAppData::executionData_path()
+RootPath VelmoraAppData::executionData_path()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     return m_executionPath;
@@ -974,7 +988,7 @@ std::string VelmoraAppData::executionData_SaveForLaunch(const std::shared_ptr<Da
                            .count();
     const std::string name = "execution_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
                              std::to_string(++count) + "_" + std::to_string(ms) + ".data";
-    if (!fs().dataStore_save(builtPath(rootFile(velmoraPath(), name)), store)) return std::string();
+    if (!fs().dataStore_save(rootFile(velmoraPath(), name), store)) return std::string();
     return name;
 }
 
@@ -1016,8 +1030,7 @@ RootPath VelmoraAppData::merges_path_get(const std::string& root)
 RootPath VelmoraAppData::merges_path(const std::string& root)
 {
     if (root.empty()) return RootPath();
-    const RootPath base = root_path_of(root);
-    return insideRoot(base, base.child(kMerges), "Merges folder");
+    return keptInside(root, root_path_of(root).child(kMerges), "Merges folder");
 }
 
 RootPath VelmoraAppData::merges_path_existing(const std::string& root)
@@ -1055,16 +1068,12 @@ RootPath VelmoraAppData::merge_path_get(const std::string& root, const std::stri
     // The report of a refused name.
     if (!baseAccepted(root) || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")))
         return RootPath();
-    const RootPath base = root_path_of(root);
-    return insideRoot(base, base.child(kMerges, merge), "Merge folder");
+    return keptInside(root, root_path_of(root).child(kMerges, merge), "Merge folder");
 }
 
 RootPath VelmoraAppData::path_within_root(const std::string& root, const RootPath& path, const char* what)
 {
-    // The root as the paths below it are grown ("." and ".." taken, no
-    // slash at the end): a root named "<r>/../<r>/" still has each entry of
-    // the path checked.
-    return insideRoot(root_path_of(root), path, what);
+    return keptInside(root, path, what);
 }
 
 RootPath VelmoraAppData::root_path(const std::string& root)
@@ -1156,7 +1165,7 @@ bool VelmoraAppData::folder_make(const std::string& root, const RootPath& folder
 std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
 {
     // A list names what is there: it makes no "Merges" folder.
-    return subfolderNames(merges_path(root));
+    return subfolderNames(builtPath(merges_path(root)));
 }
 
 bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
@@ -1173,7 +1182,7 @@ RootPath VelmoraAppData::merge_path_existing(const std::string& root, const std:
 
 std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
 {
-    return descriptionRead(merge_path_get(root, merge));
+    return descriptionRead(builtPath(merge_path_get(root, merge)));
 }
 
 RootPath VelmoraAppData::merge_datasets_path_get(const std::string& root, const std::string& merge)
@@ -1236,71 +1245,72 @@ RootPath VelmoraAppData::merge_flows_path_get(const std::string& root, const std
 RootPath VelmoraAppData::merge_file_path(const std::string& root, const std::string& merge, const std::string& name)
 {
     if (!nameAccepted(name, "merge entry")) return RootPath();
-    return insideRoot(root_path_of(root), merge_path_get(root, merge).child(name), "File");
+    return keptInside(root, merge_path_get(root, merge).child(name), "File");
 }
 
 namespace {
 // "<root>/Datasets", named and not made: a question about a dataset leaves
 // the root as it was.
-std::string datasetsNamed(const std::string& root)
+RootPath datasetsNamed(const std::string& root)
 {
     const std::string folder = kDatasets;
     return namedBelow(root, {&folder}, "folder");
 }
 }  // namespace
 
-std::string VelmoraAppData::datasets_path_get(const std::string& root)
+RootPath VelmoraAppData::datasets_path_get(const std::string& root)
 {
     return subfolder(root, kDatasets, "folder");
 }
 
-std::string VelmoraAppData::datasets_kind_path(const std::string& root, const std::string& kind)
+RootPath VelmoraAppData::datasets_kind_path(const std::string& root, const std::string& kind)
 {
     // Named, not made: looking a dataset name up leaves the root as it was.
-    if (!baseAccepted(root) || !nameAccepted(kind, "folder")) return std::string();
-    return insideRoot(root, root + "/" + kDatasets + "/" + kind, "Folder");
+    if (!baseAccepted(root) || !nameAccepted(kind, "folder")) return RootPath();
+    return keptInside(root, builtPath(root).child(kDatasets, kind), "Folder");
 }
 
-std::string VelmoraAppData::dataset_path_get(const std::string& root, const std::string& dataset)
+RootPath VelmoraAppData::dataset_path_get(const std::string& root, const std::string& dataset)
 {
-    if (!nameAccepted(dataset, "dataset")) return std::string();
-    const std::string datasets = datasets_path_get(root);
-    return datasets.empty() ? std::string() : subfolder(datasets, dataset, "dataset");
+    if (!nameAccepted(dataset, "dataset")) return RootPath();
+    return subfolder(datasets_path_get(root), dataset, "dataset");
 }
 
 bool VelmoraAppData::dataset_exists(const std::string& root, const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return false;
-    const std::string path = join(datasetsNamed(root), dataset);
-    if (path.empty()) return false;
-    return fs().dir_exists(builtPath(path)) && fs().file_exists(builtPath(path + "/" + Hdr::DescriptionFile));
+    const RootPath datasets = datasetsNamed(root);
+    if (!datasets.valid()) return false;
+    const RootPath path = datasets.child(dataset);
+    return fs().dir_exists(path) && fs().file_exists(path.child(Hdr::DescriptionFile));
 }
 
 std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::string& root,
                                                                     const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return std::make_shared<DataStore>();
-    return descriptionRead(builtPath(join(datasetsNamed(root), dataset)));
+    const RootPath datasets = datasetsNamed(root);
+    return descriptionRead(datasets.valid() ? datasets.child(dataset) : RootPath());
 }
 
-std::string VelmoraAppData::gravityProjects_path_get(const std::string& root)
+RootPath VelmoraAppData::gravityProjects_path_get(const std::string& root)
 {
     return subfolder(root, kGravityProjects, "folder");
 }
 
-std::string VelmoraAppData::gravityProjects_path(const std::string& root)
+RootPath VelmoraAppData::gravityProjects_path(const std::string& root)
 {
     const std::string folder = kGravityProjects;
     return namedBelow(root, {&folder}, "folder");
 }
 
-std::string VelmoraAppData::gravityProject_path(const std::string& root, const std::string& project)
+RootPath VelmoraAppData::gravityProject_path(const std::string& root, const std::string& project)
 {
     const std::string folder = kGravityProjects;
     return namedBelow(root, {&folder, &project}, "gravity project");
 }
 
-std::string VelmoraAppData::scratchDisk_path(const std::string& root)
+RootPath VelmoraAppData::scratchDisk_path(const std::string& root)
 {
     const std::string folder = kScratchDisk;
     return namedBelow(root, {&folder}, "folder");
@@ -1314,25 +1324,24 @@ std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& 
     return subfolderNames(builtPath(gravityProjects_path(root)));
 }
 
-std::string VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)
+RootPath VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)
 {
-    if (!nameAccepted(project, "gravity project")) return std::string();
-    const std::string projects = gravityProjects_path_get(root);
-    return projects.empty() ? std::string() : subfolder(projects, project, "gravity project");
+    if (!nameAccepted(project, "gravity project")) return RootPath();
+    return subfolder(gravityProjects_path_get(root), project, "gravity project");
 }
 
-std::string VelmoraAppData::upholeSurveys_path_get(const std::string& root)
+RootPath VelmoraAppData::upholeSurveys_path_get(const std::string& root)
 {
     return subfolder(root, kUpholeSurveys, "folder");
 }
 
-std::string VelmoraAppData::upholeSurveys_path(const std::string& root)
+RootPath VelmoraAppData::upholeSurveys_path(const std::string& root)
 {
     const std::string folder = kUpholeSurveys;
     return namedBelow(root, {&folder}, "folder");
 }
 
-std::string VelmoraAppData::uphole_path(const std::string& root, const std::string& survey)
+RootPath VelmoraAppData::uphole_path(const std::string& root, const std::string& survey)
 {
     const std::string folder = kUpholeSurveys;
     return namedBelow(root, {&folder, &survey}, "survey");
@@ -1346,35 +1355,34 @@ std::vector<std::string> VelmoraAppData::uphole_list(const std::string& root)
     return subfolderNames(builtPath(upholeSurveys_path(root)));
 }
 
-std::string VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)
+RootPath VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)
 {
-    if (!nameAccepted(survey, "survey")) return std::string();
-    const std::string surveys = upholeSurveys_path_get(root);
-    return surveys.empty() ? std::string() : subfolder(surveys, survey, "survey");
+    if (!nameAccepted(survey, "survey")) return RootPath();
+    return subfolder(upholeSurveys_path_get(root), survey, "survey");
 }
 
 bool VelmoraAppData::uphole_exists(const std::string& root, const std::string& survey)
 {
     if (root.empty()) return false;
-    const std::string path = uphole_path(root, survey);
-    if (path.empty()) return false;
-    std::cout << "DPM:: uphole_exists() " << path << std::endl;
-    return fs().dir_exists(builtPath(path));
+    const RootPath path = uphole_path(root, survey);
+    if (!path.valid()) return false;
+    std::cout << "DPM:: uphole_exists() " << path.text() << std::endl;
+    return fs().dir_exists(path);
 }
 
-std::string VelmoraAppData::path_subdir_create(const std::string& base, const std::string& name)
+RootPath VelmoraAppData::path_subdir_create(const std::string& base, const std::string& name)
 {
     return subfolder(base, name, "folder");
 }
 
 // ---- folders and files below the current data root ------------------------------
 
-std::string VelmoraAppData::subdir_path(const std::string& name)
+RootPath VelmoraAppData::subdir_path(const std::string& name)
 {
     return subfolderPath(velmoraPath(), name, "folder");
 }
 
-std::string VelmoraAppData::subdir_path_get(const std::string& name)
+RootPath VelmoraAppData::subdir_path_get(const std::string& name)
 {
     return subfolder(velmoraPath(), name, "folder");
 }
@@ -1384,71 +1392,72 @@ std::string VelmoraAppData::month_folder_name(std::time_t when)
     return local_time_text("%B_%Y", when);
 }
 
-std::string VelmoraAppData::monthFolder(const char* parent)
+RootPath VelmoraAppData::monthFolder(const char* parent)
 {
     const std::string root = velmoraPath();
     // Reached through a link out of the data root: not used (after a report).
-    const std::string path =
-        insideRoot(root, root + "/" + parent + "/" + month_folder_name(std::time(nullptr)), "Job folder");
+    const RootPath path =
+        keptInside(root, builtPath(root).child(parent, month_folder_name(std::time(nullptr))), "Job folder");
     // A folder that cannot be made shows in the first save into it.
-    if (!path.empty() && !fs().dir_exists(builtPath(path))) static_cast<void>(fs().dir_create(builtPath(path)));
+    if (path.valid() && !fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
     return path;
 }
 
-std::string VelmoraAppData::jobFiles_path_get()
+RootPath VelmoraAppData::jobFiles_path_get()
 {
     return monthFolder(kJobFiles);
 }
 
-std::string VelmoraAppData::jobDetails_path_get()
+RootPath VelmoraAppData::jobDetails_path_get()
 {
     return monthFolder(kJobDetails);
 }
 
-std::string VelmoraAppData::scratch_path_create()
+RootPath VelmoraAppData::scratch_path_create()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const std::string scratch = subdir_path_get(kScratchDisk);
+    const RootPath scratch = subdir_path_get(kScratchDisk);
+    // No scratch folder (its place is refused): no folder below it.
+    if (!scratch.valid()) return scratch;
     for (int64_t n = kFirstScratch;; ++n) {
-        const std::string candidate = scratch + "/" + kScratchPrefix + std::to_string(n);
-        if (fs().dir_exists(builtPath(candidate))) continue;
+        const RootPath candidate = scratch.child(kScratchPrefix + std::to_string(n));
+        if (fs().dir_exists(candidate)) continue;
         // Made here, so this caller owns it; another process may have taken
         // the number since the test above.
-        if (fs().dir_create_new(builtPath(candidate))) return candidate;
-        if (fs().entry_at(builtPath(candidate))) continue;
+        if (fs().dir_create_new(candidate)) return candidate;
+        if (fs().entry_at(candidate)) continue;
         // Nothing can be made here: the caller's file operations will fail.
         return candidate;
     }
 }
 
-std::string VelmoraAppData::stream_path_get(const std::string& name)
+RootPath VelmoraAppData::stream_path_get(const std::string& name)
 {
-    if (!nameAccepted(name, "stream")) return std::string();
+    if (!nameAccepted(name, "stream")) return RootPath();
     const std::string root = velmoraPath();
-    const std::string streams = subfolderPath(root, kStreams, "folder");
-    return streams.empty() ? std::string() : insideRoot(root, streams + "/" + name + kStreamSuffix, "Stream file");
+    const RootPath streams = subfolderPath(root, kStreams, "folder");
+    return streams.valid() ? keptInside(root, streams.child(name + kStreamSuffix), "Stream file") : RootPath();
 }
 
-std::string VelmoraAppData::pickerStream_path_get(const std::string& file)
+RootPath VelmoraAppData::pickerStream_path_get(const std::string& file)
 {
     const std::string name = std::string(kStreams) + file;
-    if (!nameAccepted(name, "stream")) return std::string();
-    const std::string root = velmoraPath();
-    return rootFile(root, name);
+    if (!nameAccepted(name, "stream")) return RootPath();
+    return rootFile(velmoraPath(), name);
 }
 
-std::string VelmoraAppData::sqlCommands_path()
+RootPath VelmoraAppData::sqlCommands_path()
 {
     return rootFile(velmoraPath(), kSqlCommandsFile);
 }
 
 std::shared_ptr<Line> VelmoraAppData::lineTemp_load()
 {
-    const std::string path = rootFile(velmoraPath(), kLineTempFile);
+    const RootPath path = rootFile(velmoraPath(), kLineTempFile);
     // Until a window shares a segment the default one is read; reading
     // stores nothing.
-    if (!fs().file_exists(builtPath(path))) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
-    return fs().line_read(builtPath(path));
+    if (!fs().file_exists(path)) return std::make_shared<Line>(0.0, 0.0, 1.0, 1.0);
+    return fs().line_read(path);
 }
 
 void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
@@ -1456,16 +1465,16 @@ void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
     // The segment the windows share for the moment: one that cannot be
     // written leaves the others with the earlier one (the file layer
     // reports the failure).
-    static_cast<void>(fs().line_save(builtPath(rootFile(velmoraPath(), kLineTempFile)), line));
+    static_cast<void>(fs().line_save(rootFile(velmoraPath(), kLineTempFile), line));
 }
 
 std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& root, const std::string& survey)
 {
-    const std::string folder = uphole_path_get(root, survey);
-    const std::string data = folder + "/data";
-    if (!folder.empty() && fs().file_exists(builtPath(data))) {
+    const RootPath folder = uphole_path_get(root, survey);
+    const RootPath data = folder.child("data");
+    if (folder.valid() && fs().file_exists(data)) {
         bool ok = false;
-        auto buffer = fs().buffer_read_file(builtPath(data), &ok);
+        auto buffer = fs().buffer_read_file(data, &ok);
         if (ok) return std::make_shared<UpholeSurvey>(buffer);
     }
     return std::make_shared<UpholeSurvey>(root, survey);
@@ -1474,7 +1483,7 @@ std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& roo
 std::vector<std::string> VelmoraAppData::sqlCommands_load()
 {
     std::vector<std::string> lines;
-    fs().text_read(builtPath(sqlCommands_path()), lines, false);
+    fs().text_read(sqlCommands_path(), lines, false);
     return lines;
 }
 
@@ -1487,7 +1496,7 @@ void VelmoraAppData::sqlCommand_add(const std::string& command)
         if (string_to_upper(line) == upper) return;
     list.insert(list.begin(), command);
     // A list of recent commands to choose from: the command itself has run.
-    static_cast<void>(fs().text_save(builtPath(sqlCommands_path()), list));
+    static_cast<void>(fs().text_save(sqlCommands_path(), list));
 }
 
 void VelmoraAppData::sqlCommands_clear()
@@ -1495,21 +1504,21 @@ void VelmoraAppData::sqlCommands_clear()
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // The list of recent commands is a convenience; the file layer reports a
     // failure.
-    static_cast<void>(fs().text_save(builtPath(sqlCommands_path()), {}));
+    static_cast<void>(fs().text_save(sqlCommands_path(), {}));
 }
 
-std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const std::string& file)
+std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const RootPath& file)
 {
     // The file is shared by every process of the user and may be cut short
     // or overwritten by anything: read without the record layer's reports,
     // and a damaged file counts as empty (one report), so that the panels
     // write fresh bindings over it.
     bool read = false;
-    const auto buffer = fs().buffer_read_file(edgePath(file), &read);
+    const auto buffer = fs().buffer_read_file(file, &read);
     bool parsed = false;
     auto record = read && buffer ? DataStore::read_untrusted(buffer, parsed) : nullptr;
     if (!record || !parsed) {
-        VELMORA_REPORT("Damaged picker controls file " + file + " read as empty");
+        VELMORA_REPORT("Damaged picker controls file " + file.text() + " read as empty");
         return std::make_shared<DataStore>();
     }
     return record;
@@ -1518,48 +1527,48 @@ std::shared_ptr<DataStore> VelmoraAppData::pickerControls_read(const std::string
 std::shared_ptr<DataStore> VelmoraAppData::pickerControls_get(const std::string& version)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const std::string file = m_homePath + "/" + kPickerControlsFile;
-    if (!fs().file_exists(edgePath(file))) {
+    const RootPath file = pickerControls_path();
+    if (!fs().file_exists(file)) {
         auto record = std::make_shared<DataStore>();
         auto child = record->tree_get(version);
         // An empty file of defaults, written again while missing.
-        static_cast<void>(fs().dataStore_save(edgePath(file), record));
+        static_cast<void>(fs().dataStore_save(file, record));
         return child;
     }
     return pickerControls_read(file)->tree_get(version);
 }
 
-std::string VelmoraAppData::pickerControls_path() const { return m_homePath + "/" + kPickerControlsFile; }
+RootPath VelmoraAppData::pickerControls_path() const { return edgePath(m_homePath).child(kPickerControlsFile); }
 
 bool VelmoraAppData::pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (!store) return true;
-    const std::string file = m_homePath + "/" + kPickerControlsFile;
+    const RootPath file = pickerControls_path();
     auto record = pickerControls_read(file);
     record->tree_set(version, store);
-    return fs().dataStore_save(edgePath(file), record);
+    return fs().dataStore_save(file, record);
 }
 
 std::vector<std::string> VelmoraAppData::pickerControls_versions()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    const std::string file = m_homePath + "/" + kPickerControlsFile;
+    const RootPath file = pickerControls_path();
     std::shared_ptr<DataStore> record;
-    if (fs().file_exists(edgePath(file))) {
+    if (fs().file_exists(file)) {
         record = pickerControls_read(file);
     } else {
         record = std::make_shared<DataStore>();
         record->tree_get(kDefaultVersion);
         // The file of defaults is written again while missing.
-        static_cast<void>(fs().dataStore_save(edgePath(file), record));
+        static_cast<void>(fs().dataStore_save(file, record));
     }
     std::vector<std::string> names = record->tree_keys();
     if (names.empty()) {
         record->tree_set(kDefaultVersion, std::make_shared<DataStore>());
         // The default version is added again at the next reading while it
         // cannot be stored.
-        static_cast<void>(fs().dataStore_save(edgePath(file), record));
+        static_cast<void>(fs().dataStore_save(file, record));
         names = record->tree_keys();
     }
     return names;

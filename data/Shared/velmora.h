@@ -117,7 +117,7 @@ public:
     // The shared defaults record (made empty when there is none).
     std::shared_ptr<DataStore> defaults_get();
     [[nodiscard]] bool defaults_save();
-    std::string defaults_file_path();
+    RootPath defaults_file_path();
     // Makes an existing folder the data root and stores it as "Path"; false
     // (and nothing changed) when the folder does not exist. False also when
     // the defaults could not be saved: the root then serves this process
@@ -167,10 +167,10 @@ public:
     // record is "execution.data" in the data root, as for jobs started by hand.
     std::shared_ptr<DataStore> executionData_Load();
     // Where the last `executionData_Load` took its record from: the file's
-    // path (empty when the data root has no place for it or the launch
-    // named no valid file), whether the file was there, and whether it was
-    // read as a record. Before any load: empty, false, false.
-    std::string executionData_path();
+    // path (naming nothing when the data root has no place for it or the
+    // launch named no valid file), whether the file was there, and whether
+    // it was read as a record. Before any load: nothing, false, false.
+    RootPath executionData_path();
     bool executionData_found();
     bool executionData_readable();
     // Replaces "execution.data" with the record; an absent record writes
@@ -285,69 +285,71 @@ public:
     // created. Names nothing, after a report, for a refused name and where a
     // link leads out of the root, the entry itself included.
     static RootPath merge_file_path(const std::string& root, const std::string& merge, const std::string& name);
-    static std::string datasets_path_get(const std::string& root);                               // created
+    // The folders below a root that follow name nothing (after a report) for
+    // a refused name and where a link leads out of the root.
+    static RootPath datasets_path_get(const std::string& root);                               // created
     // <root>/Datasets/<kind> ("Velmora_Picks", "Velmora_Seismic", "Sqlite"),
-    // not created; empty (after a report) where a link leads out of the root.
-    static std::string datasets_kind_path(const std::string& root, const std::string& kind);
-    static std::string dataset_path_get(const std::string& root, const std::string& dataset);    // created
+    // not created.
+    static RootPath datasets_kind_path(const std::string& root, const std::string& kind);
+    static RootPath dataset_path_get(const std::string& root, const std::string& dataset);    // created
     // Creates only "Datasets".
     static bool dataset_exists(const std::string& root, const std::string& dataset);
     static std::shared_ptr<DataStore> dataset_description_read(const std::string& root, const std::string& dataset);
-    static std::string gravityProjects_path_get(const std::string& root);  // created
+    static RootPath gravityProjects_path_get(const std::string& root);  // created
     // <root>/GravityProjects and <root>/GravityProjects/<project>, named and
-    // not created; empty, after a report, for a refused name and where a
-    // link leads out of the root (the last entry included).
-    static std::string gravityProjects_path(const std::string& root);
-    static std::string gravityProject_path(const std::string& root, const std::string& project);
+    // not created; refused as said above (the last entry included).
+    static RootPath gravityProjects_path(const std::string& root);
+    static RootPath gravityProject_path(const std::string& root, const std::string& project);
     // <root>/ScratchDisk, named as above and not created: the folder of the
     // batch jobs' scratch folders.
-    static std::string scratchDisk_path(const std::string& root);
+    static RootPath scratchDisk_path(const std::string& root);
     // The sub-folders of <root>/GravityProjects; makes nothing (none when
     // the folder is missing).
     static std::vector<std::string> gravityProject_list(const std::string& root);
-    static std::string gravityProject_path_get(const std::string& root, const std::string& project);  // created
-    static std::string upholeSurveys_path_get(const std::string& root);                                 // created
+    static RootPath gravityProject_path_get(const std::string& root, const std::string& project);  // created
+    static RootPath upholeSurveys_path_get(const std::string& root);                                 // created
     // <root>/UpholeSurveys and <root>/UpholeSurveys/<survey>, named and not
     // created, refused as gravityProjects_path refuses.
-    static std::string upholeSurveys_path(const std::string& root);
-    static std::string uphole_path(const std::string& root, const std::string& survey);
+    static RootPath upholeSurveys_path(const std::string& root);
+    static RootPath uphole_path(const std::string& root, const std::string& survey);
     // The sub-folders of <root>/UpholeSurveys; makes nothing (none when the
     // folder is missing).
     static std::vector<std::string> uphole_list(const std::string& root);
-    static std::string uphole_path_get(const std::string& root, const std::string& survey);  // created
+    static RootPath uphole_path_get(const std::string& root, const std::string& survey);  // created
     // Makes nothing; false for a refused name and for a survey folder reached
     // through a link that leads out of the root.
     static bool uphole_exists(const std::string& root, const std::string& survey);
     // <base>/<name>, created.
-    static std::string path_subdir_create(const std::string& base, const std::string& name);
+    static RootPath path_subdir_create(const std::string& base, const std::string& name);
 
     // ---- folders and files below the current data root ----------------------
-    std::string subdir_path_get(const std::string& name);  // created
+    RootPath subdir_path_get(const std::string& name);  // created
     // The same path, made nothing: for windows that only look until they
     // save (the save makes the folder).
-    std::string subdir_path(const std::string& name);
+    RootPath subdir_path(const std::string& name);
     // JobFiles/<month> and JobDetails/<month> (`month_folder_name` of now),
-    // created; empty, after a report naming the link, when reached through a
-    // symbolic link that leads out of the data root.
-    std::string jobFiles_path_get();
-    std::string jobDetails_path_get();
+    // created; naming nothing, after a report naming the link, when reached
+    // through a symbolic link that leads out of the data root.
+    RootPath jobFiles_path_get();
+    RootPath jobDetails_path_get();
     // The month folder name "%B_%Y" of a local time, English month names
     // ("December_2026").
     static std::string month_folder_name(std::time_t when);
     // A new empty folder ScratchDisk/temp_<n>, n from 1000: the first number
     // whose folder this call itself made, so no two callers (threads or
-    // processes) get the same folder.
-    std::string scratch_path_create();
+    // processes) get the same folder. Names nothing when ScratchDisk itself
+    // is refused (a link out of the root).
+    RootPath scratch_path_create();
     // Streams/<name>.stream, made nothing (the stream editor's save makes
-    // the folder); empty, after a report, where the file is reached through
-    // a link that leads out of the root.
-    std::string stream_path_get(const std::string& name);
+    // the folder); naming nothing, after a report, where the file is reached
+    // through a link that leads out of the root.
+    RootPath stream_path_get(const std::string& name);
     // The picker windows' stream file "Streams<file>" in the root, where they
     // have always kept it (beside the "Streams" folder); made nothing;
-    // empty, after a report, for a refused name or where the file is reached
-    // through a link that leads out of the root.
-    std::string pickerStream_path_get(const std::string& file);
-    std::string sqlCommands_path();
+    // naming nothing, after a report, for a refused name or where the file
+    // is reached through a link that leads out of the root.
+    RootPath pickerStream_path_get(const std::string& file);
+    RootPath sqlCommands_path();
     std::vector<std::string> sqlCommands_load();
     // Adds a command at the front unless one equal to it ignoring case is
     // saved already.
@@ -368,7 +370,7 @@ public:
     // nothing: true).
     [[nodiscard]] bool pickerControls_set(const std::string& version, const std::shared_ptr<DataStore>& store);
     // The file of the picker controls, for a message.
-    std::string pickerControls_path() const;
+    RootPath pickerControls_path() const;
     // The version names in key order; always at least "Default".
     std::vector<std::string> pickerControls_versions();
 
@@ -397,11 +399,11 @@ private:
     // nothing stored.
     void dataRootsShare();
     // "picker_controls.ds" as stored; empty after one report when damaged.
-    std::shared_ptr<DataStore> pickerControls_read(const std::string& file);
+    std::shared_ptr<DataStore> pickerControls_read(const RootPath& file);
     // The record of a launch's own file, once read (guarded by `m_mutex`).
     std::shared_ptr<DataStore> m_launchRecord;
     // Where the record came from (executionData_path), guarded by `m_mutex`.
-    std::string m_executionPath;
+    RootPath m_executionPath;
     bool m_executionFound = false;
     bool m_executionReadable = false;
     VelmoraAppData(const VelmoraAppData&) = delete;
@@ -417,7 +419,7 @@ private:
     bool m_defaultsDamaged = false;
     bool m_damagedDefaultsKept = false;
     std::string m_damagedDefaultsCopy;
-    std::string monthFolder(const char* parent);
+    RootPath monthFolder(const char* parent);
 
     std::recursive_mutex m_mutex;
     std::shared_ptr<DataStore> m_defaultDataStore;

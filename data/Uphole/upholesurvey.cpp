@@ -364,11 +364,10 @@ void UpholeSurvey_Location::compMethod1(double range, int32_t count)
 UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
     : m_name(name), m_rootPath(rootPath), m_description(std::make_shared<DataStore>())
 {
-    m_path = VelmoraAppData::uphole_path_get(rootPath, name);
+    m_folder = VelmoraAppData::uphole_path_get(rootPath, name);
     // A refused name has no folder: nothing is read or written.
-    if (!m_path.empty()) {
+    if (m_folder.valid()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        m_folder = VelmoraAppData::root_path_of(m_path);
         m_dataPath = m_folder.child("data");
         m_descriptionPath = m_folder.child(kDescriptionFile);
         const RootPath& dataFile = m_dataPath;
@@ -459,7 +458,7 @@ void UpholeSurvey::serialize(const std::shared_ptr<Buffer>& buffer)
 bool UpholeSurvey::save()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_path.empty() || !fs.dir_exists(m_folder)) return true;
+    if (!m_folder.valid() || !fs.dir_exists(m_folder)) return true;
     auto buffer = std::make_shared<Buffer>(2000);
     serialize(buffer);
     if (!fs.buffer_save_file(m_dataPath, buffer, false)) return false;

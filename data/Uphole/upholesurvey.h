@@ -196,7 +196,6 @@ public:
     static constexpr int32_t kVersion = 1000;
 
     std::string m_name;
-    std::string m_path;
     std::string m_rootPath;
     std::string m_dataFile;
     std::string m_descriptionFile;

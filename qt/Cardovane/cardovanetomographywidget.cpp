@@ -126,7 +126,7 @@ std::string CardovaneTomographyWidget::temporary_root() const
 std::string CardovaneTomographyWidget::datasets_root() const
 {
     const std::string root = temporary_root();
-    return root.empty() ? root : VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
+    return root.empty() ? root : VelmoraAppData::datasets_kind_path(root, "Velmora_Picks").text();
 }
 
 std::string CardovaneTomographyWidget::merges_root() const

@@ -185,7 +185,7 @@ void SqliteWidget::build()
     commands->addPushButton("Clear prior commands", 0, this, SLOT(clearCommands()));
     commands->addStretch(10);
     statements->addLabel(QString("This is a list of sample SQL commands that have been run in the past. ") +
-                             " They are saved in file " + fromStd(VelmoraAppData::instance().sqlCommands_path()),
+                             " They are saved in file " + fromStd(VelmoraAppData::instance().sqlCommands_path().text()),
                          0, Qt::AlignLeft | Qt::AlignVCenter);
     m_commandList = new QListWidget;
     connect(m_commandList, &QListWidget::currentRowChanged, this, &SqliteWidget::commandListClicked);

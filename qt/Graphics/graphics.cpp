@@ -568,7 +568,7 @@ ColorScaleManager& ColorScaleManager::instance()
     return *manager;
 }
 
-std::string ColorScaleManager::folder() { return VelmoraAppData::instance().subdir_path_get(kFolder); }
+std::string ColorScaleManager::folder() { return VelmoraAppData::instance().subdir_path_get(kFolder).text(); }
 
 void ColorScaleManager::reload()
 {

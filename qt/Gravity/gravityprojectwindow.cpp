@@ -52,8 +52,8 @@ void GravityWidget_SelectAscii::reload()
 {
     m_comboProject->clear();
     std::vector<std::string> names;
-    const std::string projects = VelmoraAppData::gravityProjects_path_get(VelmoraAppData::instance().velmoraPath());
-    VelmoraFileSystem::instance().dir_list(VelmoraAppData::root_path_of(projects), names);
+    const RootPath projects = VelmoraAppData::gravityProjects_path_get(VelmoraAppData::instance().velmoraPath());
+    VelmoraFileSystem::instance().dir_list(projects, names);
     m_comboProject->setStrings(Tools_Qt::toStringList(names));
     handleProject();
 }
@@ -65,9 +65,8 @@ void GravityWidget_SelectAscii::handleProject()
     const QString name = m_comboProject->currentText();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!Tools_Qt::pathNameAccepted(this, "Gravity project", name)) return;
-    const std::string folder =
+    const RootPath project =
         VelmoraAppData::gravityProject_path(VelmoraAppData::instance().velmoraPath(), name.toStdString());
-    const RootPath project = VelmoraAppData::root_path_of(folder);
     if (!fs.dir_exists(project)) return;
     std::vector<std::string> files;
     fs.file_list(project.child("Imported"), "", files);

@@ -56,7 +56,7 @@ MPIWidget::MPIWidget() : BoxLayoutWidget(new QVBoxLayout(), 3, 3)
 
     m_folder = VelmoraAppData::instance().subdir_path_get("Jobs");
     m_watcher = new QFileSystemWatcher(this);
-    if (!m_folder.empty()) m_watcher->addPath(QString::fromStdString(m_folder));
+    if (m_folder.valid()) m_watcher->addPath(QString::fromStdString(m_folder.text()));
     connect(m_watcher, SIGNAL(directoryChanged(const QString&)), this, SLOT(handlePathChanged(const QString&)));
     connect(m_watcher, SIGNAL(fileChanged(const QString&)), this, SLOT(handleFileChanged(const QString&)));
     refresh();
@@ -88,7 +88,7 @@ bool MPIWidget::read_status(const RootPath& path, std::vector<std::string>& cell
 
 void MPIWidget::refresh()
 {
-    const RootPath folder = VelmoraAppData::root_path_of(m_folder);
+    const RootPath& folder = m_folder;
     std::vector<std::string> names;
     fs().file_list(folder, "csv", names);
     std::vector<std::vector<std::string>> rows;
@@ -136,7 +136,7 @@ void MPIWidget::clearAll()
 {
     // The listing holds files directly in the folder and links to files:
     // a link goes as a link, its target stays; sub-folders are never listed.
-    const RootPath folder = VelmoraAppData::root_path_of(m_folder);
+    const RootPath& folder = m_folder;
     std::vector<std::string> names;
     fs().file_list(folder, "csv", names);
     for (const std::string& name : names) fs().file_remove(folder.child(name));

@@ -30,7 +30,7 @@ public:
     // lines) and gives no row.
     static constexpr int64_t kMaxStatusBytes = 1 << 20;
 
-    std::string m_folder;
+    RootPath m_folder;
     std::shared_ptr<Table> m_table;
     // The cells of the rows the table widget shows, in order.
     std::vector<std::vector<std::string>> m_shownRows;

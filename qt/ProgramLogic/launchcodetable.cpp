@@ -95,12 +95,11 @@ ToolWindow gravityProjectTool()
         std::string refusal = path_name_refusal(name);
         if (refusal.empty() && !IPC::isKnownDataRoot(root))
             refusal = "the data root is not one of the known data roots";
-        else if (refusal.empty() && VelmoraAppData::gravityProjects_path(root).empty())
+        else if (refusal.empty() && !VelmoraAppData::gravityProjects_path(root).valid())
             refusal = "its folder is reached through a link that leads out of the data root";
         else if (refusal.empty())
             refusal = "its folder could not be opened or made (" +
-                      VelmoraFileSystem::instance().failure_reason(
-                          VelmoraAppData::root_path_of(VelmoraAppData::gravityProjects_path(root))) +
+                      VelmoraFileSystem::instance().failure_reason(VelmoraAppData::gravityProjects_path(root)) +
                       ")";
         const std::string why = "the gravity project \"" + name_printable(name) + "\" of the data root \"" +
                                 name_printable(root) + "\" was refused: " + refusal;

@@ -121,7 +121,7 @@ void SegyWidget_GeometryParser::buildWidget()
     m_gatherPlot->m_scaleMethod = 2;
     m_gatherPlot->setScaleMethod_2();
     m_gatherPlot->screenCapper()->OutputDirectory =
-        QString::fromStdString(VelmoraAppData::instance().subdir_path_get("ScreenCapsNN"));
+        QString::fromStdString(VelmoraAppData::instance().subdir_path_get("ScreenCapsNN").text());
     m_gatherPlot->screenCapper()->ImageName = "Gather_";
     m_gatherPlot->m_colorArray->setTwoColors(101, QColor(0, 0, 0), QColor(255, 255, 255));
     m_headerPlot = new GatherPlot_HeaderWidget(70);
@@ -132,7 +132,7 @@ void SegyWidget_GeometryParser::buildWidget()
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
 
-    m_streamEditor->openPath(VelmoraAppData::instance().stream_path_get("CorvistraDemoApp"));
+    m_streamEditor->openPath(VelmoraAppData::instance().stream_path_get("CorvistraDemoApp").text());
     m_building = false;
 
     if (m_fileMissing) QTimer::singleShot(400, this, &SegyWidget_GeometryParser::handleSingleShot);

@@ -97,7 +97,7 @@ void GatherPickingWindow::addStreamEditor(BoxLayoutWidget* box, const std::strin
     label_setText_blue(note, "NOTE - use the \"A\" key to toggle unlocked processes");
     m_streamEditor = new StreamEditorWidget;
     m_streamPath = VelmoraAppData::instance().pickerStream_path_get(streamName);
-    m_streamEditor->openPath(m_streamPath);
+    m_streamEditor->openPath(m_streamPath.text());
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &GatherPickingWindow::handleStream);
     box->addWidget(m_streamEditor, 10);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -56,7 +57,7 @@ public:
     bool m_loading = true;
     std::shared_ptr<DataStore> m_options;
     std::string m_optionsPath;
-    std::string m_streamPath;
+    RootPath m_streamPath;
     std::shared_ptr<Gather> m_groupedGather;
     std::shared_ptr<Gather> m_processedGather;
     // A new grouped gather resets the seismic plot's zoom; a stream edit keeps it.

@@ -103,7 +103,7 @@ void GravitySelectionWidget::reloadProjects()
 void GravitySelectionWidget::handleProjectList()
 {
     m_projectName.clear();
-    m_projectPath.clear();
+    m_projectPath = RootPath();
     if (m_projects->count() == 0) return;
     m_projectName = textOf(m_projects);
     m_projectPath = VelmoraAppData::gravityProject_path_get(textOf(m_paths), m_projectName);
@@ -114,11 +114,11 @@ void GravitySelectionWidget::reloadModels()
 {
     m_models->clear();
     m_modelName.clear();
-    m_modelPath.clear();
+    m_modelPath = RootPath();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath project = VelmoraAppData::root_path_of(m_projectPath);
+    const RootPath& project = m_projectPath;
     const RootPath models = project.child("Models");
-    if (m_projectPath.empty() || !fs.dir_exists(project) || !fs.dir_exists(models)) {
+    if (!project.valid() || !fs.dir_exists(project) || !fs.dir_exists(models)) {
         reloadVolumes();
         return;
     }
@@ -134,21 +134,21 @@ void GravitySelectionWidget::reloadModels()
 void GravitySelectionWidget::handleModelList()
 {
     m_modelName.clear();
-    m_modelPath.clear();
+    m_modelPath = RootPath();
     if (m_models->count() > 0) {
         m_modelName = textOf(m_models);
-        m_modelPath = VelmoraAppData::root_path_of(m_projectPath).child("Models", m_modelName).text();
+        m_modelPath = m_projectPath.child("Models", m_modelName);
     }
     reloadVolumes();
 }
 
 void GravitySelectionWidget::reloadVolumes()
 {
-    std::cout << "GravitySelectionWidget::reloadVolumes() m_modelPath " << m_modelPath << std::endl;
+    std::cout << "GravitySelectionWidget::reloadVolumes() m_modelPath " << m_modelPath.text() << std::endl;
     m_volumes->clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath model = VelmoraAppData::root_path_of(m_modelPath);
-    if (m_modelPath.empty() || !fs.dir_exists(model)) return;
+    const RootPath& model = m_modelPath;
+    if (!model.valid() || !fs.dir_exists(model)) return;
     const RootPath volumes = model.child("Volumes");
     if (!fs.dir_exists(volumes)) return;
     std::cout << "GravitySelectionWidget::reloadVolumes() volPath " << volumes.text() << std::endl;
@@ -163,7 +163,7 @@ void GravitySelectionWidget::handleVolumeList() { Q_EMIT selectionChanged(); }
 
 std::shared_ptr<GravityProject> GravitySelectionWidget::project()
 {
-    if (m_projectPath.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_projectPath)))
+    if (!m_projectPath.valid() || !VelmoraFileSystem::instance().dir_exists(m_projectPath))
         return nullptr;
     m_projectName = textOf(m_projects);
     return std::make_shared<GravityProject>(textOf(m_paths), m_projectName);

@@ -5,6 +5,7 @@
 // of it; an uphole survey, with a button that creates a new one. Each level
 // is a list whose choice refills the levels below it.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -48,9 +49,9 @@ public:
     ComboStringList* m_models = nullptr;
     ComboStringList* m_volumes = nullptr;
     std::string m_projectName;
-    std::string m_projectPath;
+    RootPath m_projectPath;
     std::string m_modelName;
-    std::string m_modelPath;
+    RootPath m_modelPath;
     int m_row = 1;
 
 Q_SIGNALS:

@@ -114,7 +114,7 @@ bool saveDefaults(QWidget* window)
 {
     static RetriedSave defaults(QStringLiteral("program defaults"), QStringLiteral("Defaults not saved"));
     VelmoraAppData& app = VelmoraAppData::instance();
-    return defaults.run(window, app.defaults_file_path(), [&app] { return app.defaults_save(); });
+    return defaults.run(window, app.defaults_file_path().text(), [&app] { return app.defaults_save(); });
 }
 
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,

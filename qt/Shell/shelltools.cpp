@@ -519,15 +519,14 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
 void check_zombie(QWidget* parent)
 {
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        const std::string scratch = VelmoraAppData::scratchDisk_path(root);
-        const RootPath scratchPath = VelmoraAppData::root_path_of(scratch);
+        const RootPath scratchPath = VelmoraAppData::scratchDisk_path(root);
         if (!fs().dir_exists(scratchPath)) continue;
         std::vector<std::string> names;
         fs().dir_list(scratchPath, names);
         if (names.empty()) continue;
         const QString text =
             "There are " + QString::number(names.size()) + " temporary \"scratch\" directories under " +
-            QString::fromStdString(scratch) + "\n\n" +
+            QString::fromStdString(scratchPath.text()) + "\n\n" +
             "These directories are created and used by some batch processes. If these processes are improperly "
             "shut down the associated scratch directories will NOT be automatically deleted.\n\n" +
             "If you are sure that no batch processes are currently running it is recommended that these "
@@ -552,7 +551,7 @@ bool select_path()
     }
     VelmoraAppData& app = VelmoraAppData::instance();
     // The root serves this process even when its defaults cannot be stored.
-    saveLanded(nullptr, QStringLiteral("Data root not saved"), QStringLiteral("data root"), app.defaults_file_path(),
+    saveLanded(nullptr, QStringLiteral("Data root not saved"), QStringLiteral("data root"), app.defaults_file_path().text(),
                app.path_set(folder.toStdString()));
     return true;
 }

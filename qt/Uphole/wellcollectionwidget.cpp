@@ -31,7 +31,7 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
 {
     setObjectName("WellCollectionWidget");
     m_collection =
-        std::make_shared<WellLogCollection>(VelmoraAppData::instance().subdir_path("WellCollection"));
+        std::make_shared<WellLogCollection>(VelmoraAppData::instance().subdir_path("WellCollection").text());
 
     auto* wells = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* actions = wells->addHBoxLayoutWidget(0, 3, 3);

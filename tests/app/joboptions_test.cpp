@@ -328,7 +328,7 @@ TEST_P(JobOptionsSweep, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(code, ErrorReporter::kExitCode) << out;
 
-        const std::string jobFiles = app.jobFiles_path_get();
+        const std::string jobFiles = app.jobFiles_path_get().text();
         const std::vector<std::string> names = filesIn(jobFiles);
         ASSERT_EQ(names.size(), 1u) << joined(names);
         std::string result;

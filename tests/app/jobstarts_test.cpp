@@ -70,12 +70,12 @@ TEST(JobStartsProgram, AJobStoppedAsItStartsEndsWithOneRecordedResultWhoeverWrit
         testing::internal::GetCapturedStdout();
         byStarter += told ? 1 : 0;
 
-        const std::string jobFiles = VelmoraAppData::instance().jobFiles_path_get();
+        const RootPath jobFiles = VelmoraAppData::instance().jobFiles_path_get();
         std::vector<std::string> names;
-        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(jobFiles), ".txt", names);
+        VelmoraFileSystem::instance().file_list(jobFiles, ".txt", names);
         ASSERT_EQ(names.size(), 1u) << output;
         std::vector<std::string> lines;
-        VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(jobFiles + "/" + names[0]), lines, false);
+        VelmoraFileSystem::instance().text_read(jobFiles.child(names[0]), lines, false);
         std::string result;
         std::vector<std::string> comments;
         ASSERT_TRUE(job_summary_outcome(lines, result, comments)) << names[0] << "\n" << output;

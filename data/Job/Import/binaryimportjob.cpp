@@ -260,9 +260,8 @@ void BinaryImportJob::run()
     // is gone. It is written aside and put at its name once whole, held until
     // its merge is in place; a run that stops before removes what it wrote
     // (the claim's destructor).
-    const std::string picksFolder = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
-    const RootPath picks = VelmoraAppData::root_path_of(picksFolder);
-    if (!save_check(!picksFolder.empty() && fs.dir_create(picks), picksFolder)) return;
+    const RootPath picks = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
+    if (!save_check(picks.valid() && fs.dir_create(picks), picks.text())) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picks);
     // The k-th name after the first.
     const auto nameOf = [&](int k) {

@@ -105,10 +105,9 @@ CardovaneDirectImport::Place CardovaneDirectImport::dataset_place(const std::str
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     sqlite = sqlite && seismic;
     Place place;
-    const std::string parent =
+    place.folder =
         VelmoraAppData::datasets_kind_path(root, seismic ? (sqlite ? "Sqlite" : "Velmora_Seismic") : "Velmora_Picks");
-    if (parent.empty()) return place;
-    place.folder = VelmoraAppData::root_path_of(parent);
+    if (!place.folder.valid()) return place;
     // The versions after the first count from 1 for seismic datasets and
     // from 2 for pick datasets.
     for (int k = 0;; k = k == 0 ? (seismic ? 1 : 2) : k + 1) {

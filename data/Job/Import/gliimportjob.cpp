@@ -425,9 +425,8 @@ void GliImportJob::run()
         result_failed(refusal);
         return;
     }
-    const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    const RootPath picks = VelmoraAppData::root_path_of(parent);
-    if (!save_check(!parent.empty() && VelmoraFileSystem::instance().dir_create(picks), parent)) return;
+    const RootPath picks = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
+    if (!save_check(picks.valid() && VelmoraFileSystem::instance().dir_create(picks), picks.text())) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, picks);
 
     if (!perFile) {
@@ -491,9 +490,8 @@ bool GliImportJob::execute()
         setCurrent("Scanning file");
     }
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
-    const std::string parent = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    const RootPath place = VelmoraAppData::root_path_of(parent);
-    if (!save_check(!parent.empty() && fs.dir_create(place), parent)) return false;
+    const RootPath place = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
+    if (!save_check(place.valid() && fs.dir_create(place), place.text())) return false;
     // The k-th name after the first.
     const auto nameOf = [place, this](int k) {
         return place.child("gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName);

@@ -190,9 +190,8 @@ void SegyImportHDF5::run()
         // What killed imports left goes once, before any file's dataset
         // chooses its name.
         for (const char* storage : {"Velmora_Seismic", "Sqlite"}) {
-            const std::string folder = VelmoraAppData::datasets_kind_path(root, storage);
-            if (!folder.empty())
-                MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, VelmoraAppData::root_path_of(folder));
+            const RootPath folder = VelmoraAppData::datasets_kind_path(root, storage);
+            if (folder.valid()) MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, folder);
         }
     }
 

@@ -260,9 +260,8 @@ void SegyImportHDF5::run_thread_new()
     const std::string datasetName = o.text("DatasetName");
     const bool sqlite = o.flag("radMethodSqlite");
     std::string path;
-    const std::string folder = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
-    const RootPath place = VelmoraAppData::root_path_of(folder);
-    if (!save_check(!folder.empty() && fs.dir_create(place), folder)) {
+    const RootPath place = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
+    if (!save_check(place.valid() && fs.dir_create(place), place.text())) {
         m_failed = true;
         return;
     }

@@ -62,11 +62,11 @@ void CMPRS_Thread::prepare_pilot_picks()
 {
     // The previous table goes with its folder.
     PilotPicks.reset();
-    const std::string folder = VelmoraAppData::instance().scratch_path_create();
-    if (folder.empty() || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder))) {
+    const RootPath folder = VelmoraAppData::instance().scratch_path_create();
+    if (!folder.valid() || !VelmoraFileSystem::instance().dir_exists(folder)) {
         VELMORA_REPORT("no scratch folder for the pilot picks of worker " + std::to_string(Index));
     } else {
-        PilotPicks = std::make_shared<DiskTable>(folder, true);
+        PilotPicks = std::make_shared<DiskTable>(folder.text(), true);
         PilotPicks->m_name = "DiskTable_Pilot_" + std::to_string(Index);
         for (const auto& c : kPilotColumns) PilotPicks->column_add(c.first, c.second);
         PilotPicks->construction_check();

@@ -45,12 +45,11 @@ CmpManager_Binary::CmpManager_Binary()
     : WriteBuffer(std::make_shared<Buffer>(kInitialBuffer)), GatherBuffer(std::make_shared<Buffer>(kInitialBuffer))
 {
     Folder = VelmoraAppData::instance().scratch_path_create();
-    const RootPath folder = VelmoraAppData::root_path_of(Folder);
-    if (Folder.empty() || !fs().dir_exists(folder)) {
+    if (!Folder.valid() || !fs().dir_exists(Folder)) {
         VELMORA_REPORT("no scratch folder for the prepared gathers");
         m_writeFailed = true;
     }
-    GathersFile = folder.child("gathers");
+    GathersFile = Folder.child("gathers");
 }
 
 CmpManager_Binary::~CmpManager_Binary() = default;
@@ -103,10 +102,9 @@ int64_t CmpManager_Binary::read(int64_t binX, int64_t binY, const std::shared_pt
 
 void CmpManager_Binary::remove()
 {
-    const RootPath folder = VelmoraAppData::root_path_of(Folder);
-    if (Folder.empty() || !fs().dir_exists(folder)) return;
-    const std::string scratch = VelmoraAppData::scratchDisk_path(VelmoraAppData::instance().velmoraPath());
-    if (!scratch.empty()) fs().dir_remove_within(VelmoraAppData::root_path_of(scratch), folder);
+    if (!Folder.valid() || !fs().dir_exists(Folder)) return;
+    const RootPath scratch = VelmoraAppData::scratchDisk_path(VelmoraAppData::instance().velmoraPath());
+    if (scratch.valid()) fs().dir_remove_within(scratch, Folder);
 }
 
 // ============================================================================
@@ -272,11 +270,11 @@ void CMPRS_Thread::prepare_analysis()
         {"BinY1", DiskType::Int32},    {"Offset1", DiskType::Float},     {"ShotRow2", DiskType::Int32},
         {"StationRow2", DiskType::Int32}, {"BinX2", DiskType::Int32},    {"BinY2", DiskType::Int32},
         {"Offset2", DiskType::Float},  {"Weight", DiskType::Float},      {"Pick", DiskType::Float}};
-    const std::string folder = VelmoraAppData::instance().scratch_path_create();
-    if (folder.empty() || !fs().dir_exists(VelmoraAppData::root_path_of(folder))) {
+    const RootPath folder = VelmoraAppData::instance().scratch_path_create();
+    if (!folder.valid() || !fs().dir_exists(folder)) {
         VELMORA_REPORT("no scratch folder for the NCOR picks of worker " + std::to_string(Index));
     } else {
-        XcorrPicks = std::make_shared<DiskTable>(folder, true);
+        XcorrPicks = std::make_shared<DiskTable>(folder.text(), true);
         XcorrPicks->m_name = "DiskTable_Xcorr_" + std::to_string(Index);
         for (const auto& c : kColumns) XcorrPicks->column_add(c.first, c.second);
         XcorrPicks->construction_check();

@@ -78,7 +78,7 @@ public:
     static constexpr int64_t kFlushThreshold = 100000000;
     static constexpr int64_t kInitialBuffer = 200000;
 
-    std::string Folder;
+    RootPath Folder;
     RootPath GathersFile;
     std::map<Bin, int64_t> Offsets;
     std::map<Bin, int64_t> TraceCounts;

@@ -137,22 +137,23 @@ void DxDySort::run_merge()
 void DxDySort::run_thread()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    std::cout << "DxDySort::run_thread() " << " temp " << m_tempFolder << " name " << m_sortName << std::endl;
+    std::cout << "DxDySort::run_thread() " << " temp " << m_tempFolder.text() << " name " << m_sortName << std::endl;
     // A dataset that gets no sort is counted, so that the job does not say
     // it sorted what it did not.
-    const RootPath temp = VelmoraAppData::root_path_of(m_tempFolder);
-    if (m_tempFolder.empty() || !fs.dir_create(temp)) {
+    const RootPath& temp = m_tempFolder;
+    if (!temp.valid() || !fs.dir_create(temp)) {
         std::cout << "DxDySort::run_thread() no scratch folder: "
-                  << (m_tempFolder.empty() ? std::string("none could be made") : fs.failure_reason(temp)) << std::endl;
+                  << (!temp.valid() ? std::string("none could be made") : fs.failure_reason(temp)) << std::endl;
         if (m_parent) ++m_parent->m_failedSorts;
         return;
     }
-    const RootPath scratch = VelmoraAppData::root_path_of(m_tempFolder.substr(0, m_tempFolder.find_last_of('/')));
+    const RootPath scratch = temp.parent();
     if (m_jobIndex == 0 && m_parent) {
         m_parent->setJobName("Generate DX/DY sorts");
         m_parent->setCurrent("Scanning files");
     }
-    m_dxdySort = std::make_shared<DeltaX_DeltaY_Sort_Manager>(m_sortName, m_tempFolder, m_binSize, m_maxOffset, true);
+    m_dxdySort =
+        std::make_shared<DeltaX_DeltaY_Sort_Manager>(m_sortName, m_tempFolder.text(), m_binSize, m_maxOffset, true);
 
     std::vector<int32_t> ids;
     std::string tableName;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <atomic>
 #include <cstdint>
@@ -55,7 +56,7 @@ public:
     int32_t m_maxOffset = 20000;
     int32_t m_binSize = 100;
     std::shared_ptr<Dataset_Base> m_connection;
-    std::string m_tempFolder;
+    RootPath m_tempFolder;
     std::string m_sortName;
     std::shared_ptr<Program_Merge> m_merge;
     int32_t m_jobIndex = 0;

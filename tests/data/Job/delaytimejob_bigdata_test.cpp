@@ -395,25 +395,25 @@ TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
 TEST(DelayTimeJob_BigData, WorkersRemoveOnlyTheScratchFoldersTheyMade)
 {
     const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
-    std::string made;
+    RootPath made;
     {
         DelayTimeJob_BigData_Thread worker;
         ASSERT_TRUE(worker.pickTable_create());
         made = worker.m_scratchFolder;
-        EXPECT_EQ(made.rfind(scratch + "/", 0), 0u) << made;
-        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
+        EXPECT_EQ(made.text().rfind(scratch + "/", 0), 0u) << made.text();
+        EXPECT_TRUE(fs().dir_exists(made));
     }
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
+    EXPECT_FALSE(fs().dir_exists(made));
 
     // A folder named to a worker that did not make it stays.
     QTemporaryDir other;
-    const std::string kept = other.path().toStdString() + "/picks";
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kept)));
+    const RootPath kept = VelmoraAppData::root_path_of(other.path().toStdString()).child("picks");
+    VELMORA_SETUP(fs().dir_create(kept));
     {
         DelayTimeJob_BigData_Thread worker;
         worker.m_scratchFolder = kept;
     }
-    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(kept)));
+    EXPECT_TRUE(fs().dir_exists(kept));
 }
 
 TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)

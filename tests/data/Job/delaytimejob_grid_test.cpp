@@ -153,7 +153,7 @@ private:
         }
         return t;
     }
-    std::string m_folder;
+    RootPath m_folder;
 };
 
 }  // namespace
@@ -252,7 +252,7 @@ TEST(DelayTimeJob_Grid, WorkersGetTheirBlocksOfPicksAndCopiesOfTheirOwn)
             EXPECT_NE(w->m_grid->m_modelGrid, job->m_grid->m_modelGrid);
             EXPECT_EQ(w->m_crudeGrids.size(), 1u);
             EXPECT_EQ(w->m_nodeBranches.size(), 1u);
-            EXPECT_EQ(w->m_scratchFolder.rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/", 0), 0u);
+            EXPECT_EQ(w->m_scratchFolder.text().rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/", 0), 0u);
         }
         EXPECT_EQ(held, picks);
     }
@@ -368,22 +368,22 @@ TEST(DelayTimeJob_Grid, AConstantCrudeGridIsNotCompressedIntoNaN)
 
 TEST(DelayTimeJob_Grid, WorkersRemoveOnlyTheScratchFoldersTheyMade)
 {
-    std::string made;
+    RootPath made;
     {
         DelayTimeJob_Grid_Thread worker;
         ASSERT_TRUE(worker.pickTable_create());
         made = worker.m_scratchFolder;
-        EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
+        EXPECT_TRUE(fs().dir_exists(made));
     }
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(made)));
+    EXPECT_FALSE(fs().dir_exists(made));
     QTemporaryDir other;
-    const std::string kept = other.path().toStdString() + "/picks";
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kept)));
+    const RootPath kept = VelmoraAppData::root_path_of(other.path().toStdString()).child("picks");
+    VELMORA_SETUP(fs().dir_create(kept));
     {
         DelayTimeJob_Grid_Thread worker;
         worker.m_scratchFolder = kept;
     }
-    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(kept)));
+    EXPECT_TRUE(fs().dir_exists(kept));
 }
 
 TEST(DelayTimeJob_Grid, ARunSolvesTheLineAndRecordsWhatItDid)

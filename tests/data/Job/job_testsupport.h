@@ -204,18 +204,18 @@ private:
     static std::string jobSummary(const std::string& className, const std::string& key, const std::string& value)
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string folder = VelmoraAppData::instance().jobFiles_path_get();
+        const RootPath folder = VelmoraAppData::instance().jobFiles_path_get();
         std::vector<std::string> names;
-        fs.file_list(VelmoraAppData::root_path_of(folder), ".txt", names);
+        fs.file_list(folder, ".txt", names);
         const std::string wanted = "VALUE: " + key + " = " + value;
         for (const auto& name : names) {
             if (name.rfind(className + "_", 0) != 0) continue;
             std::vector<std::string> lines;
-            const std::string path = folder + "/" + name;
-            fs.text_read(VelmoraAppData::root_path_of(path), lines, true);
+            const RootPath path = folder.child(name);
+            fs.text_read(path, lines, true);
             if (lines.empty() || lines[0] != className) continue;
             for (const auto& line : lines)
-                if (line == wanted) return path;
+                if (line == wanted) return path.text();
         }
         return std::string();
     }

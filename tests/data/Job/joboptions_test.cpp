@@ -167,9 +167,9 @@ protected:
         testing::internal::CaptureStdout();
         l.exitCode = Job_Launch().exitCode();
         l.output = testing::internal::GetCapturedStdout();
-        const std::vector<std::string> names = filesIn(app.jobFiles_path_get());
+        const std::vector<std::string> names = filesIn(app.jobFiles_path_get().text());
         if (names.size() == 1) {
-            l.summary = linesOf(app.jobFiles_path_get() + "/" + names[0]);
+            l.summary = linesOf(app.jobFiles_path_get().text() + "/" + names[0]);
             static_cast<void>(job_summary_outcome(l.summary, l.result, l.comments));
         }
         return l;

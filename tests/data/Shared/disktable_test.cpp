@@ -201,9 +201,9 @@ TEST(DiskTable, MergedPicksSurviveABufferedWindowAndTheDestructorWritesIt)
 TEST(DiskTable, TemporaryTableRemovesOnlyAScratchFolderItMade)
 {
     QTemporaryDir dir;
-    const std::string scratch = VelmoraAppData::instance().scratch_path_create();
+    const std::string scratch = VelmoraAppData::instance().scratch_path_create().text();
     const std::string outside = tempPath(dir, "outside");
-    const std::string existing = VelmoraAppData::instance().scratch_path_create();
+    const std::string existing = VelmoraAppData::instance().scratch_path_create().text();
     buildTraces(existing);
     struct Case {
         std::string path;

@@ -86,7 +86,7 @@ struct Survey {
         j.m_dataset = dataset;
         j.m_geometry = geometry;
         j.m_pickColumnName = Hdr::Pick_User;
-        j.m_scratchFolder = VelmoraAppData::instance().scratch_path_create();
+        j.m_scratchFolder = VelmoraAppData::instance().scratch_path_create().text();
         return j;
     }
 
@@ -205,7 +205,7 @@ TEST(IteratorExtractAnalysisDisk, NotReadyDatasetGivesAnEmptyTableAndTheFolderGo
 
 TEST(IteratorDiskTable, RebuildsTheDiskRowAndResetsTheErrorOfEveryRowVisited)
 {
-    const std::string folder = VelmoraAppData::instance().scratch_path_create();
+    const std::string folder = VelmoraAppData::instance().scratch_path_create().text();
     auto table = std::make_shared<DiskTable>(folder, true);
     for (const char* c : {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow})
         table->column_add(c, DiskType::Int32);
@@ -241,7 +241,7 @@ TEST(IteratorDiskTable, RebuildsTheDiskRowAndResetsTheErrorOfEveryRowVisited)
 
 TEST(IteratorDiskTable, EmptyOrForeignTables)
 {
-    const std::string folder = VelmoraAppData::instance().scratch_path_create();
+    const std::string folder = VelmoraAppData::instance().scratch_path_create().text();
     auto table = std::make_shared<DiskTable>(folder, true);
     table->column_add(Hdr::ShotRow, DiskType::Int32);
     table->column_add(Hdr::StationRow, DiskType::Int32);

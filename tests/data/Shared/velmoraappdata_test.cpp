@@ -128,7 +128,7 @@ TEST(VelmoraAppDataChild, Starts)
         std::cout << "STARTUP FAILURE=" << data.startupFailure() << std::endl;
         std::exit(ErrorReporter::kExitCode);
     }
-    std::cout << "ROOT=" << data.m_velmoraPath << "\nDEFAULTS=" << data.defaults_file_path()
+    std::cout << "ROOT=" << data.m_velmoraPath << "\nDEFAULTS=" << data.defaults_file_path().text()
               << "\nDAMAGED=" << data.defaults_damagedCopy() << std::endl;
 
     const std::string action = env("VELMORA_TEST_ACTION");
@@ -144,7 +144,7 @@ TEST(VelmoraAppDataChild, Starts)
     } else if (action == "scratch") {
         // Both children wait at the start line, so that they start together.
         Tarnwick::Test::startLine_arrive(env("VELMORA_TEST_GO"));
-        for (int i = 0; i < kScratchPerChild; ++i) std::cout << "SCRATCH=" << data.scratch_path_create() << "\n";
+        for (int i = 0; i < kScratchPerChild; ++i) std::cout << "SCRATCH=" << data.scratch_path_create().text() << "\n";
         std::cout << std::flush;
     }
 }
@@ -446,7 +446,7 @@ TEST(VelmoraAppData, ALaunchRecordIsReadOnceByItsChildAndRemoved)
 TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
 {
     const std::string root = app().velmoraPath();
-    const std::string file = app().defaults_file_path();
+    const std::string file = app().defaults_file_path().text();
     EXPECT_EQ(file, Tarnwick::Test::testHome() + "/velmora_defaults.ds");
 
     // A missing folder changes nothing.
@@ -498,7 +498,7 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
 // written (a full disk), and the file keeps what it held.
 TEST(VelmoraAppData, DefaultsThatCannotBeSavedAnswerFalse)
 {
-    const std::string file = app().defaults_file_path();
+    const std::string file = app().defaults_file_path().text();
     const std::string root = app().velmoraPath();
     const List roots = app().pathList_get();
     const bool suggestions = app().suggestions_get();
@@ -702,18 +702,18 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
          base + "/RootLink/Merges/Good", ""},
         {"Merges linked out, as a folder", [&] { return V::merges_path(other).text(); }, "", other + "/Merges"},
         {"Merges inside", [&] { return V::merges_path_existing(root).text(); }, root + "/Merges", ""},
-        {"Datasets linked out", [&] { return V::datasets_kind_path(other, "Velmora_Picks"); }, "",
+        {"Datasets linked out", [&] { return V::datasets_kind_path(other, "Velmora_Picks").text(); }, "",
          other + "/Datasets"},
-        {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(root, "Sqlite"); },
+        {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(root, "Sqlite").text(); },
          root + "/Datasets/Sqlite", ""},
-        {"GravityProjects linked out", [&] { return V::gravityProject_path(other, "Real"); }, "",
+        {"GravityProjects linked out", [&] { return V::gravityProject_path(other, "Real").text(); }, "",
          other + "/GravityProjects"},
-        {"a gravity project linked out", [&] { return V::gravityProject_path(root, "Out"); }, "",
+        {"a gravity project linked out", [&] { return V::gravityProject_path(root, "Out").text(); }, "",
          root + "/GravityProjects/Out"},
-        {"a gravity project inside, not made", [&] { return V::gravityProject_path(root, "New"); },
+        {"a gravity project inside, not made", [&] { return V::gravityProject_path(root, "New").text(); },
          root + "/GravityProjects/New", ""},
-        {"ScratchDisk linked out", [&] { return V::scratchDisk_path(other); }, "", other + "/ScratchDisk"},
-        {"ScratchDisk inside, not made", [&] { return V::scratchDisk_path(root); }, root + "/ScratchDisk", ""},
+        {"ScratchDisk linked out", [&] { return V::scratchDisk_path(other).text(); }, "", other + "/ScratchDisk"},
+        {"ScratchDisk inside, not made", [&] { return V::scratchDisk_path(root).text(); }, root + "/ScratchDisk", ""},
         {"a merge entry linked out", [&] { return V::merge_file_path(root, "Good", Tarnwick::Hdr::DatasetConnections).text(); }, "",
          root + "/Merges/Good/" + Tarnwick::Hdr::DatasetConnections},
         {"a merge entry inside", [&] { return V::merge_file_path(root, "Good", "MoveoutTrend").text(); },
@@ -815,7 +815,7 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
     EXPECT_FALSE(exists(r + "/Datasets"));
     EXPECT_FALSE(exists(r + "/Datasets/D1"));
-    EXPECT_EQ(VelmoraAppData::dataset_path_get(r, "D1"), r + "/Datasets/D1");
+    EXPECT_EQ(VelmoraAppData::dataset_path_get(r, "D1").text(), r + "/Datasets/D1");
     EXPECT_TRUE(isDir(r + "/Datasets/D1"));
     EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
     ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(r).child("Datasets", "D1").child("Description.file"),
@@ -827,7 +827,7 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     // folder.
     EXPECT_TRUE(VelmoraAppData::gravityProject_list(r).empty());
     EXPECT_FALSE(exists(r + "/GravityProjects"));
-    EXPECT_EQ(VelmoraAppData::gravityProject_path_get(r, "g2"), r + "/GravityProjects/g2");
+    EXPECT_EQ(VelmoraAppData::gravityProject_path_get(r, "g2").text(), r + "/GravityProjects/g2");
     VelmoraAppData::gravityProject_path_get(r, "g1");
     EXPECT_EQ(VelmoraAppData::gravityProject_list(r), (List{"g1", "g2"}));
 
@@ -843,13 +843,13 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(before);
     EXPECT_EQ(entries(), rootBefore) << "listing leaves the root as it was";
-    EXPECT_EQ(VelmoraAppData::uphole_path_get(r, "U1"), r + "/UpholeSurveys/U1");
+    EXPECT_EQ(VelmoraAppData::uphole_path_get(r, "U1").text(), r + "/UpholeSurveys/U1");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(VelmoraAppData::uphole_exists(r, "U1"));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(VelmoraAppData::uphole_list(r), List{"U1"});
 
-    EXPECT_EQ(VelmoraAppData::path_subdir_create(r, "IPC"), r + "/IPC");
+    EXPECT_EQ(VelmoraAppData::path_subdir_create(r, "IPC").text(), r + "/IPC");
     EXPECT_TRUE(isDir(r + "/IPC"));
 }
 
@@ -896,12 +896,12 @@ TEST(VelmoraAppDataChild, RefusesNames)
         {"merge_aans_path_get model", [&](const std::string& n) { return V::merge_aans_path_get(r, "M", n).text(); }},
         {"merge_delayTime_path_get", [&](const std::string& n) { return V::merge_delayTime_path_get(r, "M", n).text(); }},
         {"merge_vns_path_get", [&](const std::string& n) { return V::merge_vns_path_get(r, n, "m").text(); }},
-        {"dataset_path_get", [&](const std::string& n) { return V::dataset_path_get(r, n); }},
-        {"gravityProject_path_get", [&](const std::string& n) { return V::gravityProject_path_get(r, n); }},
-        {"uphole_path_get", [&](const std::string& n) { return V::uphole_path_get(r, n); }},
-        {"path_subdir_create", [&](const std::string& n) { return V::path_subdir_create(r, n); }},
-        {"subdir_path_get", [&](const std::string& n) { return app().subdir_path_get(n); }},
-        {"stream_path_get", [&](const std::string& n) { return app().stream_path_get(n); }},
+        {"dataset_path_get", [&](const std::string& n) { return V::dataset_path_get(r, n).text(); }},
+        {"gravityProject_path_get", [&](const std::string& n) { return V::gravityProject_path_get(r, n).text(); }},
+        {"uphole_path_get", [&](const std::string& n) { return V::uphole_path_get(r, n).text(); }},
+        {"path_subdir_create", [&](const std::string& n) { return V::path_subdir_create(r, n).text(); }},
+        {"subdir_path_get", [&](const std::string& n) { return app().subdir_path_get(n).text(); }},
+        {"stream_path_get", [&](const std::string& n) { return app().stream_path_get(n).text(); }},
     };
     // Each refusal is one report; the full set of refused names is checked on
     // path_name_valid itself.
@@ -926,7 +926,7 @@ TEST(VelmoraAppDataChild, RefusesNames)
     // An empty root or base folder would put the folders at the top of the disk.
     EXPECT_FALSE(V::merges_path_get("").valid());
     EXPECT_FALSE(V::merge_path_get("", "M").valid());
-    EXPECT_EQ(V::path_subdir_create("", "IPC"), "");
+    EXPECT_EQ(V::path_subdir_create("", "IPC").text(), "");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("MESSAGE: Refused merge name for a path: \"a\\x00b\""), std::string::npos) << out;
 
@@ -958,25 +958,25 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
 
     const std::string month = VelmoraAppData::month_folder_name(std::time(nullptr));
     const std::string root = app().velmoraPath();
-    EXPECT_EQ(app().jobFiles_path_get(), root + "/JobFiles/" + month);
-    EXPECT_EQ(app().jobDetails_path_get(), root + "/JobDetails/" + month);
+    EXPECT_EQ(app().jobFiles_path_get().text(), root + "/JobFiles/" + month);
+    EXPECT_EQ(app().jobDetails_path_get().text(), root + "/JobDetails/" + month);
     EXPECT_TRUE(isDir(root + "/JobFiles/" + month));
     EXPECT_TRUE(isDir(root + "/JobDetails/" + month));
-    EXPECT_EQ(app().subdir_path_get("ColorScales"), root + "/ColorScales");
+    EXPECT_EQ(app().subdir_path_get("ColorScales").text(), root + "/ColorScales");
     EXPECT_TRUE(isDir(root + "/ColorScales"));
     // The stream paths and the plain lookup make nothing: the save makes the folder.
     fs().dir_remove(VelmoraAppData::root_path_of(root).child("Streams"));
-    EXPECT_EQ(app().stream_path_get("first"), root + "/Streams/first.stream");
-    EXPECT_EQ(app().pickerStream_path_get("Picker.stream"), root + "/StreamsPicker.stream");
-    EXPECT_EQ(app().subdir_path("WellCollection"), root + "/WellCollection");
+    EXPECT_EQ(app().stream_path_get("first").text(), root + "/Streams/first.stream");
+    EXPECT_EQ(app().pickerStream_path_get("Picker.stream").text(), root + "/StreamsPicker.stream");
+    EXPECT_EQ(app().subdir_path("WellCollection").text(), root + "/WellCollection");
     EXPECT_FALSE(exists(root + "/Streams"));
     EXPECT_FALSE(exists(root + "/WellCollection"));
     // A stream file that is a link leading out of the root is not used.
     QDir().mkpath(q(root + "/Streams"));
     QTemporaryDir outside;
     const std::pair<std::string, std::function<std::string()>> linkedFiles[] = {
-        {root + "/Streams/linked.stream", [] { return app().stream_path_get("linked"); }},
-        {root + "/Streamslinked.stream", [] { return app().pickerStream_path_get("linked.stream"); }},
+        {root + "/Streams/linked.stream", [] { return app().stream_path_get("linked").text(); }},
+        {root + "/Streamslinked.stream", [] { return app().pickerStream_path_get("linked.stream").text(); }},
     };
     for (const auto& [linked, path] : linkedFiles) {
         SCOPED_TRACE(linked);
@@ -995,12 +995,32 @@ TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
     QDir().mkpath(q(scratch + "/temp_1000"));
     QDir().mkpath(q(scratch + "/temp_1001"));
     writeText(scratch + "/temp_1002", "a file, not a folder");
-    EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1003");
+    EXPECT_EQ(app().scratch_path_create().text(), scratch + "/temp_1003");
     EXPECT_TRUE(isDir(scratch + "/temp_1003"));
     QDir().rmdir(q(scratch + "/temp_1000"));
-    EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1000");
-    EXPECT_EQ(app().scratch_path_create(), scratch + "/temp_1004");
+    EXPECT_EQ(app().scratch_path_create().text(), scratch + "/temp_1000");
+    EXPECT_EQ(app().scratch_path_create().text(), scratch + "/temp_1004");
     fs().dir_remove(VelmoraAppData::root_path_of(scratch));
+}
+
+TEST(VelmoraAppDataFolders, NoScratchFolderBelowAScratchDiskThatLeadsOut)
+{
+    // The scratch folders' place leads out of the root: no scratch folder is
+    // handed out, and none is made anywhere (the top of the disk included).
+    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    fs().dir_remove(VelmoraAppData::root_path_of(scratch));
+    // In the test's home, beside the data root (a temporary folder lies in it).
+    const QString outside = q(Tarnwick::Test::testHome() + "/scratch_outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, q(scratch)));
+    {
+        Tarnwick::Test::Reports reports;
+        EXPECT_FALSE(app().scratch_path_create().valid());
+        EXPECT_TRUE(reports.any("through the link " + scratch + ", which leads out of the data root"));
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    QFile::remove(q(scratch));
+    QDir(outside).removeRecursively();
 }
 
 TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
@@ -1033,7 +1053,7 @@ TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
 
 TEST(VelmoraAppDataFolders, SavedSqlCommands)
 {
-    const std::string file = app().sqlCommands_path();
+    const std::string file = app().sqlCommands_path().text();
     EXPECT_EQ(file, app().velmoraPath() + "/sql_commands.txt");
     QFile::remove(q(file));
     EXPECT_TRUE(app().sqlCommands_load().empty());
@@ -1190,10 +1210,10 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     testing::internal::GetCapturedStdout();
     check(*fromData);
     check(*fromFolder);
-    EXPECT_EQ(fromFolder->m_path, folder);
+    EXPECT_EQ(fromFolder->m_folder.text(), folder);
 
     // Built from the data alone: no folder, nothing saved.
-    EXPECT_TRUE(fromData->m_path.empty());
+    EXPECT_FALSE(fromData->m_folder.valid());
     fromData->m_locations.clear();
     VELMORA_SETUP(fromData->save());
     EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(folder).child("data"))->length(), data->length());

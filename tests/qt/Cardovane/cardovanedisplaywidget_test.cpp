@@ -107,7 +107,7 @@ TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheSt
     fs().dir_remove(VelmoraAppData::root_path_of(root + "/Streams"));
     PickerFixture f;
     EXPECT_EQ(f.w->objectName(), "CardovaneDisplayWidget");
-    EXPECT_EQ(f.w->m_streamPath, root + "/StreamsCardovanePicker.stream");
+    EXPECT_EQ(f.w->m_streamPath.text(), root + "/StreamsCardovanePicker.stream");
     // Opening the window makes neither the options file nor the Streams folder.
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root + "/Streams")));
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin")));

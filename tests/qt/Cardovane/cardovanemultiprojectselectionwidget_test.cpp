@@ -43,7 +43,7 @@ void setHome(const std::string& home)
 std::string fs_defaults_home()
 {
     auto saved = VelmoraFileSystem::instance().dataStore_read(
-        VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
+        VelmoraAppData::instance().defaults_file_path());
     return saved ? saved->value_get("BrellinHome", "") : std::string();
 }
 

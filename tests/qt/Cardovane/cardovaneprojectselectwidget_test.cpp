@@ -78,7 +78,7 @@ struct Validity {
 
 std::string savedHome()
 {
-    const std::string file = VelmoraAppData::instance().defaults_file_path();
+    const std::string file = VelmoraAppData::instance().defaults_file_path().text();
     if (!fs().file_exists(VelmoraAppData::root_path_of(file))) return "(no file)";
     return fs()
         .dataStore_read(VelmoraAppData::root_path_of(file))
@@ -179,7 +179,7 @@ TEST(CardovaneProjectSelectWidget, ReopensWithTheLastHomeEvenWhenItIsGone)
 TEST(CardovaneProjectSelectWidget, OpeningAndLeavingWritesNoDefaults)
 {
     Home home;
-    const QString file = QString::fromStdString(VelmoraAppData::instance().defaults_file_path());
+    const QString file = QString::fromStdString(VelmoraAppData::instance().defaults_file_path().text());
     {
         CardovaneProjectSelectWidget w(true, false);
         chooseHome(w, home.path());

@@ -38,7 +38,7 @@ TEST(StaticsExportColumnWidget, SelectionIsRememberedWithTheStaticsFieldKept)
 
     // Saved to disk and shown again by the next panel.
     auto defaults = VelmoraFileSystem::instance().dataStore_read(
-        VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
+        VelmoraAppData::instance().defaults_file_path());
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->stringList_get("Station_StaticsColumns"), stored);
     StaticsExportColumnWidget again(merge.m_merge, "Station");

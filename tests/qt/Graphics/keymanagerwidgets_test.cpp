@@ -570,13 +570,13 @@ const Values kPainterKeys = {{"A", "Left mouse - add pick mode"},
 
 Values onDisk(const std::string& key)
 {
-    return valuesOf(fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+    return valuesOf(fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())
                         ->tree_get(key));
 }
 
 QByteArray defaultsBytes()
 {
-    QFile f(QString::fromStdString(VelmoraAppData::instance().defaults_file_path()));
+    QFile f(QString::fromStdString(VelmoraAppData::instance().defaults_file_path().text()));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

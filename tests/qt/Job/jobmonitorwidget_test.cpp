@@ -731,19 +731,20 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string root = VelmoraAppData::instance().velmoraPath();
     ASSERT_TRUE(IPC::isKnownDataRoot(root));
-    const std::string month = VelmoraAppData::instance().jobFiles_path_get();
-    const std::string summary = month + "/SegyImportHDF5_01_02_03_04.txt";
-    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(summary),
+    const RootPath month = VelmoraAppData::instance().jobFiles_path_get();
+    const std::string summary = month.child("SegyImportHDF5_01_02_03_04.txt").text();
+    ASSERT_TRUE(fs.text_save(month.child("SegyImportHDF5_01_02_03_04.txt"),
                              {"SegyImportHDF5", "Single CPU (not MPI)", "Result = Failed"}));
-    const std::string running = month + "/GeometrySort_01_02_03_05.txt";
-    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(running), {}));
+    const std::string running = month.child("GeometrySort_01_02_03_05.txt").text();
+    ASSERT_TRUE(fs.text_save(month.child("GeometrySort_01_02_03_05.txt"), {}));
     const std::string outside = root + "/notes.txt";
     ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(outside), {"not a job file"}));
-    const std::string link = month + "/Link_01_02_03_06.txt";
+    const std::string link = month.child("Link_01_02_03_06.txt").text();
     QFile::remove(QString::fromStdString(link));
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside), QString::fromStdString(link)));
-    const std::string details = VelmoraAppData::instance().jobDetails_path_get() + "/SegyImportHDF5_01_02_03_04.txt";
-    ASSERT_TRUE(fs.text_save(VelmoraAppData::root_path_of(details), {"Items:    3"}));
+    const RootPath detailsFile = VelmoraAppData::instance().jobDetails_path_get().child("SegyImportHDF5_01_02_03_04.txt");
+    const std::string details = detailsFile.text();
+    ASSERT_TRUE(fs.text_save(detailsFile, {"Items:    3"}));
 
     const std::string refused = "SegyImportHDF5: refused 1 of 1 SEG-Y files: /data/line1.sgy (no such file)";
     const std::string cut = "SegyImportHDF5: /data/<b>2</b>.sgy ends inside a trace: 10 whole traces read, 123 bytes left over";
@@ -774,7 +775,7 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
          {"Single CPU"}},
         {"a file outside the job folders", "105", here, "Failed", outside, "/etc/hostname", {}, "", "",
          {"(not shown: not a job file of this user's data roots)"}, {"not a job file\n"}},
-        {"a link out of the job folders", "106", here, "Failed", link, month + "/../" + "x.txt", {}, "", "",
+        {"a link out of the job folders", "106", here, "Failed", link, month.text() + "/../" + "x.txt", {}, "", "",
          {"(not shown: not a plain file inside JobFiles)"}, {"not a job file\n"}},
     };
     auto w = monitor();
@@ -984,15 +985,15 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string root = VelmoraAppData::instance().velmoraPath();
-    const std::string month = VelmoraAppData::instance().jobFiles_path_get();
+    const RootPath month = VelmoraAppData::instance().jobFiles_path_get();
     QTemporaryDir otherRoot;
     const std::string other = otherRoot.path().toStdString();
-    const std::string otherMonth =
-        other + "/JobFiles/" + VelmoraAppData::month_folder_name(std::time(nullptr));
-    ASSERT_TRUE(fs.dir_create(VelmoraAppData::root_path_of(otherMonth)));
+    const RootPath otherMonth =
+        VelmoraAppData::root_path_of(other).child("JobFiles", VelmoraAppData::month_folder_name(std::time(nullptr)));
+    ASSERT_TRUE(fs.dir_create(otherMonth));
     const QDateTime now = QDateTime::currentDateTime();
     // `jobName` empty: a summary written before summaries named their job.
-    const auto summary = [&](const std::string& folder, const std::string& name, const std::string& className,
+    const auto summary = [&](const RootPath& folder, const std::string& name, const std::string& className,
                              const std::vector<std::string>& outcome, int secondsAgo,
                              const std::string& jobName = std::string()) {
         std::vector<std::string> lines = {className, "Single CPU (not MPI)", "12.5", " ",
@@ -1000,8 +1001,8 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
                                           "DataStore::printContents END", " "};
         if (!jobName.empty()) lines.insert(lines.begin() + 3, "Job name = " + jobName);
         lines.insert(lines.end(), outcome.begin(), outcome.end());
-        const std::string path = folder + "/" + name;
-        EXPECT_TRUE(fs.text_save(VelmoraAppData::root_path_of(path), lines));
+        const std::string path = folder.child(name).text();
+        EXPECT_TRUE(fs.text_save(folder.child(name), lines));
         QFile file(QString::fromStdString(path));
         EXPECT_TRUE(file.open(QIODevice::ReadWrite));
         EXPECT_TRUE(file.setFileTime(now.addSecs(-secondsAgo), QFileDevice::FileModificationTime));
@@ -1016,8 +1017,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     const std::string between = summary(month, "AsciiImport_02_10_11_10.txt", "AsciiImport", {"Result = Success"}, 3600);
     EXPECT_TRUE(QFile::link(QString::fromStdString(failed), QString::fromStdString(month + "/SyntheticExport_2D_02_10_11_14.txt")));
     summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
-    ASSERT_TRUE(
-        fs.text_save(VelmoraAppData::root_path_of(month + "/GeometrySort_02_10_11_13.txt"), {}));  // still running
+    ASSERT_TRUE(fs.text_save(month.child("GeometrySort_02_10_11_13.txt"), {}));  // still running
 
     auto w = monitor();
     w->history_show({root, other});

@@ -461,7 +461,7 @@ TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
 
     // The options reached the defaults file.
     const std::shared_ptr<DataStore> saved =
-        fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+        fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())
             ->tree_get("OpenMPIWidget");
     EXPECT_EQ(saved->value_get("m_fs_velmora_path", ""), path("install"));
     EXPECT_EQ(saved->value_get("mpi_path", ""), path("mpi"));

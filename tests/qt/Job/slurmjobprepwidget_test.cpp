@@ -500,7 +500,7 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
               std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &"});
 
     const std::shared_ptr<DataStore> saved =
-        fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+        fs().dataStore_read(VelmoraAppData::instance().defaults_file_path())
             ->tree_get("slurm");
     EXPECT_EQ(saved->value_get("m_le_node_count", ""), "3");
     EXPECT_EQ(saved->value_get("m_le_sbatch_acct", ""), "geo");
@@ -701,7 +701,7 @@ TEST_F(SlurmWindow, CountsAreRefusedOnTheirField)
     // The node count as the defaults file holds it.
     const auto stored = [] {
         const auto read =
-            fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
+            fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
         return read ? read->tree_get("slurm")->value_get("m_le_node_count", "none") : std::string("none");
     };
     const std::string saved = stored();

@@ -517,7 +517,7 @@ TEST(TabbedWindowJobs, ForgedFinishedRecordsDoNothing)
          }},
         {"a run that has not ended",
          [&] {
-             const RootPath jobFiles = VelmoraAppData::root_path_of(VelmoraAppData::instance().jobFiles_path_get());
+             const RootPath jobFiles = VelmoraAppData::instance().jobFiles_path_get();
              EXPECT_TRUE(fs.file_create_unique(jobFiles.child("GeometrySort_09_09_09_09"), ".txt").valid());
              return forged(merge, "GeometrySort");
          }},

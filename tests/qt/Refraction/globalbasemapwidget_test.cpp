@@ -321,11 +321,11 @@ TEST(GlobalBasemapWidget, BrellinHomesFindProjectsWithOneInnerDotAndAreStoredAtO
         EXPECT_EQ(w->m_cardovaneTable->horizontalHeaderItem(c)->text().toStdString(), headers[static_cast<size_t>(c)]);
 
     // Saved at once: another window reads it.
-    auto stored = files().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
+    auto stored = files().dataStore_read(VelmoraAppData::instance().defaults_file_path());
     EXPECT_EQ(stored->stringList_get("BrellinHomeList"), std::vector<std::string>{home});
 
     w->clear_brellinhome();
-    EXPECT_TRUE(files().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()))
+    EXPECT_TRUE(files().dataStore_read(VelmoraAppData::instance().defaults_file_path())
                     ->stringList_get("BrellinHomeList")
                     .empty());
     EXPECT_EQ(w->m_cardovaneTable->rowCount(), 2) << "rows are hidden, not removed";

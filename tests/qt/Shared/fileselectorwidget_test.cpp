@@ -54,7 +54,7 @@ TEST_F(FileSelectorTest, BoxFolderModeStoresTheFolderInTheDefaults)
 
     // On disk, and the next selector starts there.
     VelmoraAppData& app = VelmoraAppData::instance();
-    QFile file(QString::fromStdString(app.defaults_file_path()));
+    QFile file(QString::fromStdString(app.defaults_file_path().text()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.contains("BrellinHome"));

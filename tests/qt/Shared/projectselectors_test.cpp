@@ -88,7 +88,7 @@ TEST_F(ProjectSelectors, GravityCascade)
     GravitySelectionWidget w("Select gravity volume");
     EXPECT_EQ(w.m_projectName, "P");
     EXPECT_EQ(w.m_models->count(), 2);
-    EXPECT_EQ(w.m_modelPath, w.m_projectPath + "/Models/G1");
+    EXPECT_EQ(w.m_modelPath.text(), w.m_projectPath.text() + "/Models/G1");
     EXPECT_EQ(w.m_volumes->itemText(0), "Aux");
     EXPECT_EQ(w.m_volumes->count(), 2);
     EXPECT_NE(w.project(), nullptr);
@@ -107,7 +107,7 @@ TEST_F(ProjectSelectors, GravityCascade)
     QDir().mkpath(m_b.path() + "/GravityProjects/Q");  // no Models folder
     w.reloadProjects();
     EXPECT_EQ(w.m_models->count(), 0);
-    EXPECT_TRUE(w.m_modelPath.empty());
+    EXPECT_FALSE(w.m_modelPath.valid());
 }
 
 TEST_F(ProjectSelectors, NewUpholeSurveys)

@@ -111,7 +111,7 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
 // ends the run.
 TEST(RetriedSave, DefaultsThatCannotBeSavedAreToldOncePerProcess)
 {
-    const std::string path = VelmoraAppData::instance().defaults_file_path();
+    const std::string path = VelmoraAppData::instance().defaults_file_path().text();
     ScriptedAskScope ask;
     QWidget first;
     QWidget second;

@@ -176,12 +176,12 @@ TEST(Tools_Qt, AJobKilledBeforeItStartedGetsItsFailedRunFromTheWindow)
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    const std::string jobFiles = VelmoraAppData::instance().jobFiles_path_get();
+    const RootPath jobFiles = VelmoraAppData::instance().jobFiles_path_get();
     const auto summaries = [&] {
         std::vector<std::string> names, kept;
-        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(jobFiles), ".txt", names);
+        VelmoraFileSystem::instance().file_list(jobFiles, ".txt", names);
         for (const std::string& name : names)
-            if (name.rfind("GeometrySort_", 0) == 0) kept.push_back(jobFiles + "/" + name);
+            if (name.rfind("GeometrySort_", 0) == 0) kept.push_back(jobFiles.child(name).text());
         return kept;
     };
     const size_t before = summaries().size();

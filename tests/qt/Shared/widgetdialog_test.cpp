@@ -336,7 +336,7 @@ TEST(WaitDialog, DestructorHidesAndSaysSo)
 TEST(SuggestionDialog, ChoicesAndTheQuitSwitch)
 {
     VelmoraAppData& app = VelmoraAppData::instance();
-    const std::string file = app.defaults_file_path();
+    const std::string file = app.defaults_file_path().text();
     struct Case {
         const char* name;
         QStringList suggestions;

@@ -71,7 +71,7 @@ int64_t startedJob(LaunchRecorder& launches)
 // (empty until the end), its outcome last. No result: still empty.
 std::string summaryOf(const std::string& name, const std::string& result, const std::vector<std::string>& comments)
 {
-    const std::string path = VelmoraAppData::instance().jobFiles_path_get() + "/SyntheticExport_" + name + ".txt";
+    const std::string path = VelmoraAppData::instance().jobFiles_path_get().text() + "/SyntheticExport_" + name + ".txt";
     std::vector<std::string> lines;
     if (!result.empty()) {
         lines = {"SyntheticExport", "Single CPU (not MPI)", "0.1 s", " ", "fs = ", " ", "Result = " + result};

@@ -240,7 +240,7 @@ TEST(ShellProjects, ResidualStaticsOptionsAreRememberedAfterTheStart)
     ASSERT_EQ(launches.codes(1), std::vector<std::string>{"SingleCPU"});
     EXPECT_EQ(launches.record(0)->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
     EXPECT_EQ(launches.record(0)->value_get("outpath", ""), "/results");
-    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
+    auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
     EXPECT_EQ(saved->tree_get("residstatics")->value_get(Hdr::ClassName, ""), "ResidualStatics_Segy");
     // The next dialog opens with the options of that start.
     acceptNext([](QWidget* w) {
@@ -606,7 +606,7 @@ TEST(ShellTools, LayoutsToolStartsAndSpeedTest)
 {
     ShellAnswersScope scope;
     ShellTools::window_layout_set(nullptr, "WindowLayoutNew");
-    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(VelmoraAppData::instance().defaults_file_path()));
+    auto saved = fs().dataStore_read(VelmoraAppData::instance().defaults_file_path());
     EXPECT_EQ(saved->value_get("WindowLayout", ""), "WindowLayoutNew");
     EXPECT_EQ(scope.answers->messages.at(0).first, "Window layout changed");
 

@@ -67,7 +67,7 @@ std::vector<Launch> runGenerator(const std::function<void()>& open, const Fill& 
 std::shared_ptr<DataStore> savedDefaults()
 {
     VelmoraAppData& app = VelmoraAppData::instance();
-    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(app.defaults_file_path()));
+    auto saved = VelmoraFileSystem::instance().dataStore_read(app.defaults_file_path());
     return saved ? saved : std::make_shared<DataStore>();
 }
 

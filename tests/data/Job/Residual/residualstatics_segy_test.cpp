@@ -106,8 +106,8 @@ void setShotStatics(ResidualStatics_Segy& j, int k, const std::vector<double>& v
 TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing)
 {
     CmpManager_Binary store;
-    ASSERT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(store.Folder)));
-    EXPECT_EQ(store.Folder.rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/temp_", 0), 0u);
+    ASSERT_TRUE(fs().dir_exists(store.Folder));
+    EXPECT_EQ(store.Folder.text().rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/temp_", 0), 0u);
     store.FlushThreshold = 1000;
     std::map<std::pair<int64_t, int64_t>, float> firsts;
     for (int32_t b = 0; b < 6; ++b) {
@@ -138,9 +138,9 @@ TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing
         EXPECT_EQ(g.getTrace(0, false)->getSamples()->m_data[0], first);
     }
     EXPECT_EQ(store.read(7, 7, buffer), 0);
-    const std::string folder = store.Folder;
+    const RootPath folder = store.Folder;
     store.remove();
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(folder)));
+    EXPECT_FALSE(fs().dir_exists(folder));
 }
 
 TEST_F(ResidualTest, PreparedGathersAreWindowedResampledTaperedAndRecordPatterns)
@@ -206,7 +206,7 @@ TEST_F(ResidualTest, SetupRefusesWhatCannotRunWithOneReportAndNothingWritten)
         EXPECT_EQ(j->info_get("Result"), "Failed");
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(path("out")))) << "nothing is written";
         if (j->PreparedGathers) {
-            EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(j->PreparedGathers->Folder)));
+            EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
         }
     }
     // A file whose bin (1, 1) comes back after (1, 2): its reads would give
@@ -559,7 +559,7 @@ TEST_F(ResidualTest, RunGoesThroughItsOuterLoopsAndCleansUp)
     EXPECT_EQ(j->TotalIterations, 50);
     EXPECT_EQ(j->StackGenerations, 6) << "five outer loops and the final stacks";
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(path("out/run1"))));
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(j->PreparedGathers->Folder)));
+    EXPECT_FALSE(fs().dir_exists(j->PreparedGathers->Folder));
     for (const auto& t : j->Threads) EXPECT_FALSE(t->PilotPicks || t->XcorrPicks);
 
     const auto& h = j->HistoryLines;

@@ -31,7 +31,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 std::vector<std::string> scratchFolders()
 {
     std::vector<std::string> names;
-    fs().dir_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().subdir_path_get("ScratchDisk")), names);
+    fs().dir_list(VelmoraAppData::instance().subdir_path_get("ScratchDisk"), names);
     return names;
 }
 
