@@ -1165,7 +1165,7 @@ bool VelmoraAppData::folder_make(const std::string& root, const RootPath& folder
 std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
 {
     // A list names what is there: it makes no "Merges" folder.
-    return subfolderNames(builtPath(merges_path(root)));
+    return subfolderNames(merges_path(root));
 }
 
 bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
@@ -1182,7 +1182,7 @@ RootPath VelmoraAppData::merge_path_existing(const std::string& root, const std:
 
 std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
 {
-    return descriptionRead(builtPath(merge_path_get(root, merge)));
+    return descriptionRead(merge_path_get(root, merge));
 }
 
 RootPath VelmoraAppData::merge_datasets_path_get(const std::string& root, const std::string& merge)
@@ -1321,7 +1321,7 @@ std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& 
     // Listing makes nothing: a root without the folder holds no project, and
     // the first project made makes it.
     if (root.empty()) return {};
-    return subfolderNames(builtPath(gravityProjects_path(root)));
+    return subfolderNames(gravityProjects_path(root));
 }
 
 RootPath VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)
@@ -1352,7 +1352,7 @@ std::vector<std::string> VelmoraAppData::uphole_list(const std::string& root)
     // Listing makes nothing: a root without the folder holds no survey, and
     // the first survey made makes it.
     if (root.empty()) return {};
-    return subfolderNames(builtPath(upholeSurveys_path(root)));
+    return subfolderNames(upholeSurveys_path(root));
 }
 
 RootPath VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)

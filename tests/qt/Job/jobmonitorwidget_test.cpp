@@ -1015,7 +1015,7 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
                                       {"Result = Success"}, 7200, "SEGY import");
     // In one folder by time, not by name; a link to a summary is none.
     const std::string between = summary(month, "AsciiImport_02_10_11_10.txt", "AsciiImport", {"Result = Success"}, 3600);
-    EXPECT_TRUE(QFile::link(QString::fromStdString(failed), QString::fromStdString(month + "/SyntheticExport_2D_02_10_11_14.txt")));
+    EXPECT_TRUE(QFile::link(QString::fromStdString(failed), QString::fromStdString(month.child("SyntheticExport_2D_02_10_11_14.txt").text())));
     summary(month, "notes.txt", "notes", {"Result = Success"}, 10);
     ASSERT_TRUE(fs.text_save(month.child("GeometrySort_02_10_11_13.txt"), {}));  // still running
 
@@ -1053,6 +1053,6 @@ TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
     // Given again, nothing is listed twice.
     w->history_show({root, other});
     EXPECT_EQ(shown(*w).size(), 3u);
-    for (const std::string& name : {failed, older, between, month + "/SyntheticExport_2D_02_10_11_14.txt"})
+    for (const std::string& name : {failed, older, between, month.child("SyntheticExport_2D_02_10_11_14.txt").text()})
         QFile::remove(QString::fromStdString(name));
 }
