@@ -338,6 +338,18 @@ void string_split_nonempty(const std::string& text, std::vector<std::string>& ou
     splitAt(text, delimiter, false, out);
 }
 
+std::vector<std::string> path_components(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        const size_t stop = std::min(text.find('/', begin), text.size());
+        if (stop > begin) parts.push_back(text.substr(begin, stop - begin));
+        begin = stop + 1;
+    }
+    return parts;
+}
+
 void string_split_spaces(const std::string& text, std::vector<std::string>& out)
 {
     out.clear();

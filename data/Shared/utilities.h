@@ -86,6 +86,10 @@ void string_split(const std::string& text, std::vector<std::string>& out);
 void string_split_keep_empty(const std::string& text, std::vector<std::string>& out);
 // At `delimiter`, empty tokens dropped, appended to `out`.
 void string_split_nonempty(const std::string& text, std::vector<std::string>& out, char delimiter);
+// The components of a path's text as the kernel takes them: split at each
+// "/", empty ones dropped, nothing trimmed (a name may begin or end with a
+// space, or be one).
+std::vector<std::string> path_components(const std::string& text);
 // At single spaces, empty tokens dropped; `out` is emptied first and the text is
 // read up to its first NUL.
 void string_split_spaces(const std::string& text, std::vector<std::string>& out);

@@ -218,10 +218,9 @@ std::string absoluteText(const std::string& path)
         if (!::getcwd(&working[0], working.size())) return std::string();
         working.resize(std::strlen(working.c_str()));
         if (working.empty() || working[0] != '/') return std::string();
-        string_split_nonempty(working, parts, '/');
+        parts = path_components(working);
     }
-    std::vector<std::string> given;
-    string_split_nonempty(path, given, '/');
+    const std::vector<std::string> given = path_components(path);
     bool leading = relative;
     for (const std::string& part : given) {
         if (part == ".") continue;
@@ -332,8 +331,7 @@ std::string linkLeavingRoot(const std::string& root, const std::string& path)
     const QString base = QFileInfo(qtext(root)).canonicalFilePath();
     if (base.isEmpty()) return std::string();
     const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    std::vector<std::string> parts;
-    string_split_nonempty(path.substr(root.size()), parts, '/');
+    const std::vector<std::string> parts = path_components(path.substr(root.size()));
     std::string entry = root;
     for (const std::string& part : parts) {
         entry += "/" + part;
@@ -731,8 +729,7 @@ std::string reachedPath(const std::string& path)
     // The entries still to walk, the next one last.
     std::vector<std::string> ahead;
     const auto push = [&ahead](const std::string& text) {
-        std::vector<std::string> parts;
-        string_split_nonempty(text, parts, '/');
+        const std::vector<std::string> parts = path_components(text);
         for (auto part = parts.rbegin(); part != parts.rend(); ++part) ahead.push_back(*part);
     };
     push(path);
@@ -1104,8 +1101,7 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     const std::string root = fs().data_root_of(edgePath(text));
     if (root.empty()) return RootPath(text, true, true);
     RootPath made(root, true, false, RootPath::Level::Root);
-    std::vector<std::string> parts;
-    string_split_nonempty(text.substr(root.size()), parts, '/');
+    const std::vector<std::string> parts = path_components(text.substr(root.size()));
     if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true, true);
     for (const std::string& part : parts) made = made.child(part);
     return made;

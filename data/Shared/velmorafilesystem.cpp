@@ -801,8 +801,7 @@ std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
     // its answer), and only the entry itself is looked at.
     const bool inside = text == path.text() ? within_data_roots(path) : within_data_roots(pathOf(text));
     if (inside) return entryToo && isLink(text) && leadsOut(text) ? text : std::string();
-    std::vector<std::string> parts;
-    string_split_nonempty(text.substr(root.size()), parts, '/');
+    const std::vector<std::string> parts = path_components(text.substr(root.size()));
     std::string entry = root.substr(0, root.size() - 1);
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         entry += "/" + parts[i];

@@ -212,13 +212,9 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
         EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(target + PendingFile::kSuffix)));
     }
     // Through "..", which the kernel takes from a link's target where the
-    // name before it is one, the folder is not named: no member is taken
-    // and nothing is written.
-    const std::string other = folder + "/b.sgy";
-    PendingFiles group(at(folder + "/sub/.."), "Survey");
-    EXPECT_FALSE(group.add(at(other)).append("traces\n"));
-    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(other)));
-    EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(other + PendingFile::kSuffix)));
+    // name before it is one, the folder is not named at all: the claim
+    // folder is never spelled that way.
+    EXPECT_FALSE(at(folder + "/sub/..").valid());
 }
 
 // A sweep follows a list only below its own folder: a name that leads up or

@@ -120,6 +120,9 @@ TEST(RootPath, ADotDotIsTakenOnlyAgainstTheWorkingFolder)
         {"the working folder", ".", r + "/Merges/M"},
         {"absolute, \".\", \"//\" and a trailing \"/\"", r + "//Merges/./M/", r + "/Merges/M"},
         {"a name that starts with \"..\"", "/user/..a/x", "/user/..a/x"},
+        // Names are taken as given, spaces and all.
+        {"a blank name", "  ", r + "/Merges/M/  "},
+        {"names with spaces at their ends", "/user/ a /b ", "/user/ a /b "},
     };
     Reports reports;
     for (const Case& c : cases) {

@@ -747,14 +747,16 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     EXPECT_TRUE(V::folder_make(root, V::root_path_of(root + "/Merges/Good/AANS/In/Sub")));
     // The root as a record may spell it (through "..", a slash at the end):
     // the entries below it are checked all the same, whether the path was
-    // grown from that spelling or from another.
+    // grown from that spelling or from another. A root spelt through ".."
+    // names nothing at all (the kernel may take its ".." elsewhere), so no
+    // merge is found below it either.
     for (const std::string& spelt : {base + "/Other/../Root", root + "/"}) {
         SCOPED_TRACE(spelt);
         EXPECT_FALSE(V::merge_path_get(spelt, "Evil").valid());
         EXPECT_FALSE(V::merge_file_path(spelt, "Good", Tarnwick::Hdr::DatasetConnections).valid());
         EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Evil/Flows")));
         EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Good/AANS/Out/Sub")));
-        EXPECT_TRUE(V::merge_path_existing(spelt, "Good").valid());
+        EXPECT_EQ(V::merge_path_existing(spelt, "Good").valid(), spelt.back() == '/');
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
