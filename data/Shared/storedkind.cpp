@@ -162,23 +162,10 @@ const StoredKind* StoredKind::declaring(const std::string& relative, const Store
 
 bool StoredKind::placed_whole(const std::string& relative)
 {
-    const std::vector<std::string> path = components(relative);
-    for (const std::string& component : path)
+    for (const std::string& component : components(relative))
         if (!component.empty() && component[0] == '.') return false;
-    const auto whole = [](const StoredPart& p) { return p.saves == StoredPart::Saves::Whole; };
-    for (const StoredKind* kind : declared()) {
-        if (std::none_of(kind->m_parts.begin(), kind->m_parts.end(), whole)) continue;
-        const std::vector<std::string> place = components(kind->m_place);
-        if (path.size() <= place.size()) continue;
-        bool inPlace = true;
-        for (size_t i = 0; i < place.size() && inPlace; ++i) inPlace = matches(place[i], path[i]);
-        if (!inPlace) continue;
-        std::string rest;
-        for (size_t i = place.size(); i < path.size(); ++i) rest += (rest.empty() ? "" : "/") + path[i];
-        for (const StoredPart& p : kind->m_parts)
-            if (whole(p) && matches(p.name, rest)) return true;
-    }
-    return false;
+    const StoredPart* part = nullptr;
+    return declaring(relative, &part) && part->saves == StoredPart::Saves::Whole;
 }
 
 namespace {
