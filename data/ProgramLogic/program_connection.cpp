@@ -511,8 +511,8 @@ Dataset_Base::~Dataset_Base() = default;
 
 std::vector<std::string> Dataset_Base::path_components(const std::string& path)
 {
-    std::vector<std::string> parts, kept;
-    string_split_nonempty(path, parts, '/');
+    const std::vector<std::string> parts = Tarnwick::path_components(path);
+    std::vector<std::string> kept;
     for (const auto& p : parts)
         if (p != "." && p != "..") kept.push_back(p);
     return kept;

@@ -243,8 +243,7 @@ bool DiskTable::scratch_owned() const
     if (!scratch.valid() || !m_folder.valid() || folder.compare(0, prefix.size(), prefix) != 0 ||
         !fs().dir_exists(scratch))
         return false;
-    std::vector<std::string> names;
-    string_split_nonempty(folder.substr(prefix.size()), names, '/');
+    std::vector<std::string> names = path_components(folder.substr(prefix.size()));
     RootPath at = scratch;
     for (const std::string& name : names) {
         at = at.child(name);

@@ -64,8 +64,7 @@ constexpr char kMadeTag = '\t';
 bool beneath(const RootPath& folder, const std::string& relative, RootPath& path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    std::vector<std::string> parts;
-    string_split_nonempty(relative, parts, '/');
+    std::vector<std::string> parts = path_components(relative);
     // "a//b" and an absolute path split alike: the text must be the names
     // joined.
     std::string joined;

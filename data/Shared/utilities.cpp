@@ -458,8 +458,7 @@ bool path_name_stored(const std::string& name)
 bool root_path_text_valid(const std::string& path)
 {
     if (path.empty() || path[0] != '/') return false;
-    std::vector<std::string> names;
-    string_split_nonempty(path, names, '/');
+    std::vector<std::string> names = path_components(path);
     return !names.empty() && std::all_of(names.begin(), names.end(), path_name_stored);
 }
 

@@ -53,8 +53,7 @@ std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool fo
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto exists = [&](const RootPath& p) { return folder ? fs.dir_exists(p) : fs.file_exists(p); };
     if (exists(VelmoraAppData::root_path_of(path))) return path;
-    std::vector<std::string> parts;
-    string_split_nonempty(path, parts, '/');
+    std::vector<std::string> parts = path_components(path);
     if (parts.size() < 2) return path;
     const std::string& parent = parts[parts.size() - 2];
     const std::string& name = parts.back();

@@ -145,6 +145,17 @@ TEST(Utilities, SplitSpacesEmptiesTheListAndStopsAtNul)
     EXPECT_EQ(out, (List{"a", "b"}));
 }
 
+// A path's names as the kernel takes them: a name with spaces at its ends,
+// or of spaces alone, is a name of its own, never trimmed to another.
+TEST(Utilities, PathComponentsKeepEachNameAsGiven)
+{
+    using List = std::vector<std::string>;
+    EXPECT_EQ(path_components("/a/ b /  //c"), (List{"a", " b ", "  ", "c"}));
+    EXPECT_EQ(path_components(""), List{});
+    EXPECT_EQ(path_components("//"), List{});
+    EXPECT_EQ(path_components("x"), List{"x"});
+}
+
 TEST(Utilities, PathLastComponent)
 {
     const std::pair<std::string, std::string> cases[] = {
