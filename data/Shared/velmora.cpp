@@ -196,6 +196,18 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // taken), and the user's own files in the home folder.
 RootPath edgePath(const std::string& text) { return FileLayerText::path(text); }
 
+// The home folder as the system names it. Qt's text of a home whose name is
+// not UTF-8 holds U+FFFD where the bytes were, and so names another folder:
+// such a home is taken by its bytes (and its root then refused by the
+// names' rule).
+std::string homeFolder()
+{
+    const QByteArray given = qgetenv("HOME");
+    const std::string bytes(given.constData(), static_cast<size_t>(given.size()));
+    if (!bytes.empty() && !utf8_valid(bytes)) return bytes;
+    return QDir::homePath().toStdString();
+}
+
 // A path that the functions below built of a data root and the names they
 // checked.
 RootPath builtPath(const std::string& text) { return VelmoraAppData::root_path_of(text); }
@@ -269,11 +281,14 @@ constexpr const char* kRootMarks[] = {kErrorFolder, "IPC", kJobFiles, kJobDetail
 // obeys the rule of the names below it, and it holds a folder the program
 // makes in every root: a setting damaged into another text (one cut at a NUL
 // or at a folder on the way) names no root.
+// Why a folder whose path breaks the names' rule is no data root.
+constexpr const char* kRootNamesRefusal =
+    "its path is not one of names a data root may have (absolute, no NUL, control character, \\, :, \".\" or "
+    "\"..\")";
+
 std::string storedRootRefusal(const std::string& path)
 {
-    if (!root_path_text_valid(path))
-        return "its path is not one of names a data root may have (absolute, no NUL, control character, "
-               "\\, :, \".\" or \"..\")";
+    if (!root_path_text_valid(path)) return kRootNamesRefusal;
     if (!fs().dir_exists(edgePath(path))) return "it is not a folder";
     for (const char* mark : kRootMarks) {
         const std::string folder = path + "/" + mark;
@@ -507,7 +522,7 @@ std::string VelmoraAppData::defaults_damagedCopy()
 }
 
 VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
-    : m_mpiFlag(mpiFlag), m_homePath(QDir::homePath().toStdString()), m_velmoraPath(path)
+    : m_mpiFlag(mpiFlag), m_homePath(homeFolder()), m_velmoraPath(path)
 {
     // Until the list of data roots is shared (at the end of the start), the
     // file layer knows the places a root may be: the user's defaults file
@@ -518,7 +533,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         std::vector<std::string> roots = toStd(settings.value(kSettingPathList).toStringList());
         roots.push_back(path);
         roots.push_back(settings.value(kSettingPath).toString().toStdString());
-        roots.push_back(m_homePath + "/" + kDataFolder);
+        // The home folder's root, where its path may be one (a refused one
+        // is told once, as the start's failure, below).
+        if (root_path_text_valid(m_homePath + "/" + kDataFolder)) roots.push_back(m_homePath + "/" + kDataFolder);
         fs().data_roots_set(roots);
     }
     // The root's text as it stands now, from the caller, the settings, the
@@ -580,10 +597,13 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
             const std::string home = m_homePath + "/" + kDataFolder;
             std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
             // A folder that cannot be made ends the process just below; a root
-            // whose defaults cannot be stored serves this run.
+            // whose defaults cannot be stored serves this run. A home whose
+            // path breaks the names' rule (a ":" in a name) holds no root:
+            // nothing is made or written below it.
             const RootPath homeRoot = edgePath(home);
-            if (!fs().dir_create(homeRoot)) homeRefusal = fs().failure_reason(homeRoot);
-            static_cast<void>(path_set(home));
+            if (!root_path_text_valid(home)) homeRefusal = kRootNamesRefusal;
+            else if (!fs().dir_create(homeRoot)) homeRefusal = fs().failure_reason(homeRoot);
+            if (homeRefusal.empty()) static_cast<void>(path_set(home));
         }
     }
 
@@ -591,10 +611,13 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         // The program's main says so and ends with a failure; nothing here
         // ends the process.
         const std::string home = m_homePath + "/" + kDataFolder;
+        const bool homeNamed = root_path_text_valid(home);
+        if (!homeNamed) homeRefusal = kRootNamesRefusal;
         if (homeRefusal.empty()) homeRefusal = fs().failure_reason(edgePath(home));
         m_startupFailure = "no data root: " +
                            (m_velmoraPath.empty() ? std::string("none is set") : m_velmoraPath + " is not a folder") +
-                           ", and " + home + " could not be made: " + homeRefusal;
+                           ", and " + name_printable(home) + (homeNamed ? " could not be made: " : " is not used: ") +
+                           homeRefusal;
         VELMORA_REPORT("Error, m_velmoraPath not valid" + m_velmoraPath);
         return;
     }
@@ -646,6 +669,13 @@ RootPath VelmoraAppData::defaults_file_path()
 bool VelmoraAppData::path_set(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // A folder whose path breaks the names' rule is no data root: the file
+    // layer would know no root, and take what is written below it as a
+    // user's place.
+    if (!root_path_text_valid(path)) {
+        VELMORA_REPORT("Refused data root \"" + name_printable(path) + "\": " + kRootNamesRefusal);
+        return false;
+    }
     if (!fs().dir_exists(edgePath(path))) return false;
     m_velmoraPath = path;
     defaults_get()->value_set(Hdr::Path, path);

@@ -285,6 +285,38 @@ TEST(Program, AHomeWhereNoDataRootCanBeMadeSaysWhyInABox)
     qunsetenv("VELMORA_TOOL_CHECK");
 }
 
+// A home whose path breaks the rule of a data root's names (a ":" in it)
+// holds no data root: a job run there, and a window's start, end with a
+// failure that says why, and nothing is made or written below the folder,
+// though it holds a job's record.
+TEST(Program, AHomeWhosePathBreaksTheNameRuleRunsNothing)
+{
+    qputenv("VELMORA_TOOL_CHECK", "1");
+    const std::string why = " is not used: its path is not one of names a data root may have";
+    for (const QStringList& arguments : {QStringList{"SingleCPU"}, QStringList{}, QStringList{"LCVelmora"}}) {
+        SCOPED_TRACE(arguments.join(" ").toStdString());
+        ProgramHome home(false, "a:b");
+        home.record_save({{"ClassName", "Job_Test_NoOp"}});
+        std::string output;
+        EXPECT_EQ(home.run(arguments, output), ErrorReporter::kExitCode) << output;
+        EXPECT_NE(output.find("velmora: no data root: none is set, and " + home.root() + why), std::string::npos)
+            << output;
+        if (!arguments.isEmpty() && arguments[0] == "SingleCPU") {
+            EXPECT_EQ(output.find("Box:"), std::string::npos) << output;
+        } else {
+            EXPECT_NE(output.find("Box: Velmora cannot start | Velmora cannot start: no data root"), std::string::npos)
+                << output;
+        }
+        EXPECT_EQ(output.find("Tool window:"), std::string::npos) << output;
+        EXPECT_EQ(QDir(QString::fromStdString(home.root()))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                      .join(" ")
+                      .toStdString(),
+                  "execution.data");
+    }
+    qunsetenv("VELMORA_TOOL_CHECK");
+}
+
 TEST(Program, WithoutArgumentsTheLauncherRunsUntilEnded)
 {
     ProgramHome home;

@@ -26,16 +26,18 @@ namespace Tarnwick::Test {
 class ProgramHome {
 public:
     // `othersReach`: the home lies in the system's temporary folder, where a
-    // child started as another user reaches it.
-    explicit ProgramHome(bool othersReach = false)
-        : m_home(othersReach ? QString::fromStdString(systemTempPath()) + "/velmora_home_XXXXXX"
+    // child started as another user reaches it. `homeName`: the home is a
+    // folder of that name in the temporary one.
+    explicit ProgramHome(bool othersReach = false, const std::string& homeName = std::string())
+        : m_base(othersReach ? QString::fromStdString(systemTempPath()) + "/velmora_home_XXXXXX"
                              : QDir::tempPath() + "/XXXXXX"),
-          m_root(m_home.path().toStdString() + "/VelmoraData")
+          m_home(homeName.empty() ? m_base.path() : m_base.path() + "/" + QString::fromStdString(homeName)),
+          m_root(m_home.toStdString() + "/VelmoraData")
     {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_root)));
     }
     const std::string& root() const { return m_root; }
-    std::string home() const { return m_home.path().toStdString(); }
+    std::string home() const { return m_home.toStdString(); }
 
     void record_save(const std::map<std::string, std::string>& values)
     {
@@ -55,8 +57,8 @@ public:
                const QString& program = VELMORA_EXECUTABLE)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
+        env.insert("HOME", m_home);
+        env.insert("XDG_CONFIG_HOME", m_home + "/.config");
         env.insert("VELMORA_BUILD_DIR", VELMORA_BUILD_DIR);
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -66,7 +68,7 @@ public:
         // many times slower. One thread does the same work.
         env.insert("OMP_NUM_THREADS", "1");
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_home.path());
+        process.setWorkingDirectory(m_home);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, arguments);
     }
@@ -87,7 +89,8 @@ public:
     }
 
 private:
-    QTemporaryDir m_home;
+    QTemporaryDir m_base;
+    QString m_home;
     std::string m_root;
 };
 

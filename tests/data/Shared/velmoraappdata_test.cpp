@@ -5,6 +5,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/line.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Uphole/upholesurvey.h"
 
@@ -22,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <regex>
@@ -107,6 +111,25 @@ Tarnwick::Test::ChildResult start(const std::string& home, const std::string& co
 
 VelmoraAppData& app() { return VelmoraAppData::instance(); }
 
+// Every entry below `folder` by its bytes, folders with a "/" after them.
+std::set<std::string> entriesBelow(const std::string& folder, const std::string& prefix = "")
+{
+    std::set<std::string> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        const bool isFolder = ::lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        entries.insert(prefix + name + (isFolder ? "/" : ""));
+        if (isFolder)
+            for (const std::string& inner : entriesBelow(folder + "/" + name, prefix + name + "/")) entries.insert(inner);
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 constexpr int kScratchPerChild = 150;
 
 }  // namespace
@@ -122,6 +145,9 @@ TEST(VelmoraAppDataChild, Starts)
         settings.sync();
     }
     if (!env("VELMORA_TEST_BATCH").empty()) VelmoraAppData::batchRole_set();
+    // A home named by bytes that an environment given as text cannot carry.
+    if (!env("VELMORA_TEST_HOME_HEX").empty())
+        setenv("HOME", QByteArray::fromHex(QByteArray::fromStdString(env("VELMORA_TEST_HOME_HEX"))).constData(), 1);
     VelmoraAppData& data = VelmoraAppData::instance();
     // As the program's main does.
     if (!data.startupFailure().empty()) {
@@ -285,6 +311,68 @@ TEST(VelmoraAppData, AStoredRootThatIsNoDataRootIsPassedOver)
         EXPECT_EQ(Tarnwick::Test::folderChecksums(b + "/plain"), before);
         EXPECT_EQ(QDir(q(b + "/plain")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"deeper"});
+    }
+}
+
+// A home folder whose path breaks the rule of a data root's names holds no
+// data root: a start there makes and writes nothing below it, says why once
+// and ends with a failure, whether or not the folder is there already. A
+// root named in the settings still serves such a home.
+TEST(VelmoraAppData, AHomeWhosePathBreaksTheNameRuleHoldsNoDataRoot)
+{
+    const struct {
+        const char* what;
+        std::string home;  // below the case's base folder
+        // Whether a window's process keeps its defaults there; the file
+        // layer finds no folder at a name that is not UTF-8, and the record
+        // then lives in the root.
+        bool defaultsInHome;
+    } cases[] = {
+        {"a colon", "a:b", true},
+        {"a backslash", "a\\b", true},
+        {"a control character", "a\x01" "b", true},
+        // Qt's text of it names another folder, "\xEF\xBF\xBDz".
+        {"bytes that are not UTF-8", "\xFFz", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool rootThere : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (rootThere ? ", its VelmoraData there" : ""));
+            QTemporaryDir dir;
+            const std::string b = dir.path().toStdString();
+            const std::string home = b + "/" + c.home;
+            ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+            if (rootThere) {
+                ASSERT_EQ(::mkdir((home + "/VelmoraData").c_str(), 0700), 0);
+            }
+            QDir().mkpath(q(b + "/config"));
+            const std::set<std::string> before = entriesBelow(b);
+            const List hexHome{"VELMORA_TEST_HOME_HEX=" + QByteArray::fromStdString(home).toHex().toStdString()};
+            const auto result = start(b + "/unused", b + "/config", hexHome);
+            EXPECT_FALSE(result.crashed);
+            EXPECT_EQ(result.exitCode, ErrorReporter::kExitCode) << result.output;
+            EXPECT_TRUE(printed(result.output, "ROOT").empty()) << result.output;
+            EXPECT_EQ(printed(result.output, "STARTUP FAILURE"),
+                      List{"no data root: none is set, and " + Tarnwick::name_printable(home + "/VelmoraData") +
+                           " is not used: its path is not one of names a data root may have (absolute, no NUL, "
+                           "control character, \\, :, \".\" or \"..\")"})
+                << result.output;
+            EXPECT_EQ(result.output.find("Refused data root"), std::string::npos) << "told once: " << result.output;
+            EXPECT_EQ(entriesBelow(b), before);
+
+            // A root the settings name serves the same home.
+            QDir().mkpath(q(b + "/other/ErrorFiles"));
+            List withSetting = hexHome;
+            withSetting.push_back("VELMORA_TEST_SETTING=" + b + "/other");
+            const auto served = start(b + "/unused", b + "/config", withSetting);
+            EXPECT_EQ(served.exitCode, 0) << served.output;
+            EXPECT_EQ(printed(served.output, "ROOT"), List{b + "/other"}) << served.output;
+            std::set<std::string> left;
+            if (c.defaultsInHome) left.insert("velmora_defaults.ds");
+            if (rootThere) left.insert("VelmoraData/");
+            EXPECT_EQ(entriesBelow(home), left);
+            // QTemporaryDir cannot remove a name that is not UTF-8.
+            std::filesystem::remove_all(home);
+        }
     }
 }
 
