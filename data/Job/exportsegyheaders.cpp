@@ -10,6 +10,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/iterator_disktablewithmergegeometry.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/polygon.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
@@ -187,7 +188,17 @@ void ExportSegyHeaders::run()
         result_failed("ExportSegyHeaders::run() no output file; nothing written");
         return;
     }
-    const RootPath output = VelmoraAppData::root_path_of(fsout);
+    // Written aside and put at its name only once whole: a failed or killed
+    // run leaves the file that stood there as it was, and a link, FIFO,
+    // device or folder at the name is refused before any work, and left as
+    // it is.
+    PendingFile pending(VelmoraAppData::root_path_of(fsout));
+    if (!pending.ok()) {
+        if (pending.refusal().empty()) save_failed(fsout);
+        else result_failed("ExportSegyHeaders::run() " + pending.refusal() + "; nothing written");
+        return;
+    }
+    const RootPath& output = pending.path();
 
     // Text header.
     auto text = std::make_shared<Buffer>(kTextBytes);
@@ -226,8 +237,8 @@ void ExportSegyHeaders::run()
     int64_t rows = 0;
     int64_t slot = 0;
     bool writeFailed = false;
-    // The file (replacing one that stands there) is made with the first
-    // trace headers: a run that selects no trace writes nothing.
+    // The file is made with the first trace headers: a run that selects no
+    // trace writes nothing.
     const auto appendHeaders = [&](int64_t count) {
         if (m_appends == 0)
             writeFailed = !fs.buffer_save(output, 0, kTextBytes, text, true) ||
@@ -283,7 +294,7 @@ void ExportSegyHeaders::run()
         }
         if (!writeFailed && !it->failure().empty()) {
             // A part of the headers is no export: what was written goes.
-            if (m_appends > 0) fs.file_remove(output);
+            pending.discard();
             result_failed("ExportSegyHeaders::run() " + it->failure() + "; nothing written");
             return;
         }
@@ -291,13 +302,18 @@ void ExportSegyHeaders::run()
     if (slot > 0 && !writeFailed) appendHeaders(slot);
     std::cout << "ExportSegyHeaders::run() total " << rows << std::endl;
     if (writeFailed) {
+        pending.discard();
         save_failed(fsout);
-        fs.file_remove(output);
         return;
     }
     if (m_headers == 0) {
+        pending.discard();
         result_nothing_to_do("no trace of merge \"" + mergeName + "\" lies within the offset" +
                              (polyShot || polyStation || polyCmp ? " and polygon" : "") + " requirements");
+        return;
+    }
+    if (!pending.commit()) {
+        save_failed(fsout);
         return;
     }
     result_success();

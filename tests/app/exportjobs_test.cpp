@@ -510,7 +510,8 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
         EXPECT_NE(joined(run.comments).find(text), std::string::npos) << joined(run.comments);
     };
     for (const ExportJob& job : jobs) {
-        if (job.className != "Gli3DExport_Job" && job.className != "PickExport_XYP_Job" && job.className != "ExportSegy")
+        if (job.className != "Gli3DExport_Job" && job.className != "PickExport_XYP_Job" &&
+            job.className != "ExportSegy" && job.className != "ExportSegyHeaders")
             continue;
         SCOPED_TRACE(job.className);
         const QString name = QString::fromStdString(job.output);
