@@ -14,6 +14,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/table.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -107,7 +108,17 @@ void ExportCmpToSegy::run()
     const std::string fsdict = o.text("fsdict");
     for (const auto& [key, value] : {std::make_pair("fsout", &fsout), std::make_pair("fsdict", &fsdict)})
         if (value->empty()) return result_failed(std::string("ExportCmpToSegy::run(): the record names no ") + key);
-    const RootPath output = VelmoraAppData::root_path_of(fsout);
+    // Written aside and put at its name only once whole: a failed or killed
+    // run leaves the file that stood there as it was, and a link, FIFO,
+    // device or folder at the name is refused before any work, and left as
+    // it is.
+    PendingFile pending(VelmoraAppData::root_path_of(fsout));
+    if (!pending.ok()) {
+        if (pending.refusal().empty()) save_failed(fsout);
+        else result_failed("ExportCmpToSegy::run() " + pending.refusal() + "; nothing written");
+        return;
+    }
+    const RootPath& output = pending.path();
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(VelmoraAppData::root_path_of(fsdict));
     for (const LabelEntry& e : kLabelEntries)
@@ -171,10 +182,8 @@ void ExportCmpToSegy::run()
             std::shared_ptr<Gather> gather = sort->gather(static_cast<int32_t>(t), static_cast<int32_t>(c));
             if (!sort->whole()) {
                 // A bin found damaged: what was written of the file goes.
-                if (writer) {
-                    writer.reset();
-                    VelmoraFileSystem::instance().file_remove(output);
-                }
+                writer.reset();
+                pending.discard();
                 return result_failed("ExportCmpToSegy::run() " + sort->damage_text() + "; nothing written");
             }
             if (!gather || gather->traceCount() == 0) continue;
@@ -239,7 +248,7 @@ void ExportCmpToSegy::run()
                 // What was written of the file goes with the failure.
                 save_failed(fsout);
                 writer.reset();
-                VelmoraFileSystem::instance().file_remove(output);
+                pending.discard();
                 return;
             }
             ++m_gathersWritten;
@@ -251,18 +260,23 @@ void ExportCmpToSegy::run()
     // A step that refused every gather it was given did none of its work:
     // the file of gathers it did not process goes.
     if (flow_refusals_told(*this, stream->stepCounts(), "ExportCmpToSegy::run() ")) {
-        if (m_gathersWritten > 0) VelmoraFileSystem::instance().file_remove(output);
+        pending.discard();
         return;
     }
     if (m_gathersWritten == 0) {
+        pending.discard();
         result_nothing_to_do("no bin of the CMP sort \"" + sortName + "\" kept 2 traces");
         return;
     }
     // The completed dictionary is written once the file is whole: a run
     // that ends without it leaves the dictionary as it was.
     if (!dictionary->writeFile(VelmoraAppData::root_path_of(fsdict))) {
-        VelmoraFileSystem::instance().file_remove(output);
+        pending.discard();
         save_failed(fsdict);
+        return;
+    }
+    if (!pending.commit()) {
+        save_failed(fsout);
         return;
     }
     result_success();

@@ -17,9 +17,14 @@
 
 #include "tests/data/Job/flow_testing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <map>
@@ -225,5 +230,52 @@ TEST_F(ExportCmpToSegyTest, EndsWithoutWritingAsAFailure)
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(name + ".sgy"))) << c.what;
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(name + ".segy_csv")))
             << c.what;
+    }
+}
+
+// What stands at the output's name stays as it is when the export cannot
+// replace it or fails: a link (the file it leads to too) and a FIFO are
+// refused before any work, naming what they are, and a file of an earlier
+// export stays whole after a run that writes nothing.
+TEST_F(ExportCmpToSegyTest, LeavesWhatStandsAtItsNameAsItIs)
+{
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> values;
+        std::string said;
+    } cases[] = {
+        {"a link to a file", {}, "is a symbolic link, not a regular file"},
+        {"a FIFO", {}, "is a FIFO, not a regular file"},
+        {"an earlier export, no offsets kept", {{"leMinOff", "99990"}}, "nothing to do: no bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "kept" + std::to_string(&c - cases);
+        const QString output = QString::fromStdString(root() + "/" + name + ".sgy");
+        const QString target = QString::fromStdString(root() + "/" + name + ".earlier");
+        QFile earlier(c.values.empty() ? target : output);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+        earlier.close();
+        if (&c == &cases[0]) ASSERT_TRUE(QFile::link(target, output));
+        if (&c == &cases[1]) ASSERT_EQ(::mkfifo(output.toStdString().c_str(), 0600), 0);
+        const QFileInfo before(output);
+
+        ExportCmpToSegy job;
+        run(job, options(name, c.values));
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        ASSERT_FALSE(job.comments().empty());
+        EXPECT_NE(job.comments().back().find(c.said), std::string::npos) << job.comments().back();
+        const QFileInfo after(output);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_TRUE(after.exists() || after.isSymLink());
+        QFile kept(c.values.empty() ? target : output);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+        EXPECT_EQ(QDir(QString::fromStdString(root())).entryList({QString::fromStdString(name) + "*"},
+                                                                QDir::AllEntries | QDir::Hidden | QDir::System)
+                      .size(),
+                  c.values.empty() ? 2 : 1)
+            << "nothing beside it";
     }
 }
