@@ -1,5 +1,11 @@
 #pragma once
 
+// An access word made into a macro would let the file that made it build a
+// path of any text, which only the data root's path functions may do.
+#if defined(private) || defined(protected) || defined(public) || defined(class) || defined(friend)
+#error "an access keyword is redefined before the path type's header"
+#endif
+
 #include <string>
 
 // Outside the program's sources (the tests), which do not take
