@@ -489,7 +489,24 @@ std::shared_ptr<DataStore> VelmoraAppData::userDefaultsRead()
     if (m_defaultsDamaged || !fs().file_exists(path) || fs().file_size(path) <= kDefaultsMinBytes) return nullptr;
     bool ok = false;
     std::shared_ptr<DataStore> store = fs().dataStore_read(path, &ok);
-    if (ok && store) return store;
+    if (ok && store) {
+        // A list whose text was cut at a NUL names, in the item cut, the
+        // folder before the NUL: an item that names a folder holding no data
+        // root is passed over with a word (the one cut is among them), so
+        // that nothing is made there.
+        const std::vector<std::string>& cut = store->texts_cut();
+        if (std::find(cut.begin(), cut.end(), Hdr::VelmoraPathList) != cut.end()) {
+            std::vector<std::string> kept;
+            for (const std::string& root : store->stringList_get(Hdr::VelmoraPathList)) {
+                const std::string refusal =
+                    fs().dir_exists(edgePath(root)) ? storedRootRefusal(root) : std::string();
+                if (refusal.empty()) kept.push_back(root);
+                else storedRootRefused(kDefaultsFile, root, refusal);
+            }
+            store->stringList_set(Hdr::VelmoraPathList, kept);
+        }
+        return store;
+    }
     // The file holds the user's list of data roots: the fresh defaults never
     // replace it. A batch job leaves it where it is; a window's process moves
     // it aside, where it stays for the user.

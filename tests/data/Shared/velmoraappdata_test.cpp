@@ -314,6 +314,36 @@ TEST(VelmoraAppData, AStoredRootThatIsNoDataRootIsPassedOver)
     }
 }
 
+// An item of the defaults' list of data roots cut at a NUL names the folder
+// before the NUL, which holds no data root: it is passed over with a word,
+// and the list keeps the roots it names truly.
+TEST(VelmoraAppData, AListedRootCutAtANulIsPassedOver)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch job" : "window");
+        QTemporaryDir dir;
+        const std::string b = dir.path().toStdString();
+        const std::string root = b + "/home/VelmoraData";
+        QDir().mkpath(q(root + "/ErrorFiles"));
+        QDir().mkpath(q(b + "/config"));
+        QDir().mkpath(q(b + "/plain/deeper"));
+        auto defaults = std::make_shared<DataStore>();
+        defaults->value_set("Path", root);
+        defaults->stringList_set("VelmoraPathList", {b + "/plain" + std::string("\0/root", 6), root});
+        ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(b + "/home/velmora_defaults.ds"), defaults));
+        List more{"VELMORA_TEST_ACTION=path-list"};
+        if (batch) more.push_back("VELMORA_TEST_BATCH=1");
+        const auto result = start(b + "/home", b + "/config", more);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(printed(result.output, "LISTED"), List{root}) << result.output;
+        EXPECT_NE(result.output.find("velmora: the data root " + b + "/plain named in velmora_defaults.ds is not used: "
+                                     "it holds none of the folders of a data root"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(entriesBelow(b + "/plain"), std::set<std::string>{"deeper/"});
+    }
+}
+
 // A home folder whose path breaks the rule of a data root's names holds no
 // data root: a start there makes and writes nothing below it, says why once
 // and ends with a failure, whether or not the folder is there already. A
