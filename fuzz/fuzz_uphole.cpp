@@ -8,6 +8,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/velmora.h"
 #include "data/Uphole/upholesurvey.h"
 
 #include <QDir>
