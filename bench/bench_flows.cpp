@@ -205,7 +205,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
-    g_root = VelmoraAppData::instance().velmoraPath();
+    g_root = VelmoraAppData::instance().velmoraPath().text();
 
     interleaveRepetitions(argc, argv);
     RatioSteps steps;

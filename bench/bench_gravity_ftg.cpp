@@ -279,7 +279,7 @@ void BM_ScanXYZ(benchmark::State& state)
 {
     const std::string folder = pointFile();
     Quiet quiet;
-    GravityProject project(VelmoraAppData::instance().velmoraPath(), "Bench");
+    GravityProject project(VelmoraAppData::instance().velmoraPath().text(), "Bench");
     for (auto _ : state) benchmark::DoNotOptimize(project.scanXYZ(folder, "dat", ""));
     state.SetItemsProcessed(state.iterations() * kLines);
 }

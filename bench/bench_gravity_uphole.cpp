@@ -348,7 +348,7 @@ struct FarApart {
     {
         const std::string path = root + "/" + name;
         VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
-        auto survey = std::make_shared<UpholeSurvey>(root, name + "-survey");
+        auto survey = std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), name + "-survey");
         if (isZang)
             survey->ascii_read_zang(path, false);
         else

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kFiles = 1000;
 
-QString jobsFolder() { return QString::fromStdString(VelmoraAppData::instance().velmoraPath() + "/Jobs"); }
+QString jobsFolder() { return QString::fromStdString(VelmoraAppData::instance().velmoraPath().text() + "/Jobs"); }
 
 bool writeStatusFile(int f, int step)
 {

@@ -13,6 +13,7 @@
 #include "data/Gather/stream_pickertap.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -123,7 +124,7 @@ public:
     bool polygon_valid() override { return false; }
     bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::string mergeName() const override { return "Bench"; }
-    std::string projectPath() const override { return m_root; }
+    DataRoot dataRoot() const override { return VelmoraAppData::data_root(m_root); }
     std::string m_root;
 };
 

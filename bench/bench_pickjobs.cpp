@@ -335,7 +335,7 @@ bool makePvoMerge()
         Quiet quiet;
         job.launch(o);
     }
-    return VelmoraAppData::merge_exists(dataRoot(), "P");
+    return VelmoraAppData::merge_exists(VelmoraAppData::data_root(dataRoot()), "P");
 }
 
 void BM_PvoJob(benchmark::State& state)

@@ -66,7 +66,7 @@ constexpr int32_t kStoreSamples = 100;
 constexpr double kSuSortMBs = 79.0;
 
 std::string g_folder;
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
 // Shot s of dataset d: a line of kStations stations every 10 m at northing

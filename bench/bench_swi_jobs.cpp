@@ -56,7 +56,7 @@ int32_t g_locations = 500;
 int32_t g_supergathers = 400;
 int64_t g_modelBytes = 0;
 std::string g_folder;
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 SyntheticLine benchLine()
 {

@@ -174,7 +174,7 @@ bool openCompareWindow()
 {
     auto r = std::make_shared<DataStore>();
     r->value_set("Volume", "Bench");
-    r->value_set("VelmoraPath", VelmoraAppData::instance().velmoraPath());
+    r->value_set("VelmoraPath", VelmoraAppData::instance().velmoraPath().text());
     if (!VelmoraAppData::instance().executionData_Save(r)) return false;
     QuietStdout quiet;
     g_compare = std::make_unique<SegyVolumeCompareWidget>();

@@ -84,7 +84,7 @@ inline int benchTomoJobMain(int argc, char** argv, std::string& root, const std:
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("Cardovane++");
     QCoreApplication::setOrganizationName("Marlowind");
-    root = VelmoraAppData::instance().velmoraPath();
+    root = VelmoraAppData::instance().velmoraPath().text();
     {
         std::ostringstream sink;
         auto* old = std::cout.rdbuf(sink.rdbuf());

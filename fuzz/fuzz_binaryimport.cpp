@@ -97,7 +97,7 @@ void exchangeFile(int which, const uint8_t* data, size_t size)
     writeSoundFiles(folder);
     writeFile(folder + "/" + kFiles[which], data, size);
 
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     // The file layer keeps what it learnt of each folder below the roots.
     // Every import builds in folders of new names, so that knowledge grows
     // with each input until it is dropped at its bound: libFuzzer then sees

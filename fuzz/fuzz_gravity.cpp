@@ -46,7 +46,7 @@ void drawGrid(const GravityGrid& grid)
 
 std::unique_ptr<GravityProject> emptyProject()
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     QDir(QString::fromStdString(root + "/GravityProjects/Fuzz")).removeRecursively();
     return std::make_unique<GravityProject>(root, "Fuzz");
 }

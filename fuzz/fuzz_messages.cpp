@@ -8,6 +8,7 @@
 
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 #include <QUdpSocket>
@@ -37,7 +38,7 @@ Receiving& receiving()
         auto* made = new Receiving;
         made->root = scratchFolder() + "/root";
         QDir().mkpath(QString::fromStdString(made->root));
-        made->folder = IPC::folderOf(made->root).text();
+        made->folder = IPC::folderOf(VelmoraAppData::data_root(made->root)).text();
         made->receiver = std::make_unique<IPC_Receiver>(0, std::vector<std::string>{made->root}, nullptr);
         // A clock that moves by one for every reading, so that each datagram
         // taken in shows as a new receive time.

@@ -100,7 +100,7 @@ void vnsModel(const std::string& file, const uint8_t* data, size_t size)
 void staticsOptions(const uint8_t* data, size_t size)
 {
     static const std::shared_ptr<Program_Merge> merge = [] {
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         Program_Merge("FuzzStatics", root, modelShots(), modelStations());
         return std::make_shared<Program_Merge>("FuzzStatics", root, false, -9999);
     }();

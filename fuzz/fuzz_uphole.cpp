@@ -8,6 +8,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/velmora.h"
 #include "data/Uphole/upholesurvey.h"
 
 #include <QDir>
@@ -74,7 +75,7 @@ void readSurvey(int kind, const uint8_t* data, size_t size)
     const std::string path = scratchFolder() + "/uphole.txt";
     writeFile(path, data, size);
     // The survey the last input left, emptied: each input starts alike.
-    UpholeSurvey survey(root(), "Fuzz");
+    UpholeSurvey survey(VelmoraAppData::data_root(root()), "Fuzz");
     survey.locations_clear();
     bool ok = false;
     std::streambuf* saved = std::cout.rdbuf(nullptr);
@@ -116,7 +117,7 @@ void readSurvey(int kind, const uint8_t* data, size_t size)
     beginOperation();
     require(survey.save(), "the survey is stored in the scratch folder");
     beginOperation();
-    UpholeSurvey again(root(), "Fuzz");
+    UpholeSurvey again(VelmoraAppData::data_root(root()), "Fuzz");
     require(again.count() == survey.count(), "a saved survey opens with its locations");
 }
 

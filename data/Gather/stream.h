@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -78,9 +80,11 @@ public:
     virtual std::string picks_failure_text() { return {}; }
     // The merge's name and the data root it lies in; items that read the
     // merge's folders join them (`VelmoraAppData::merge_path_get`). Empty
-    // when unknown: such items then find no folder.
+    // (a root that names nothing) when unknown: such items then find no
+    // folder. `projectPath` is the root's text, for messages and records.
     virtual std::string mergeName() const { return {}; }
-    virtual std::string projectPath() const { return {}; }
+    virtual DataRoot dataRoot() const { return {}; }
+    std::string projectPath() const { return dataRoot().text(); }
     // The picking event the merge's pickers propose ("PickEvent" of its
     // description record); "Peak" when the merge names none.
     virtual std::string pickEvent() const { return "Peak"; }

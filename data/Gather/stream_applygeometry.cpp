@@ -82,7 +82,7 @@ bool StreamGeometryTables::update(const StreamMergeAccess& merge, int32_t type, 
         m_refused = true;
         return false;
     }
-    m_mergeFolder = VelmoraAppData::merge_path_get(merge.projectPath(), merge.mergeName());
+    m_mergeFolder = VelmoraAppData::merge_path_get(merge.dataRoot(), merge.mergeName());
     if (!m_mergeFolder.valid()) {
         m_refused = true;
         return false;

@@ -251,12 +251,13 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
                        "\" is not one of the known data roots");
         return;
     }
-    if (!fs().dir_exists(VelmoraAppData::root_path(root))) {
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    if (!fs().dir_exists(dataRoot.path())) {
         VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": the data root \"" +
                        name_printable(root) + "\" is not a folder");
         return;
     }
-    const RootPath folder = VelmoraAppData::gravityProject_path_get(root, name);
+    const RootPath folder = VelmoraAppData::gravityProject_path_get(dataRoot, name);
     if (!folder.valid()) return;
     // A project whose folder cannot be made stays not valid.
     if (!fs().dir_create(folder)) {
@@ -302,9 +303,10 @@ GravityProject::~GravityProject() = default;
 
 bool GravityProject::exists(const std::string& root, const std::string& name)
 {
-    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root) || !fs().dir_exists(VelmoraAppData::root_path(root)))
-        return false;
-    const std::vector<std::string> names = VelmoraAppData::gravityProject_list(root);
+    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root)) return false;
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    if (!fs().dir_exists(dataRoot.path())) return false;
+    const std::vector<std::string> names = VelmoraAppData::gravityProject_list(dataRoot);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -320,10 +322,11 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
     // The stored or given root must be a folder already: nothing is created
     // elsewhere on its behalf.
     if (!nameAccepted("merge", mergeName) || !fs().dir_exists(VelmoraAppData::root_path_of(root))) return nullptr;
-    const RootPath folder = VelmoraAppData::merge_path_get(root, mergeName);
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    const RootPath folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder.text() << std::endl;
     // A folder without its description is no merge: nothing is made in it.
-    if (!folder.valid() || !VelmoraAppData::merge_exists(root, mergeName)) return nullptr;
+    if (!folder.valid() || !VelmoraAppData::merge_exists(dataRoot, mergeName)) return nullptr;
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     // The project reads the merge's shot and station positions.
     const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_Tables);

@@ -113,16 +113,17 @@ bool flow_merge_usable(const std::string& mergeName, const std::string& root, st
         reason = "no merge name given";
         return false;
     }
-    if (!VelmoraAppData::merge_name_accepted(root, mergeName)) {
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    if (!VelmoraAppData::merge_name_accepted(dataRoot, mergeName)) {
         reason = "refused merge name \"" + mergeName + "\"";
         return false;
     }
-    if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) {
+    if (!fs.dir_exists(dataRoot.path())) {
         reason = "the data root \"" + root + "\" does not exist";
         return false;
     }
-    if (!VelmoraAppData::merge_exists(root, mergeName)) {
-        reason = VelmoraAppData::merge_absence(root, mergeName);
+    if (!VelmoraAppData::merge_exists(dataRoot, mergeName)) {
+        reason = VelmoraAppData::merge_absence(dataRoot, mergeName);
         return false;
     }
     return true;

@@ -256,8 +256,9 @@ void GravityInversion_GaussSeidel::run()
         if (!path_name_valid(*name)) return fail("refused name \"" + name_printable(*name) + "\"");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The project must be there already: the job never creates one.
-    const RootPath projectFolder = VelmoraAppData::gravityProject_path(root, projectName);
-    if (!fs.dir_exists(VelmoraAppData::root_path_of(root)) || !fs.dir_exists(projectFolder))
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    const RootPath projectFolder = VelmoraAppData::gravityProject_path(dataRoot, projectName);
+    if (!fs.dir_exists(dataRoot.path()) || !fs.dir_exists(projectFolder))
         return fail("no gravity project \"" + projectName + "\" under \"" + root + "\"");
     project = std::make_shared<GravityProject>(root, projectName);
     if (!project->valid()) return fail("cannot open gravity project \"" + projectName + "\"");

@@ -85,7 +85,11 @@ std::string recordRefusal(DataStore& record, const std::string& className)
     if (!cut.empty()) refusal = "Job_Launch: refused " + cut + ": its value holds a NUL byte";
     if (refusal.empty() && record.value_exists(Hdr::Merge_Name)) {
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
-        if (!VelmoraAppData::merge_name_accepted(record.value_get(Hdr::VelmoraPath, ""), merge))
+        // A root that is none of the known ones is refused below, once.
+        const std::string rootText = record.value_get(Hdr::VelmoraPath, "");
+        const bool known = IPC::isKnownDataRoot(rootText) || siblingWorkArea(record, rootText);
+        const DataRoot root = known ? VelmoraAppData::data_root(rootText) : DataRoot();
+        if (!VelmoraAppData::merge_name_accepted(root, merge))
             refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\": " + path_name_refusal(merge);
     }
     if (refusal.empty() && record.value_exists(Hdr::VelmoraPath)) {
@@ -428,7 +432,7 @@ private:
     {
         if (m_refused || !m_record->value_exists(Hdr::Merge_Name) || !m_record->value_exists(Hdr::VelmoraPath)) return;
         const std::string merge = m_record->value_get(Hdr::Merge_Name, "");
-        const std::string root = m_record->value_get(Hdr::VelmoraPath, "");
+        const DataRoot root = VelmoraAppData::data_root(m_record->value_get(Hdr::VelmoraPath, ""));
         if (!VelmoraAppData::merge_path_existing(root, merge).valid()) return;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         // A "Flows" folder linked out of the data root is refused too.
@@ -624,10 +628,10 @@ bool Job_Launch::unlaunched_end(const std::string& recordFile, int64_t pid, std:
     if (pid <= 0 || !VelmoraAppData::executionData_launchName_valid(recordFile) || !processEnded(pid)) return false;
     VelmoraAppData& appData = VelmoraAppData::instance();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = appData.velmoraPath();
-    const RootPath path = VelmoraAppData::root_path_of(root).child(recordFile);
+    const DataRoot root = appData.velmoraPath();
+    const RootPath path = root.path().child(recordFile);
     // A launch that read its record removed it: that run tells its own end.
-    if (root.empty() || !fs.file_exists(path)) return false;
+    if (!root.valid() || !fs.file_exists(path)) return false;
     const RootPath jobFiles = appData.jobFiles_path_get();
     const RootPath jobDetails = appData.jobDetails_path_get();
     if (!jobFiles.valid() || !jobDetails.valid()) return false;
@@ -718,11 +722,11 @@ Job_Launch::Job_Launch()
         const auto held = [&record](const char* key) {
             return record->value_exists(key) ? record->value_get(key, "") : std::string();
         };
-        const std::string root = record->value_exists(Hdr::VelmoraPath) ? held(Hdr::VelmoraPath) : appData.velmoraPath();
+        const std::string root = record->value_exists(Hdr::VelmoraPath) ? held(Hdr::VelmoraPath) : appData.velmoraPath().text();
         std::vector<std::string> places = JobClassTable::instance().outputs(className).places(root, held(Hdr::Merge_Name));
         // The run's own files go to the program's data root, which the record
         // may not name.
-        for (const std::string& place : JobOutputs::none().places(appData.velmoraPath(), std::string()))
+        for (const std::string& place : JobOutputs::none().places(appData.velmoraPath().text(), std::string()))
             places.push_back(place);
         fs.writes_declare(places, VelmoraAppData::program_folders(), className);
         SignalWatch watch(*job, run, clock);

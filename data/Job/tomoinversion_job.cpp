@@ -160,17 +160,18 @@ bool TomoInversion_Job::prep_merge(const JobRecord& o, const std::string& modelN
 
     // Every name below becomes a path component; the data root must be one
     // the program knows. Nothing is opened or written before these hold.
-    const std::string mergeRoot = root.empty() ? VelmoraAppData::instance().velmoraPath() : root;
-    if (!VelmoraAppData::merge_name_accepted(mergeRoot, mergeName))
+    if (root.empty()) root = VelmoraAppData::instance().velmoraPath().text();
+    // A root that is none of the known ones is refused below, once.
+    const bool known = VelmoraAppData::instance().pathList_contains(root);
+    const DataRoot dataRoot = known ? VelmoraAppData::data_root(root) : DataRoot();
+    if (!VelmoraAppData::merge_name_accepted(dataRoot, mergeName))
         return prep_fail(prep + " refused merge name \"" + mergeName + "\"");
     if (!path_name_valid(modelName)) return prep_fail(prep + " refused model name \"" + modelName + "\"");
     if (!m_justComputeError && !path_name_valid(newName))
         return prep_fail(prep + " refused output name \"" + newName + "\"");
-    if (root.empty()) root = VelmoraAppData::instance().velmoraPath();
-    if (!VelmoraAppData::instance().pathList_contains(root))
-        return prep_fail(prep + " unknown data root \"" + root + "\"");
-    if (!VelmoraAppData::merge_path_existing(root, mergeName).valid())
-        return prep_fail(prep + " " + VelmoraAppData::merge_absence(root, mergeName));
+    if (!known) return prep_fail(prep + " unknown data root \"" + root + "\"");
+    if (!VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid())
+        return prep_fail(prep + " " + VelmoraAppData::merge_absence(dataRoot, mergeName));
 
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!merge->valid()) return prep_fail(prep + " cannot open merge \"" + mergeName + "\"");

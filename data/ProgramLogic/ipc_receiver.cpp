@@ -155,7 +155,7 @@ void IPC_FileSystemMonitor::watch(const std::vector<std::string>& dataRoots)
         for (const auto& root : dataRoots) {
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) continue;
-            const RootPath place = IPC::folderOf(root);
+            const RootPath place = IPC::folderOf(VelmoraAppData::data_root(root));
             const QString folder = QDir::cleanPath(qpath(place.text()));
             if (!fs.dir_exists(place) || m_knownFiles.count(utf8(folder))) continue;
             // What is there already was sent before this process listened.

@@ -354,9 +354,8 @@ std::string withoutTrailingSlash(std::string path)
 
 }  // namespace
 
-RootPath IPC::folderOf(const std::string& dataRoot)
+RootPath IPC::folderOf(const DataRoot& dataRoot)
 {
-    if (dataRoot.empty()) return RootPath();
     return VelmoraAppData::path_subdir_create(dataRoot, kFolder);
 }
 

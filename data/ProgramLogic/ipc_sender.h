@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <QHostAddress>
@@ -57,7 +58,7 @@ inline constexpr const char* kFolder = "IPC";
 int64_t now_ms();
 // The "IPC" folder of a data root, created when missing; names nothing when
 // it cannot be made.
-RootPath folderOf(const std::string& dataRoot);
+RootPath folderOf(const DataRoot& dataRoot);
 // The "IPC" folder of the current data root, created when missing.
 RootPath currentFolder();
 // The user's list of data roots (it always holds the current one).

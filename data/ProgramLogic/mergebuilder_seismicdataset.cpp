@@ -387,7 +387,7 @@ bool MergeBuilder_SeismicDataset::merge_geometry(std::shared_ptr<Table>& shots, 
 
 // ---- build -----------------------------------------------------------------------------------
 
-bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, const std::string& dataRoot)
+bool MergeBuilder_SeismicDataset::merge_taken(const std::string& mergeName, const DataRoot& dataRoot)
 {
     const RootPath at = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     // A name or place that cannot be used is taken.
@@ -424,7 +424,7 @@ std::vector<RootPath> placesOf(const std::string& recorded, const std::string& d
 
 }  // namespace
 
-bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot, const std::string& path)
+bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, const std::string& path)
 {
     // Known by identity (device, inode, creation time), not by the text of
     // the record: a root moved, copied or reached through a link names the
@@ -446,14 +446,14 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const std::string& dataRoot,
             bool ok = false;
             const auto c = fs().dataStore_read(connections.child(record), &ok);
             if (!ok || !c) continue;
-            for (const RootPath& place : placesOf(c->value_get(Hdr::Path, ""), dataRoot))
+            for (const RootPath& place : placesOf(c->value_get(Hdr::Path, ""), dataRoot.text()))
                 if (place.valid() && fs().entry_identity(place) == identity) return true;
         }
     }
     return false;
 }
 
-void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const std::string& dataRoot, const RootPath& folder)
+void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const DataRoot& dataRoot, const RootPath& folder)
 {
     const auto inUse = [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); };
     DatasetBuildFolder::remove_interrupted(folder, inUse);
@@ -474,6 +474,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         refuse("no data root");
         return false;
     }
+    const DataRoot root = VelmoraAppData::data_root(dataRoot);
 
     if (!read_datasets() || !check_tables()) return false;
     // A merge of no trace would pass for a survey that holds nothing.
@@ -493,9 +494,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // The geometry stands: now the merge is written, in a staging folder
     // that no list shows. A merge that exists is never built over (its
     // records and tables would be mixed with these).
-    const RootPath mergesAt = VelmoraAppData::merges_path_get(dataRoot);
+    const RootPath mergesAt = VelmoraAppData::merges_path_get(root);
     if (!mergesAt.valid()) {
-        const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
+        const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
         refuse("no merges folder in " + name_printable(dataRoot) + (link.empty() ? std::string() : ": " + link));
         return false;
     }
@@ -503,10 +504,10 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // moved to its name in one rename once whole; what killed builds left
     // goes first.
     BuildClaim::sweep(mergesAt);
-    const RootPath target = VelmoraAppData::merge_path_get(dataRoot, mergeName);
-    if (merge_taken(mergeName, dataRoot)) {
+    const RootPath target = VelmoraAppData::merge_path_get(root, mergeName);
+    if (merge_taken(mergeName, root)) {
         // A place refused for a link says the link.
-        const std::string link = VelmoraAppData::merge_place_refusal(dataRoot, mergeName);
+        const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
         refuse(link.empty() ? "merge \"" + name_printable(mergeName) + "\" exists already"
                             : "merge \"" + name_printable(mergeName) + "\" cannot be made: " + link);
         return false;
@@ -612,7 +613,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // Whole: into its place in one rename. An empty folder of the name, or
     // what a build that wrote in place left, gives way.
     if (m_whole) m_whole();
-    if (fs().dir_exists(target) && !merge_taken(mergeName, dataRoot)) fs().dir_remove_within(mergesAt, target);
+    if (fs().dir_exists(target) && !merge_taken(mergeName, root)) fs().dir_remove_within(mergesAt, target);
     if (!claim.commit(target, BuildClaim::Target::MustBeNew, refusal)) {
         refuse(fs().dir_exists(target) ? "merge \"" + name_printable(mergeName) + "\" exists already"
                                        : "cannot move merge \"" + name_printable(mergeName) + "\" into " +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <cstdint>
@@ -55,17 +56,17 @@ public:
     // (its folder holds anything but what a build killed in place left: a
     // folder without its description that holds only what a build writes).
     // Creates nothing: for callers that check before they make the datasets.
-    static bool merge_taken(const std::string& mergeName, const std::string& dataRoot);
+    static bool merge_taken(const std::string& mergeName, const DataRoot& dataRoot);
     // Whether a merge of the data root has a connection to the dataset at
     // `path`: the folder or file there is the one a connection record's
     // "Path" names, at that place or where the loader finds it now (a root
     // moved or copied since), compared by identity.
-    static bool dataset_connected(const std::string& dataRoot, const std::string& path);
+    static bool dataset_connected(const DataRoot& dataRoot, const std::string& path);
     // Removes what killed imports left among the dataset folders and SQLite
     // files of `folder` (`DatasetBuildFolder::remove_interrupted`,
     // `DatasetBuildFile::remove_interrupted`), keeping any that a merge of
     // the data root is connected to.
-    static void remove_interrupted_datasets(const std::string& dataRoot, const RootPath& folder);
+    static void remove_interrupted_datasets(const DataRoot& dataRoot, const RootPath& folder);
     // Appends a connection record holding "Path" and "DatasetMethod", and the
     // two tables.
     void add_connection(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,

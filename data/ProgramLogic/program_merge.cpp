@@ -110,19 +110,19 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
     m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
     m_description = std::make_shared<DataStore>();
     m_mergeName = name;
-    m_projectPath = projectPath;
+    m_root = VelmoraAppData::data_root(projectPath);
 
     // Only a single path component names a merge folder; anything else would
     // reach outside "Merges".
-    if (!VelmoraAppData::merge_name_accepted(projectPath, name)) {
+    if (!VelmoraAppData::merge_name_accepted(m_root, name)) {
         VELMORA_REPORT("Cannot create merge");
         std::cout << "Program_Merge::Program_Merge() refused merge name \"" << name_printable(name) << "\""
                   << std::endl;
         return false;
     }
-    const RootPath folder = VelmoraAppData::merge_path_get(projectPath, name);
+    const RootPath folder = VelmoraAppData::merge_path_get(m_root, name);
     // A merge being built gets its folder; one being opened is only named.
-    if (!folder.valid() || (create && !VelmoraAppData::folder_make(projectPath, folder))) {
+    if (!folder.valid() || (create && !VelmoraAppData::folder_make(m_root, folder))) {
         VELMORA_REPORT("Cannot create merge");
         return false;
     }
@@ -147,7 +147,7 @@ RootPath Program_Merge::file(const char* name) const
     if (!valid()) return RootPath();
     // Never written through a link that leads out of the data root.
     const RootPath path = m_mergeFolder.child(name);
-    return VelmoraAppData::path_within_root(m_projectPath, path, "File");
+    return VelmoraAppData::path_within_root(m_root, path, "File");
 }
 
 Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
@@ -275,7 +275,7 @@ Program_Merge::~Program_Merge()
 
 void Program_Merge::picks_read_lock_take()
 {
-    const RootPath datasets = VelmoraAppData::root_path_of(m_projectPath).child("Datasets");
+    const RootPath datasets = m_root.path().child("Datasets");
     if (fs().write_declared(datasets)) return;
     // An SQLite dataset takes a pick write in pieces, each committed on its
     // own; the disk-table datasets are read whole as they are.
@@ -417,7 +417,7 @@ std::shared_ptr<Program_Merge> Program_Merge::open_shared(const std::string& nam
     Program_Merge_Registry& registry = Program_Merge_Registry::instance();
     std::lock_guard<std::recursive_mutex> lock(registry.m_mutex);
     for (const auto& merge : registry.m_merges)
-        if (merge->m_mergeName == name && merge->m_projectPath == projectPath) return merge;
+        if (merge->m_mergeName == name && merge->m_root.text() == projectPath) return merge;
     auto merge = std::make_shared<Program_Merge>(name, projectPath, false, -9999);
     // A refused name opens nothing that later requests could share.
     if (merge->valid()) registry.m_merges.push_back(merge);
@@ -452,7 +452,7 @@ RootPath Program_Merge::path(const std::string& name, const std::string& refusal
     const RootPath entry = m_mergeFolder.child(name);
     // A look-up makes nothing: the edits that fill a folder make it
     // (`folder_made`).
-    return VelmoraAppData::path_within_root(m_projectPath, entry, "Folder");
+    return VelmoraAppData::path_within_root(m_root, entry, "Folder");
 }
 
 RootPath Program_Merge::folder_made(const std::string& name, const std::string& refusal)
@@ -482,10 +482,10 @@ RootPath Program_Merge::path_TempDisk()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_standalone) return VelmoraAppData::instance().scratch_path_create();
-    const std::string dataRoot = VelmoraAppData::instance().velmoraPath();
-    const std::string root = fs().dir_exists(VelmoraAppData::root_path_of(dataRoot)) ? dataRoot : m_projectPath;
-    std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot << " parent " << root
-              << std::endl;
+    const DataRoot dataRoot = VelmoraAppData::instance().velmoraPath();
+    const DataRoot root = fs().dir_exists(dataRoot.path()) ? dataRoot : m_root;
+    std::cout << "Program_Merge::path_TempDisk() " << " path_VelmoraData " << dataRoot.text() << " parent "
+              << root.text() << std::endl;
     // A folder that cannot be made leaves no candidate below to be made.
     const RootPath scratchFolder = VelmoraAppData::scratchDisk_path(root);
     // None below a refused folder (a link out of the root): the caller's
@@ -621,8 +621,7 @@ std::vector<std::string> Program_Merge::parts_damaged(unsigned parts)
             // not read: the link is why the table is not there.
             if (files && !files->m_folder.valid()) {
                 const std::string link =
-                    VelmoraAppData::link_refusal(m_projectPath,
-                                                 m_mergeFolder.child(folder).text(), "Folder");
+                    VelmoraAppData::link_refusal(m_root, m_mergeFolder.child(folder), "Folder");
                 if (!link.empty()) {
                     damaged.push_back(std::string(folder) + " is not read: " + link);
                     continue;
@@ -992,7 +991,7 @@ void Program_Merge::connections_load()
                 opened.damaged(name, "is not a whole connection record");
                 continue;
             }
-            record->value_set("MergeVelmoraPath", m_projectPath);
+            record->value_set("MergeVelmoraPath", m_root.text());
             record->value_set("DataStoreFileName", file.text());
             const std::string method = forced ? std::string(forced) : valueOr(*record, Hdr::DatasetMethod, "");
             std::shared_ptr<Dataset_Base> dataset;

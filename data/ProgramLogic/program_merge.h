@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <QObject>
@@ -100,7 +101,8 @@ public:
     // ---- identity and description -------------------------------------------------
     bool valid() const { return !m_mergePath.empty(); }
     std::string mergeName() const override { return m_mergeName; }
-    std::string projectPath() const override { return m_projectPath; }
+    // The data root the merge lies in (names nothing for a merge not `valid`).
+    DataRoot dataRoot() const override { return m_root; }
     // "PickEvent" of the description record, "Peak" when it has none (the
     // record is left as it is).
     std::string pickEvent() const override;
@@ -929,7 +931,7 @@ public:
     // The merge's folder as the file layer names it, made once of
     // `m_mergePath` when the merge is set up.
     RootPath m_mergeFolder;
-    std::string m_projectPath;
+    DataRoot m_root;
     std::string m_mergeName;
     std::string m_order;
     std::string m_orderOther;

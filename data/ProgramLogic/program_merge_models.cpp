@@ -112,7 +112,7 @@ RootPath Program_Merge::item_path(const char* word, const std::string& name)
     }
     const RootPath item = kind_path(word).child(name);
     // A model folder linked out of the data root is not the merge's to write.
-    return VelmoraAppData::path_within_root(m_projectPath, item, "Model folder");
+    return VelmoraAppData::path_within_root(m_root, item, "Model folder");
 }
 
 RootPath Program_Merge::kind_path(const char* word)

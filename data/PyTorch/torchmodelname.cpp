@@ -16,7 +16,7 @@ namespace Tarnwick {
 
 RootPath stop_file_path()
 {
-    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("stop_deep_learning_job.txt");
+    return VelmoraAppData::instance().velmoraPath().path().child("stop_deep_learning_job.txt");
 }
 
 }  // namespace Tarnwick

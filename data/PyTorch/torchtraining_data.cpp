@@ -131,7 +131,7 @@ void TorchTraining_Base::prep_shot_lookup(const JobRecord& o)
             const std::string& root = fields[0];
             const std::string& name = fields[1];
             if (!nameAccepted(name, "merge")) continue;
-            if (!VelmoraAppData::merge_exists(root, name)) {
+            if (!VelmoraAppData::merge_exists(VelmoraAppData::data_root(root), name)) {
                 std::cout << "TorchTraining_Base::prep_shot_lookup no merge " << name << " in " << root << std::endl;
                 continue;
             }

@@ -233,8 +233,8 @@ DiskTable::~DiskTable()
 
 bool DiskTable::scratch_owned() const
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
-    if (root.empty()) return false;
+    const DataRoot root = VelmoraAppData::instance().velmoraPath();
+    if (!root.valid()) return false;
     // Below the scratch disk by its path, and no link on the way down from
     // it (the scratch disk itself may be one, to a volume of its own).
     const RootPath scratch = VelmoraAppData::scratchDisk_path(root);

@@ -208,10 +208,6 @@ std::string homeFolder()
     return QDir::homePath().toStdString();
 }
 
-// A path that the functions below built of a data root and the names they
-// checked.
-RootPath builtPath(const std::string& text) { return VelmoraAppData::root_path_of(text); }
-
 QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // The absolute text of `path`, its "." components and repeated "/" taken
@@ -257,17 +253,16 @@ bool nameAccepted(const std::string& name, const char* what)
     return false;
 }
 
-bool baseAccepted(const std::string& base)
+// True when the text of a data root holds no NUL or control character;
+// otherwise reports it.
+bool rootTextAccepted(const std::string& root)
 {
     // A NUL would end the path the system is given where the text does not
     // end: the folder made would be another.
-    if (!base.empty() && std::none_of(base.begin(), base.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 32 || c == 127;
-        }))
+    if (std::none_of(root.begin(), root.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
         return true;
-    VELMORA_REPORT(base.empty() ? std::string("Refused empty data root or base folder")
-                                : "Refused data root or base folder \"" + name_printable(base) +
-                                      "\": it holds a NUL or control character");
+    VELMORA_REPORT("Refused data root or base folder \"" + name_printable(root) +
+                   "\": it holds a NUL or control character");
     return false;
 }
 
@@ -307,25 +302,18 @@ void storedRootRefused(const char* where, const std::string& path, const std::st
 }
 
 std::string insideRoot(const std::string& root, const std::string& path, const char* what);
-RootPath keptInside(const std::string& root, const RootPath& path, const char* what);
+RootPath keptInside(const RootPath& root, const RootPath& path, const char* what);
 
 // <base>/<name>, made nothing; names nothing when refused.
 RootPath subfolderPath(const RootPath& base, const std::string& name, const char* what)
 {
     if (!base.valid() || !nameAccepted(name, what)) return RootPath();
     // Never made or used through a link that leads out of the base folder.
-    return keptInside(base.text(), base.child(name), "Folder");
-}
-
-RootPath subfolderPath(const std::string& base, const std::string& name, const char* what)
-{
-    if (!baseAccepted(base)) return RootPath();
-    return subfolderPath(builtPath(base), name, what);
+    return keptInside(base, base.child(name), "Folder");
 }
 
 // <base>/<name>, created; names nothing when refused.
-template <typename Base>
-RootPath subfolder(const Base& base, const std::string& name, const char* what)
+RootPath subfolder(const RootPath& base, const std::string& name, const char* what)
 {
     const RootPath path = subfolderPath(base, name, what);
     if (!path.valid()) return path;
@@ -386,22 +374,19 @@ std::string insideRoot(const std::string& root, const std::string& path, const c
 }
 
 // The path, or one that names nothing (after the same report) when it
-// names nothing already or leaves the data root through a link. The root
-// is taken as the paths below it are grown ("." and ".." taken, no slash at
-// the end), so that a root named "<r>/../<r>/" still has each entry of the
-// path checked.
-RootPath keptInside(const std::string& root, const RootPath& path, const char* what)
+// names nothing already or leaves the folder `root` (a data root, or a
+// folder below one) through a link.
+RootPath keptInside(const RootPath& root, const RootPath& path, const char* what)
 {
-    const RootPath base = builtPath(root);
-    if (!path.valid() || !base.valid() || insideRoot(base.text(), path.text(), what).empty()) return RootPath();
+    if (!path.valid() || !root.valid() || insideRoot(root.text(), path.text(), what).empty()) return RootPath();
     return path;
 }
 
 // A file directly in the data root, not reached through a link leading out
 // of it; names nothing (after a report) where one does.
-RootPath rootFile(const std::string& root, const std::string& name)
+RootPath rootFile(const DataRoot& root, const std::string& name)
 {
-    return root.empty() ? RootPath() : keptInside(root, builtPath(root).child(name), "File");
+    return root.valid() ? keptInside(root.path(), root.path().child(name), "File") : RootPath();
 }
 
 std::string join(const std::string& folder, const std::string& name)
@@ -412,15 +397,15 @@ std::string join(const std::string& folder, const std::string& name)
 // <root>/<part>/<part>..., named and not made: naming nothing, after a
 // report, when a part is refused or the path (its last entry included) is reached through
 // a link leading out of the root.
-RootPath namedBelow(const std::string& root, std::initializer_list<const std::string*> parts, const char* what)
+RootPath namedBelow(const DataRoot& root, std::initializer_list<const std::string*> parts, const char* what)
 {
-    if (!baseAccepted(root)) return RootPath();
-    RootPath path = builtPath(root);
+    if (!root.valid()) return RootPath();
+    RootPath path = root.path();
     for (const std::string* part : parts) {
         if (!nameAccepted(*part, what)) return RootPath();
         path = path.child(*part);
     }
-    return keptInside(root, path, "Folder");
+    return keptInside(root.path(), path, "Folder");
 }
 
 std::vector<std::string> subfolderNames(const RootPath& folder)
@@ -436,12 +421,12 @@ std::shared_ptr<DataStore> descriptionRead(const RootPath& folder)
     return fs().dataStore_read(folder.child(Hdr::DescriptionFile));
 }
 
-RootPath modelPath(const std::string& root, const std::string& merge, const char* kind, const std::string& model)
+RootPath modelPath(const DataRoot& root, const std::string& merge, const char* kind, const std::string& model)
 {
     if (!nameAccepted(model, "model")) return RootPath();
     const RootPath mergePath = VelmoraAppData::merge_path_get(root, merge);
     if (!mergePath.valid()) return RootPath();
-    return keptInside(root, mergePath.child(kind, model), "Model folder");
+    return keptInside(root.path(), mergePath.child(kind, model), "Model folder");
 }
 
 std::vector<std::string> toStd(const QStringList& list)
@@ -701,10 +686,10 @@ bool VelmoraAppData::path_set(const std::string& path)
     return saved;
 }
 
-std::string VelmoraAppData::velmoraPath()
+DataRoot VelmoraAppData::velmoraPath()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    return m_velmoraPath;
+    return data_root(m_velmoraPath);
 }
 
 bool VelmoraAppData::pathList_contains(const std::string& root)
@@ -1042,9 +1027,9 @@ bool VelmoraAppData::executionData_Save(const std::shared_ptr<DataStore>& store)
         std::cout << "VelmoraAppData::executionData_Save DataStore is null" << std::endl;
         return false;
     }
-    const std::string root = velmoraPath();
-    std::cout << "VelmoraAppData::executionData_Save m_velmoraPath 1 " << root << std::endl;
-    return fs().dataStore_save(builtPath(root + "/" + kExecutionFile), store);
+    const DataRoot root = velmoraPath();
+    std::cout << "VelmoraAppData::executionData_Save m_velmoraPath 1 " << root.text() << std::endl;
+    return fs().dataStore_save(root.path().child(kExecutionFile), store);
 }
 
 bool VelmoraAppData::suggestions_get()
@@ -1062,76 +1047,80 @@ bool VelmoraAppData::suggestions_set(bool on)
 
 // ---- folders below a given data root ------------------------------------------
 
-RootPath VelmoraAppData::merges_path_get(const std::string& root)
+RootPath VelmoraAppData::merges_path_get(const DataRoot& root)
 {
-    if (!baseAccepted(root)) return RootPath();
     const RootPath merges = merges_path(root);
     // A folder that cannot be made shows in the first save into it.
     if (merges.valid()) static_cast<void>(fs().dir_create(merges));
     return merges;
 }
 
-RootPath VelmoraAppData::merges_path(const std::string& root)
+RootPath VelmoraAppData::merges_path(const DataRoot& root)
 {
-    if (root.empty()) return RootPath();
-    return keptInside(root, root_path_of(root).child(kMerges), "Merges folder");
+    if (!root.valid()) return RootPath();
+    return keptInside(root.path(), root.path().child(kMerges), "Merges folder");
 }
 
-RootPath VelmoraAppData::merges_path_existing(const std::string& root)
+RootPath VelmoraAppData::merges_path_existing(const DataRoot& root)
 {
     const RootPath merges = merges_path(root);
     return merges.valid() && fs().dir_exists(merges) ? merges : RootPath();
 }
 
-bool VelmoraAppData::merge_name_taken(const std::string& root, const std::string& merge)
+bool VelmoraAppData::merge_name_taken(const DataRoot& root, const std::string& merge)
 {
     // A name the rule refuses names no merge (and is refused when made).
     if (!path_name_stored(merge)) return false;
-    const RootPath path = root_path_of(root).child(kMerges, merge);
+    const RootPath path = root.path().child(kMerges, merge);
     // The same name spelt with other bytes ("Café" in another Unicode
     // form) is the name of that merge.
     return path.valid() && (fs().entry_at(path) || !fs().lookalike(path).empty());
 }
 
-RootPath VelmoraAppData::merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
+RootPath VelmoraAppData::merge_model_path_get(const DataRoot& root, const std::string& merge, const char* kind,
                                               const std::string& model)
 {
     return modelPath(root, merge, kind, model);
 }
 
-bool VelmoraAppData::merge_name_accepted(const std::string& root, const std::string& merge)
+bool VelmoraAppData::merge_name_accepted(const DataRoot& root, const std::string& merge)
 {
     // A merge stored before hidden names were refused, or a build's own
     // hidden folder, is still opened where its folder is.
     return path_name_valid(merge) ||
-           (path_name_stored(merge) && !root.empty() && fs().dir_exists(root_path_of(root).child(kMerges, merge)));
+           (path_name_stored(merge) && root.valid() && fs().dir_exists(root.path().child(kMerges, merge)));
 }
 
-RootPath VelmoraAppData::merge_path_get(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_path_get(const DataRoot& root, const std::string& merge)
 {
     // The report of a refused name.
-    if (!baseAccepted(root) || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge")))
-        return RootPath();
-    return keptInside(root, root_path_of(root).child(kMerges, merge), "Merge folder");
+    if (!root.valid() || (!merge_name_accepted(root, merge) && !nameAccepted(merge, "merge"))) return RootPath();
+    return keptInside(root.path(), root.path().child(kMerges, merge), "Merge folder");
 }
 
-RootPath VelmoraAppData::path_within_root(const std::string& root, const RootPath& path, const char* what)
+RootPath VelmoraAppData::path_within_root(const DataRoot& root, const RootPath& path, const char* what)
 {
-    return keptInside(root, path, what);
+    return keptInside(root.path(), path, what);
 }
 
-RootPath VelmoraAppData::root_path(const std::string& root)
+DataRoot VelmoraAppData::data_root(const std::string& text)
 {
-    if (root.empty()) return RootPath();
-    std::string text = root;
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const std::string known = fs().data_root_of(edgePath(text));
-    const bool noneKnown = known.empty() && fs().within_data_roots(edgePath("/"));  // no roots known yet
-    if (known != text && !noneKnown) {
-        VELMORA_REPORT("not a data root: " + name_printable(root));
-        return RootPath();
-    }
-    return RootPath(text, true, false, RootPath::Level::Root);
+    if (text.empty() || !rootTextAccepted(text)) return DataRoot();
+    // The folder as the kernel takes the text ("//", "/./" and a trailing
+    // "/" gone, relative to the working folder); a ".." past the start
+    // names nothing (the name before it may be a link).
+    const RootPath spelt = root_path_of(text);
+    const std::string known = spelt.valid() ? fs().data_root_of(spelt) : std::string();
+    if (spelt.valid() && !known.empty() && known == spelt.text())
+        return DataRoot(RootPath(known, true, false, RootPath::Level::Root));
+    // A folder of the user's own that serves as a root (the work area of a
+    // Cardovane run, which its jobs take as their root; a folder below no
+    // data root, or one in a folder of the user's own at the top of a data
+    // root): its names are the user's, as for every path there.
+    if (spelt.valid() && (spelt.user_place() || spelt.m_level == RootPath::Level::UserFolder)) return DataRoot(spelt);
+    // A folder inside the program's own folders of a data root is none.
+    VELMORA_REPORT("not a data root: " + name_printable(text));
+    return DataRoot();
 }
 
 RootPath VelmoraAppData::root_path_of(const std::string& path)
@@ -1154,27 +1143,27 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     return made;
 }
 
-std::string VelmoraAppData::link_refusal(const std::string& root, const std::string& path, const char* what)
+std::string VelmoraAppData::link_refusal(const DataRoot& root, const RootPath& path, const char* what)
 {
-    return linkRefusal(root, path, what);
+    return linkRefusal(root.text(), path.text(), what);
 }
 
 std::string VelmoraAppData::link_refusal_last() { return t_lastLinkRefusal; }
 
 void VelmoraAppData::link_refusal_clear() { t_lastLinkRefusal.clear(); }
 
-std::string VelmoraAppData::merge_place_refusal(const std::string& root, const std::string& merge)
+std::string VelmoraAppData::merge_place_refusal(const DataRoot& root, const std::string& merge)
 {
-    if (root.empty() || !merge_name_accepted(root, merge)) return std::string();
-    return linkRefusal(root, root + "/" + kMerges + "/" + merge, "Merge folder");
+    if (!root.valid() || !merge_name_accepted(root, merge)) return std::string();
+    return linkRefusal(root.text(), root.path().child(kMerges, merge).text(), "Merge folder");
 }
 
-std::string VelmoraAppData::merge_absence(const std::string& root, const std::string& merge)
+std::string VelmoraAppData::merge_absence(const DataRoot& root, const std::string& merge)
 {
     const std::string link = merge_place_refusal(root, merge);
     if (!link.empty()) return "the merge \"" + merge + "\" is not opened: " + link;
     const RootPath path = merge_path_get(root, merge);
-    if (!path.valid() || !fs().dir_exists(path)) return "no merge \"" + merge + "\" in " + root;
+    if (!path.valid() || !fs().dir_exists(path)) return "no merge \"" + merge + "\" in " + root.text();
     const RootPath record = path.child(Hdr::DescriptionFile);
     const std::string out = fs().link_out(record);
     const std::string why = !out.empty()             ? "is reached through a link out of the data root (" + out + ")"
@@ -1197,7 +1186,7 @@ std::string VelmoraAppData::link_leaving_roots(const std::string& path)
     return std::string();
 }
 
-bool VelmoraAppData::folder_make(const std::string& root, const RootPath& folder)
+bool VelmoraAppData::folder_make(const DataRoot& root, const RootPath& folder)
 {
     if (!path_within_root(root, folder, "Folder").valid()) return false;
     if (fs().dir_create(folder)) return true;
@@ -1205,35 +1194,35 @@ bool VelmoraAppData::folder_make(const std::string& root, const RootPath& folder
     return false;
 }
 
-std::vector<std::string> VelmoraAppData::merge_list(const std::string& root)
+std::vector<std::string> VelmoraAppData::merge_list(const DataRoot& root)
 {
     // A list names what is there: it makes no "Merges" folder.
     return subfolderNames(merges_path(root));
 }
 
-bool VelmoraAppData::merge_exists(const std::string& root, const std::string& merge)
+bool VelmoraAppData::merge_exists(const DataRoot& root, const std::string& merge)
 {
     return merge_path_existing(root, merge).valid();
 }
 
-RootPath VelmoraAppData::merge_path_existing(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_path_existing(const DataRoot& root, const std::string& merge)
 {
     const RootPath path = merge_path_get(root, merge);
     return path.valid() && fs().dir_exists(path) && fs().file_exists(path.child(Hdr::DescriptionFile)) ? path
                                                                                                        : RootPath();
 }
 
-std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const std::string& root, const std::string& merge)
+std::shared_ptr<DataStore> VelmoraAppData::merge_description_read(const DataRoot& root, const std::string& merge)
 {
     return descriptionRead(merge_path_get(root, merge));
 }
 
-RootPath VelmoraAppData::merge_datasets_path_get(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_datasets_path_get(const DataRoot& root, const std::string& merge)
 {
     return merge_path_get(root, merge).child(kDatasetsFile);
 }
 
-std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_read(const std::string& root,
+std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_read(const DataRoot& root,
                                                                                    const std::string& merge)
 {
     std::vector<std::pair<std::string, std::string>> datasets;
@@ -1251,7 +1240,7 @@ std::vector<std::pair<std::string, std::string>> VelmoraAppData::merge_datasets_
     return datasets;
 }
 
-bool VelmoraAppData::merge_datasets_save(const std::string& root, const std::string& merge,
+bool VelmoraAppData::merge_datasets_save(const DataRoot& root, const std::string& merge,
                                          const std::vector<std::pair<std::string, std::string>>& datasets)
 {
     const RootPath file = merge_datasets_path_get(root, merge);
@@ -1262,64 +1251,64 @@ bool VelmoraAppData::merge_datasets_save(const std::string& root, const std::str
     return fs().text_save(file, lines);
 }
 
-RootPath VelmoraAppData::merge_aans_path_get(const std::string& root, const std::string& merge,
+RootPath VelmoraAppData::merge_aans_path_get(const DataRoot& root, const std::string& merge,
                                              const std::string& model)
 {
     return modelPath(root, merge, Hdr::AANS, model);
 }
 
-RootPath VelmoraAppData::merge_delayTime_path_get(const std::string& root, const std::string& merge,
+RootPath VelmoraAppData::merge_delayTime_path_get(const DataRoot& root, const std::string& merge,
                                                   const std::string& model)
 {
     return modelPath(root, merge, Hdr::DelayTime, model);
 }
 
-RootPath VelmoraAppData::merge_vns_path_get(const std::string& root, const std::string& merge,
+RootPath VelmoraAppData::merge_vns_path_get(const DataRoot& root, const std::string& merge,
                                             const std::string& model)
 {
     return modelPath(root, merge, Hdr::VNS, model);
 }
 
-RootPath VelmoraAppData::merge_flows_path_get(const std::string& root, const std::string& merge)
+RootPath VelmoraAppData::merge_flows_path_get(const DataRoot& root, const std::string& merge)
 {
     return merge_path_get(root, merge).child(kFlows);
 }
 
-RootPath VelmoraAppData::merge_file_path(const std::string& root, const std::string& merge, const std::string& name)
+RootPath VelmoraAppData::merge_file_path(const DataRoot& root, const std::string& merge, const std::string& name)
 {
     if (!nameAccepted(name, "merge entry")) return RootPath();
-    return keptInside(root, merge_path_get(root, merge).child(name), "File");
+    return keptInside(root.path(), merge_path_get(root, merge).child(name), "File");
 }
 
 namespace {
 // "<root>/Datasets", named and not made: a question about a dataset leaves
 // the root as it was.
-RootPath datasetsNamed(const std::string& root)
+RootPath datasetsNamed(const DataRoot& root)
 {
     const std::string folder = kDatasets;
     return namedBelow(root, {&folder}, "folder");
 }
 }  // namespace
 
-RootPath VelmoraAppData::datasets_path_get(const std::string& root)
+RootPath VelmoraAppData::datasets_path_get(const DataRoot& root)
 {
-    return subfolder(root, kDatasets, "folder");
+    return subfolder(root.path(), kDatasets, "folder");
 }
 
-RootPath VelmoraAppData::datasets_kind_path(const std::string& root, const std::string& kind)
+RootPath VelmoraAppData::datasets_kind_path(const DataRoot& root, const std::string& kind)
 {
     // Named, not made: looking a dataset name up leaves the root as it was.
-    if (!baseAccepted(root) || !nameAccepted(kind, "folder")) return RootPath();
-    return keptInside(root, builtPath(root).child(kDatasets, kind), "Folder");
+    if (!root.valid() || !nameAccepted(kind, "folder")) return RootPath();
+    return keptInside(root.path(), root.path().child(kDatasets, kind), "Folder");
 }
 
-RootPath VelmoraAppData::dataset_path_get(const std::string& root, const std::string& dataset)
+RootPath VelmoraAppData::dataset_path_get(const DataRoot& root, const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return RootPath();
     return subfolder(datasets_path_get(root), dataset, "dataset");
 }
 
-bool VelmoraAppData::dataset_exists(const std::string& root, const std::string& dataset)
+bool VelmoraAppData::dataset_exists(const DataRoot& root, const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return false;
     const RootPath datasets = datasetsNamed(root);
@@ -1328,7 +1317,7 @@ bool VelmoraAppData::dataset_exists(const std::string& root, const std::string& 
     return fs().dir_exists(path) && fs().file_exists(path.child(Hdr::DescriptionFile));
 }
 
-std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::string& root,
+std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const DataRoot& root,
                                                                     const std::string& dataset)
 {
     if (!nameAccepted(dataset, "dataset")) return std::make_shared<DataStore>();
@@ -1336,98 +1325,98 @@ std::shared_ptr<DataStore> VelmoraAppData::dataset_description_read(const std::s
     return descriptionRead(datasets.valid() ? datasets.child(dataset) : RootPath());
 }
 
-RootPath VelmoraAppData::gravityProjects_path_get(const std::string& root)
+RootPath VelmoraAppData::gravityProjects_path_get(const DataRoot& root)
 {
-    return subfolder(root, kGravityProjects, "folder");
+    return subfolder(root.path(), kGravityProjects, "folder");
 }
 
-RootPath VelmoraAppData::gravityProjects_path(const std::string& root)
+RootPath VelmoraAppData::gravityProjects_path(const DataRoot& root)
 {
     const std::string folder = kGravityProjects;
     return namedBelow(root, {&folder}, "folder");
 }
 
-RootPath VelmoraAppData::gravityProject_path(const std::string& root, const std::string& project)
+RootPath VelmoraAppData::gravityProject_path(const DataRoot& root, const std::string& project)
 {
     const std::string folder = kGravityProjects;
     return namedBelow(root, {&folder, &project}, "gravity project");
 }
 
-RootPath VelmoraAppData::scratchDisk_path(const std::string& root)
+RootPath VelmoraAppData::scratchDisk_path(const DataRoot& root)
 {
     const std::string folder = kScratchDisk;
     return namedBelow(root, {&folder}, "folder");
 }
 
-std::vector<std::string> VelmoraAppData::gravityProject_list(const std::string& root)
+std::vector<std::string> VelmoraAppData::gravityProject_list(const DataRoot& root)
 {
     // Listing makes nothing: a root without the folder holds no project, and
     // the first project made makes it.
-    if (root.empty()) return {};
+    if (!root.valid()) return {};
     return subfolderNames(gravityProjects_path(root));
 }
 
-RootPath VelmoraAppData::gravityProject_path_get(const std::string& root, const std::string& project)
+RootPath VelmoraAppData::gravityProject_path_get(const DataRoot& root, const std::string& project)
 {
     if (!nameAccepted(project, "gravity project")) return RootPath();
     return subfolder(gravityProjects_path_get(root), project, "gravity project");
 }
 
-RootPath VelmoraAppData::upholeSurveys_path_get(const std::string& root)
+RootPath VelmoraAppData::upholeSurveys_path_get(const DataRoot& root)
 {
-    return subfolder(root, kUpholeSurveys, "folder");
+    return subfolder(root.path(), kUpholeSurveys, "folder");
 }
 
-RootPath VelmoraAppData::upholeSurveys_path(const std::string& root)
+RootPath VelmoraAppData::upholeSurveys_path(const DataRoot& root)
 {
     const std::string folder = kUpholeSurveys;
     return namedBelow(root, {&folder}, "folder");
 }
 
-RootPath VelmoraAppData::uphole_path(const std::string& root, const std::string& survey)
+RootPath VelmoraAppData::uphole_path(const DataRoot& root, const std::string& survey)
 {
     const std::string folder = kUpholeSurveys;
     return namedBelow(root, {&folder, &survey}, "survey");
 }
 
-std::vector<std::string> VelmoraAppData::uphole_list(const std::string& root)
+std::vector<std::string> VelmoraAppData::uphole_list(const DataRoot& root)
 {
     // Listing makes nothing: a root without the folder holds no survey, and
     // the first survey made makes it.
-    if (root.empty()) return {};
+    if (!root.valid()) return {};
     return subfolderNames(upholeSurveys_path(root));
 }
 
-RootPath VelmoraAppData::uphole_path_get(const std::string& root, const std::string& survey)
+RootPath VelmoraAppData::uphole_path_get(const DataRoot& root, const std::string& survey)
 {
     if (!nameAccepted(survey, "survey")) return RootPath();
     return subfolder(upholeSurveys_path_get(root), survey, "survey");
 }
 
-bool VelmoraAppData::uphole_exists(const std::string& root, const std::string& survey)
+bool VelmoraAppData::uphole_exists(const DataRoot& root, const std::string& survey)
 {
-    if (root.empty()) return false;
+    if (!root.valid()) return false;
     const RootPath path = uphole_path(root, survey);
     if (!path.valid()) return false;
     std::cout << "DPM:: uphole_exists() " << path.text() << std::endl;
     return fs().dir_exists(path);
 }
 
-RootPath VelmoraAppData::path_subdir_create(const std::string& base, const std::string& name)
+RootPath VelmoraAppData::path_subdir_create(const DataRoot& root, const std::string& name)
 {
-    return subfolder(base, name, "folder");
+    return subfolder(root.path(), name, "folder");
 }
 
 // ---- folders and files below the current data root ------------------------------
 
 RootPath VelmoraAppData::subdir_path(const std::string& name)
 {
-    return subfolderPath(velmoraPath(), name, "folder");
+    return subfolderPath(velmoraPath().path(), name, "folder");
 }
 
 RootPath VelmoraAppData::subdir_path_get(const std::string& name)
 {
-    return subfolder(velmoraPath(), name, "folder");
+    return subfolder(velmoraPath().path(), name, "folder");
 }
 
 std::string VelmoraAppData::month_folder_name(std::time_t when)
@@ -1437,10 +1426,10 @@ std::string VelmoraAppData::month_folder_name(std::time_t when)
 
 RootPath VelmoraAppData::monthFolder(const char* parent)
 {
-    const std::string root = velmoraPath();
+    const DataRoot root = velmoraPath();
     // Reached through a link out of the data root: not used (after a report).
     const RootPath path =
-        keptInside(root, builtPath(root).child(parent, month_folder_name(std::time(nullptr))), "Job folder");
+        keptInside(root.path(), root.path().child(parent, month_folder_name(std::time(nullptr))), "Job folder");
     // A folder that cannot be made shows in the first save into it.
     if (path.valid() && !fs().dir_exists(path)) static_cast<void>(fs().dir_create(path));
     return path;
@@ -1477,9 +1466,9 @@ RootPath VelmoraAppData::scratch_path_create()
 RootPath VelmoraAppData::stream_path_get(const std::string& name)
 {
     if (!nameAccepted(name, "stream")) return RootPath();
-    const std::string root = velmoraPath();
-    const RootPath streams = subfolderPath(root, kStreams, "folder");
-    return streams.valid() ? keptInside(root, streams.child(name + kStreamSuffix), "Stream file") : RootPath();
+    const DataRoot root = velmoraPath();
+    const RootPath streams = subfolderPath(root.path(), kStreams, "folder");
+    return streams.valid() ? keptInside(root.path(), streams.child(name + kStreamSuffix), "Stream file") : RootPath();
 }
 
 RootPath VelmoraAppData::pickerStream_path_get(const std::string& file)
@@ -1511,7 +1500,7 @@ void VelmoraAppData::lineTemp_save(const std::shared_ptr<Line>& line)
     static_cast<void>(fs().line_save(rootFile(velmoraPath(), kLineTempFile), line));
 }
 
-std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const std::string& root, const std::string& survey)
+std::shared_ptr<UpholeSurvey> VelmoraAppData::uphole_read(const DataRoot& root, const std::string& survey)
 {
     const RootPath folder = uphole_path_get(root, survey);
     const RootPath data = folder.child("data");

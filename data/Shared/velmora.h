@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <cstdint>
@@ -82,10 +83,10 @@ int valueTypeFromName(const std::string& name);
 // file, and names every standard folder below a data root.
 //
 // Names joined into paths (merge, dataset, survey, project, model, stream and
-// folder names) must pass `path_name_valid` (utilities.h). A refused name, or
-// an empty data root or base folder, is reported and gives an empty path (an
-// empty list, an empty record, false); callers test for the empty path before
-// building further on it. The file layer's operations fail on an empty path.
+// folder names) must pass `path_name_valid` (utilities.h). A refused name is
+// reported and gives an empty path (an empty list, an empty record, false), as
+// does a root that names nothing (reported where made, `data_root`); callers
+// test for the empty path first. The file layer's operations fail on one.
 //
 // Threads: the defaults record, the data root text and every operation on the
 // defaults are guarded by `mutex()`, which is recursive; hold it while using
@@ -123,8 +124,9 @@ public:
     // the defaults could not be saved: the root then serves this process
     // only.
     [[nodiscard]] bool path_set(const std::string& path);
-    // A copy of the current data root taken under the mutex.
-    std::string velmoraPath();
+    // The current data root, taken under the mutex (`data_root` of
+    // `m_velmoraPath`); names nothing when the process has none.
+    DataRoot velmoraPath();
     // The list of data roots, always holding the current one.
     std::vector<std::string> pathList_get();
     // False when the defaults could not be saved (the list serves this
@@ -196,41 +198,46 @@ public:
     // a symbolic link that leads out of its data root is not used: its path
     // names nothing, after a report that names the link (the root itself may
     // be a link).
-    static RootPath merges_path_get(const std::string& root);              // <root>/Merges, created
+    static RootPath merges_path_get(const DataRoot& root);              // <root>/Merges, created
     // <root>/Merges, not created (names nothing, after a report, where a link
     // leads out of the root); merges_path_existing: only when it exists.
-    static RootPath merges_path(const std::string& root);
-    static RootPath merges_path_existing(const std::string& root);
+    static RootPath merges_path(const DataRoot& root);
+    static RootPath merges_path_existing(const DataRoot& root);
     // Whether anything (a folder, a file or a link) stands at the merge's
     // name in <root>/Merges, whatever it holds, or at the same name in
     // another Unicode form (VelmoraFileSystem::lookalike): a new merge
     // cannot take it.
-    static bool merge_name_taken(const std::string& root, const std::string& merge);
-    static RootPath merge_path_get(const std::string& root, const std::string& merge);
+    static bool merge_name_taken(const DataRoot& root, const std::string& merge);
+    static RootPath merge_path_get(const DataRoot& root, const std::string& merge);
     // Makes the folder (with its parents) for a writer: false, after a
     // report, when it cannot be made or when it is reached through a link
     // that leads out of the data root `root`.
-    [[nodiscard]] static bool folder_make(const std::string& root, const RootPath& folder);
+    [[nodiscard]] static bool folder_make(const DataRoot& root, const RootPath& folder);
     // The path, or one that names nothing after a report that names the link
     // (`what` names the folder in it) when it is reached through a symbolic
     // link that leads out of the data root `root`.
-    static RootPath path_within_root(const std::string& root, const RootPath& path, const char* what);
-    // Paths below a data root as the file layer's path type (RootPath).
-    // `root_path`: the data root itself, when it is one of the known data
-    // roots (or none are known yet); names nothing otherwise. `root_path_of`:
-    // a path the program holds as text (a folder these functions gave, a
-    // table's folder handed down): below a known data root each component
-    // after the root passes the stored-name rule, or the path names nothing
-    // (after a report); a path below no data root (a user's folder), and one
-    // in a folder of the user's own in a data root (a top-level folder that
-    // is none of the program's, `program_folder`), is taken as it stands,
-    // as the file layer takes such files: the user names what lies there.
-    static RootPath root_path(const std::string& root);
+    static RootPath path_within_root(const DataRoot& root, const RootPath& path, const char* what);
+    // A data root taken from a text at the program's edge (a record's root,
+    // a user's chosen folder, a stored list's item): the root, when the text
+    // names one of the known data roots, as the kernel takes it. A folder of
+    // the user's own (below no known root, or in a top-level folder of the
+    // user's in one: a Cardovane run's work area) is taken as `root_path_of`
+    // takes it. A folder inside a root's program folders, a ".." past the
+    // start, a NUL or control character name nothing, after a report (an
+    // empty text names nothing without one).
+    static DataRoot data_root(const std::string& text);
+    // A path the program holds as text, as the file layer's path type
+    // (RootPath): below a known data root each component after the root
+    // passes the stored-name rule, or the path names nothing (after a
+    // report); a path below no data root (a user's folder), and one in a
+    // folder of the user's own in a data root (a top-level folder that is
+    // none of the program's, `program_folder`), is taken as it stands, as
+    // the file layer takes such files: the user names what lies there.
     static RootPath root_path_of(const std::string& path);
     // The words of that refusal, for a result to say, without a report:
     // "<what> <path> is reached through the link <link>, which leads out of
     // the data root <root>"; empty where no link on the way leads out.
-    static std::string link_refusal(const std::string& root, const std::string& path, const char* what);
+    static std::string link_refusal(const DataRoot& root, const RootPath& path, const char* what);
     // The words of the last such refusal that a look-up of this thread
     // reported (the root's folder functions above and path_within_root),
     // for a caller that saw only the empty path it gave; empty when none
@@ -240,12 +247,12 @@ public:
     // Why no merge can be made at the merge's name: the words of the link
     // that leads its place ("Merges", or the merge's folder) out of the
     // data root; empty where none does.
-    static std::string merge_place_refusal(const std::string& root, const std::string& merge);
+    static std::string merge_place_refusal(const DataRoot& root, const std::string& merge);
     // Why a merge that `merge_exists` does not find is not there, for a
     // result to say: the place's link refusal, a merge folder whose record
     // ("Description.file") is missing, a folder, or reached through a link
     // out (named), or "no merge "<merge>" in <root>". Reports nothing.
-    static std::string merge_absence(const std::string& root, const std::string& merge);
+    static std::string merge_absence(const DataRoot& root, const std::string& merge);
     // For a path below a data root of the list (by its text): the first
     // entry of it that is a symbolic link leading out of that root; empty
     // otherwise. Reports nothing.
@@ -254,73 +261,73 @@ public:
     // `path_name_valid` takes, or one stored under the rule before hidden
     // names were refused (`path_name_stored`; a merge of such a name, a
     // build's own hidden folder) whose folder exists. Reports nothing.
-    static bool merge_name_accepted(const std::string& root, const std::string& merge);
-    static std::vector<std::string> merge_list(const std::string& root);
+    static bool merge_name_accepted(const DataRoot& root, const std::string& merge);
+    static std::vector<std::string> merge_list(const DataRoot& root);
     // True when the merge folder holds "Description.file".
-    static bool merge_exists(const std::string& root, const std::string& merge);
+    static bool merge_exists(const DataRoot& root, const std::string& merge);
     // The folder of a merge that exists (it holds "Description.file"); names
     // nothing otherwise, or for a refused name. Creates nothing: for callers
     // that must leave a data root as they found it.
-    static RootPath merge_path_existing(const std::string& root, const std::string& merge);
-    static std::shared_ptr<DataStore> merge_description_read(const std::string& root, const std::string& merge);
-    static RootPath merge_datasets_path_get(const std::string& root, const std::string& merge);
+    static RootPath merge_path_existing(const DataRoot& root, const std::string& merge);
+    static std::shared_ptr<DataStore> merge_description_read(const DataRoot& root, const std::string& merge);
+    static RootPath merge_datasets_path_get(const DataRoot& root, const std::string& merge);
     // "Datasets.csv": one "name,root" per line. Lines without both a name and
     // a root are skipped.
-    static std::vector<std::pair<std::string, std::string>> merge_datasets_read(const std::string& root,
+    static std::vector<std::pair<std::string, std::string>> merge_datasets_read(const DataRoot& root,
                                                                               const std::string& merge);
-    [[nodiscard]] static bool merge_datasets_save(const std::string& root, const std::string& merge,
+    [[nodiscard]] static bool merge_datasets_save(const DataRoot& root, const std::string& merge,
                                     const std::vector<std::pair<std::string, std::string>>& datasets);
     // <merge>/<kind>/<model> for any kind folder of a merge ("SWI", "Velocity",
     // ...); not created.
-    static RootPath merge_model_path_get(const std::string& root, const std::string& merge, const char* kind,
+    static RootPath merge_model_path_get(const DataRoot& root, const std::string& merge, const char* kind,
                                          const std::string& model);
     // <merge>/AANS/<model>, /DelayTime/<model>, /VNS/<model>.
-    static RootPath merge_aans_path_get(const std::string& root, const std::string& merge, const std::string& model);
-    static RootPath merge_delayTime_path_get(const std::string& root, const std::string& merge,
+    static RootPath merge_aans_path_get(const DataRoot& root, const std::string& merge, const std::string& model);
+    static RootPath merge_delayTime_path_get(const DataRoot& root, const std::string& merge,
                                              const std::string& model);
-    static RootPath merge_vns_path_get(const std::string& root, const std::string& merge, const std::string& model);
-    static RootPath merge_flows_path_get(const std::string& root, const std::string& merge);
+    static RootPath merge_vns_path_get(const DataRoot& root, const std::string& merge, const std::string& model);
+    static RootPath merge_flows_path_get(const DataRoot& root, const std::string& merge);
     // <root>/Merges/<merge>/<name> for one entry of a merge folder (a file
     // or a folder such as `Hdr::DatasetConnections`, "MoveoutTrend"); not
     // created. Names nothing, after a report, for a refused name and where a
     // link leads out of the root, the entry itself included.
-    static RootPath merge_file_path(const std::string& root, const std::string& merge, const std::string& name);
+    static RootPath merge_file_path(const DataRoot& root, const std::string& merge, const std::string& name);
     // The folders below a root that follow name nothing (after a report) for
     // a refused name and where a link leads out of the root.
-    static RootPath datasets_path_get(const std::string& root);                               // created
+    static RootPath datasets_path_get(const DataRoot& root);                               // created
     // <root>/Datasets/<kind> ("Velmora_Picks", "Velmora_Seismic", "Sqlite"),
     // not created.
-    static RootPath datasets_kind_path(const std::string& root, const std::string& kind);
-    static RootPath dataset_path_get(const std::string& root, const std::string& dataset);    // created
+    static RootPath datasets_kind_path(const DataRoot& root, const std::string& kind);
+    static RootPath dataset_path_get(const DataRoot& root, const std::string& dataset);    // created
     // Creates only "Datasets".
-    static bool dataset_exists(const std::string& root, const std::string& dataset);
-    static std::shared_ptr<DataStore> dataset_description_read(const std::string& root, const std::string& dataset);
-    static RootPath gravityProjects_path_get(const std::string& root);  // created
+    static bool dataset_exists(const DataRoot& root, const std::string& dataset);
+    static std::shared_ptr<DataStore> dataset_description_read(const DataRoot& root, const std::string& dataset);
+    static RootPath gravityProjects_path_get(const DataRoot& root);  // created
     // <root>/GravityProjects and <root>/GravityProjects/<project>, named and
     // not created; refused as said above (the last entry included).
-    static RootPath gravityProjects_path(const std::string& root);
-    static RootPath gravityProject_path(const std::string& root, const std::string& project);
+    static RootPath gravityProjects_path(const DataRoot& root);
+    static RootPath gravityProject_path(const DataRoot& root, const std::string& project);
     // <root>/ScratchDisk, named as above and not created: the folder of the
     // batch jobs' scratch folders.
-    static RootPath scratchDisk_path(const std::string& root);
+    static RootPath scratchDisk_path(const DataRoot& root);
     // The sub-folders of <root>/GravityProjects; makes nothing (none when
     // the folder is missing).
-    static std::vector<std::string> gravityProject_list(const std::string& root);
-    static RootPath gravityProject_path_get(const std::string& root, const std::string& project);  // created
-    static RootPath upholeSurveys_path_get(const std::string& root);                                 // created
+    static std::vector<std::string> gravityProject_list(const DataRoot& root);
+    static RootPath gravityProject_path_get(const DataRoot& root, const std::string& project);  // created
+    static RootPath upholeSurveys_path_get(const DataRoot& root);                                 // created
     // <root>/UpholeSurveys and <root>/UpholeSurveys/<survey>, named and not
     // created, refused as gravityProjects_path refuses.
-    static RootPath upholeSurveys_path(const std::string& root);
-    static RootPath uphole_path(const std::string& root, const std::string& survey);
+    static RootPath upholeSurveys_path(const DataRoot& root);
+    static RootPath uphole_path(const DataRoot& root, const std::string& survey);
     // The sub-folders of <root>/UpholeSurveys; makes nothing (none when the
     // folder is missing).
-    static std::vector<std::string> uphole_list(const std::string& root);
-    static RootPath uphole_path_get(const std::string& root, const std::string& survey);  // created
+    static std::vector<std::string> uphole_list(const DataRoot& root);
+    static RootPath uphole_path_get(const DataRoot& root, const std::string& survey);  // created
     // Makes nothing; false for a refused name and for a survey folder reached
     // through a link that leads out of the root.
-    static bool uphole_exists(const std::string& root, const std::string& survey);
-    // <base>/<name>, created.
-    static RootPath path_subdir_create(const std::string& base, const std::string& name);
+    static bool uphole_exists(const DataRoot& root, const std::string& survey);
+    // <root>/<name>, created.
+    static RootPath path_subdir_create(const DataRoot& root, const std::string& name);
 
     // ---- folders and files below the current data root ----------------------
     RootPath subdir_path_get(const std::string& name);  // created
@@ -362,7 +369,7 @@ public:
     void lineTemp_save(const std::shared_ptr<Line>& line);
     // The uphole survey of a root: rebuilt from its "data" file when that
     // exists, else opened (and created) in its folder.
-    static std::shared_ptr<UpholeSurvey> uphole_read(const std::string& root, const std::string& survey);
+    static std::shared_ptr<UpholeSurvey> uphole_read(const DataRoot& root, const std::string& survey);
     // Picker hot-key settings in the home folder's "picker_controls.ds", one
     // child record per version name.
     std::shared_ptr<DataStore> pickerControls_get(const std::string& version);

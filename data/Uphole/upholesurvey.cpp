@@ -361,10 +361,10 @@ void UpholeSurvey_Location::compMethod1(double range, int32_t count)
 // UpholeSurvey
 // ============================================================================
 
-UpholeSurvey::UpholeSurvey(const std::string& rootPath, const std::string& name)
-    : m_name(name), m_rootPath(rootPath), m_description(std::make_shared<DataStore>())
+UpholeSurvey::UpholeSurvey(const DataRoot& root, const std::string& name)
+    : m_name(name), m_root(root), m_description(std::make_shared<DataStore>())
 {
-    m_folder = VelmoraAppData::uphole_path_get(rootPath, name);
+    m_folder = VelmoraAppData::uphole_path_get(root, name);
     // A refused name has no folder: nothing is read or written.
     if (m_folder.valid()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <cstdint>
@@ -114,7 +115,7 @@ public:
     // Opens or creates the survey of that root and name: makes its folder and
     // "Description.file" when missing and reads "data" when it exists. A name
     // that cannot become a folder gives an empty survey without a folder.
-    UpholeSurvey(const std::string& rootPath, const std::string& name);
+    UpholeSurvey(const DataRoot& root, const std::string& name);
     // A survey built from a "data" buffer alone; it has no folder, so `save`
     // writes nothing.
     explicit UpholeSurvey(const std::shared_ptr<Buffer>& buffer);
@@ -196,7 +197,7 @@ public:
     static constexpr int32_t kVersion = 1000;
 
     std::string m_name;
-    std::string m_rootPath;
+    DataRoot m_root;
     std::string m_dataFile;
     std::string m_descriptionFile;
     // The folder and its two files as the file layer names them; they name

@@ -23,7 +23,7 @@ namespace Tarnwick {
 
 RootPath path_dovrik_mpi_data()
 {
-    return VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("dovrik_mpi.data");
+    return VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data");
 }
 
 AANS_AnalysisWidget::AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge,

@@ -226,7 +226,7 @@ void AANS_AnalysisWidget::menu_Blend_Simple()
     const bool ed = chkBelow->isChecked();
     std::shared_ptr<UpholeSurvey> survey;
     if (chkUpholes->isChecked()) {
-        const std::string root = upholes->m_paths->currentText().toStdString();
+        const DataRoot root = VelmoraAppData::data_root(upholes->m_paths->currentText().toStdString());
         const std::string name = upholes->m_surveys->currentText().toStdString();
         if (!name.empty() && VelmoraAppData::uphole_exists(root, name)) survey = VelmoraAppData::uphole_read(root, name);
     }

@@ -395,7 +395,7 @@ void AANS_AnalysisWidget::menu_Import_Vel_Uphole()
     dialog.exec();
     if (!dialog.m_accepted) return;
 
-    const std::string root = upholes->m_paths->currentText().toStdString();
+    const DataRoot root = VelmoraAppData::data_root(upholes->m_paths->currentText().toStdString());
     const std::string survey = upholes->m_surveys->currentText().toStdString();
     std::shared_ptr<UpholeSurvey> upholeSurvey;
     if (!survey.empty() && VelmoraAppData::uphole_exists(root, survey))

@@ -335,7 +335,7 @@ void CardovaneDisplayWidget::batch_mpi()
 {
     if (!m_project || !batchAccepted()) return;
     const RootPath path =
-        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("dovrik_mpi.data");
+        VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data");
     saveLanded(this, "Cluster job not written", "cluster job record", path.text(),
                VelmoraFileSystem::instance().dataStore_save(path, batch_record(true)));
 }

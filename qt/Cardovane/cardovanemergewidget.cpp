@@ -230,7 +230,7 @@ void CardovaneMergeWidget::check_merge_name()
     m_mergeName = string_keep_chars(m_leMergeName->text().toStdString(), "_");
     if (m_mergeName.size() < 2) {
         label_setText_red(m_lblNameStatus, QStringLiteral("Merge name too short"));
-    } else if (VelmoraAppData::merge_name_taken(m_dataRoot, m_mergeName)) {
+    } else if (VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(m_dataRoot), m_mergeName)) {
         label_setText_red(m_lblNameStatus, QStringLiteral("Merge name already used"));
     } else {
         m_nameValid = true;

@@ -126,13 +126,12 @@ std::string CardovaneTomographyWidget::temporary_root() const
 std::string CardovaneTomographyWidget::datasets_root() const
 {
     const std::string root = temporary_root();
-    return root.empty() ? root : VelmoraAppData::datasets_kind_path(root, "Velmora_Picks").text();
+    return root.empty() ? root : VelmoraAppData::datasets_kind_path(VelmoraAppData::data_root(root), "Velmora_Picks").text();
 }
 
 std::string CardovaneTomographyWidget::merges_root() const
 {
-    const std::string root = temporary_root();
-    return VelmoraAppData::merges_path(root).text();
+    return VelmoraAppData::merges_path(VelmoraAppData::data_root(temporary_root())).text();
 }
 
 std::string CardovaneTomographyWidget::short_name() const

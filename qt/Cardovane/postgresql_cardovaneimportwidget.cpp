@@ -290,7 +290,7 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     } else if (const std::string why = path_name_refusal(name); !why.empty()) {
         // The name check's own words: what the name holds that it may not.
         label_setText_red(m_nameok_list[r], QString::fromStdString(why));
-    } else if (VelmoraAppData::merge_name_taken(root, name)) {
+    } else if (VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(root), name)) {
         label_setText_red(m_nameok_list[r], "Already exists");
     } else {
         label_setText_green(m_nameok_list[r], "Name OK");
@@ -321,7 +321,8 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     // import writes binary datasets).
     const std::string& project = m_projects[r];
     const CardovaneDirectImport::Place dataset =
-        CardovaneDirectImport::dataset_place(root, project, m_dataset_method == "DatasetMethod_Seismic", false);
+        CardovaneDirectImport::dataset_place(VelmoraAppData::data_root(root), project,
+                                             m_dataset_method == "DatasetMethod_Seismic", false);
     const std::string projectRefusal =
         path_name_refusal(project, CardovaneDirectImport::name_limit(dataset.name, project));
 

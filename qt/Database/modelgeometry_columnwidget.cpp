@@ -177,8 +177,8 @@ bool ModelGeometry_ColumnWidget::selectionComplete() const
 
 void ModelGeometry_ColumnWidget::reloadProjects()
 {
-    const std::string root = m_listPath->currentText().toStdString();
-    m_listProject->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
+    const DataRoot root = VelmoraAppData::data_root(m_listPath->currentText().toStdString());
+    m_listProject->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
     handleProjectList();
 }
 
@@ -196,7 +196,8 @@ void ModelGeometry_ColumnWidget::handleProjectList()
         return;
     }
     m_projectName = m_listProject->chosenText().toStdString();
-    m_mergePath = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(), m_projectName);
+    m_mergePath = VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_listPath->currentText().toStdString()),
+                                                m_projectName);
     reloadModels();
 }
 

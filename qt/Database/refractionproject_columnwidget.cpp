@@ -39,8 +39,8 @@ RefractionProject_ColumnWidget::~RefractionProject_ColumnWidget() = default;
 
 void RefractionProject_ColumnWidget::reloadProjects()
 {
-    const std::string root = m_listPath->currentText().toStdString();
-    m_listProject->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
+    const DataRoot root = VelmoraAppData::data_root(m_listPath->currentText().toStdString());
+    m_listProject->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
     handleProjectList();
 }
 
@@ -48,7 +48,7 @@ void RefractionProject_ColumnWidget::handleProjectList()
 {
     m_listColumn->setStrings({});
     if (m_listProject->count() == 0) return;
-    const RootPath merge = VelmoraAppData::merge_path_get(m_listPath->currentText().toStdString(),
+    const RootPath merge = VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_listPath->currentText().toStdString()),
                                                           m_listProject->currentText().toStdString());
     m_shotTable = TableFileManager(merge.child("ShotTable"), Hdr::Shot).table_load();
     m_stationTable = TableFileManager(merge.child("StationTable"), Hdr::Station).table_load();

@@ -481,7 +481,7 @@ void GravityModelWidget::import_Model()
     const std::string modelName = textOf(selector->m_listModel);
     // A refused project name gives no folder (and one report).
     const RootPath mergePath = VelmoraAppData::instance().pathList_contains(root)
-                                   ? VelmoraAppData::merge_path_get(root, project)
+                                   ? VelmoraAppData::merge_path_get(VelmoraAppData::data_root(root), project)
                                    : RootPath();
     bool saved = true;
     if (selector->isVNS() && mergePath.valid()) {

@@ -32,7 +32,7 @@ GravityWidget_SelectProject::GravityWidget_SelectProject() : GridLayoutWidget(3,
 void GravityWidget_SelectProject::handle_path()
 {
     m_comboProject->setStrings(
-        Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(m_comboPath->currentText().toStdString())));
+        Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(VelmoraAppData::data_root(m_comboPath->currentText().toStdString()))));
 }
 
 // ---- GravityWidget_SelectAscii -------------------------------------------------------------
@@ -107,7 +107,7 @@ bool askNewGravityProject(QWidget* parent, NewGravityProject& chosen)
     roots->setMinimumHeight(60);
     roots->setSelectionMode(QAbstractItemView::SingleSelection);
     for (const auto& root : VelmoraAppData::instance().pathList_get())
-        if (VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path(root)))
+        if (VelmoraFileSystem::instance().dir_exists(VelmoraAppData::data_root(root).path()))
             roots->addItem(QString::fromStdString(root));
     // The only root is the one chosen; of several, the user chooses.
     roots->setCurrentRow(roots->count() == 1 ? 0 : -1);

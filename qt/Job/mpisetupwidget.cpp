@@ -97,7 +97,7 @@ MPISetupWidget::MPISetupWidget(Kind kind, const std::string& root, const std::st
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get(m_className);
-    m_root = root.empty() ? appData.velmoraPath() : root;
+    m_root = root.empty() ? appData.velmoraPath().text() : root;
     m_parameterFolder = parameterFolder.empty() ? VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles").text()
                                                 : parameterFolder;
     m_parameterValue = parameterValue.empty() ? SlurmJobPrepWidget::creationTimeText() : parameterValue;

@@ -155,7 +155,7 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName, std::shared_p
     setStyleSheet("QSplitter::handle{background: teal;}");
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get("slurm");
-    const std::string processRoot = appData.velmoraPath();
+    const std::string processRoot = appData.velmoraPath().text();
     m_root = processRoot;
     const std::vector<std::string> roots = appData.pathList_get();
     if (roots.size() >= 2) {
@@ -472,7 +472,9 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
                       QStringLiteral(" does not exist");
     // A folder reached through a link out of the root shows nothing there:
     // the link is named.
-    const std::string linked = VelmoraAppData::link_refusal(m_root, m_parameterFolder, "The job parameter folder");
+    const std::string linked = VelmoraAppData::link_refusal(VelmoraAppData::data_root(m_root),
+                                                             VelmoraAppData::root_path_of(m_parameterFolder),
+                                                             "The job parameter folder");
     if (!linked.empty())
         issues << QString::fromStdString(linked);
     else if (!fs().dir_exists(VelmoraAppData::root_path_of(m_parameterFolder)) &&
@@ -532,7 +534,7 @@ bool SlurmJobPrepWidget::copyJob()
         return true;
     // A link out of the root on the way of either file is named, as it is now.
     const auto linkWords = [](const RootPath& path) {
-        return VelmoraAppData::link_refusal(fs().data_root_of(path), path.text(), "File");
+        return VelmoraAppData::link_refusal(VelmoraAppData::data_root(fs().data_root_of(path)), path, "File");
     };
     std::string why = linkWords(source);
     if (why.empty()) why = linkWords(target);

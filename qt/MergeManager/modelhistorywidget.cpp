@@ -45,7 +45,7 @@ void ModelHistoryWidget::setMerge(const std::string& root, const std::string& me
     m_mergeName = merge;
     // Asking through the merge-path functions would create the folder of a
     // merge that is not there.
-    m_mergePath = VelmoraAppData::merge_path_existing(root, merge);
+    m_mergePath = VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), merge);
     if (!VelmoraFileSystem::instance().dir_exists(m_mergePath)) {
         label_setText_red(m_status, "Merge path not valid");
         return;

@@ -48,19 +48,20 @@ const char* kSource = "qt/MergeManager/tabbedwindow";
 std::string merge_refusal(const std::string& root, const std::string& name)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     std::string why;
     // A merge stored before hidden names were refused opens where it is.
-    if (!VelmoraAppData::merge_name_accepted(root, name))
+    if (!VelmoraAppData::merge_name_accepted(dataRoot, name))
         why = std::string("the name cannot name a folder: ") + path_name_refusal(name);
-    else if (!fs.dir_exists(VelmoraAppData::root_path_of(root)))
+    else if (!fs.dir_exists(dataRoot.path()))
         why = "the data root does not exist";
-    else if (!VelmoraAppData::merge_path_existing(root, name).valid())
+    else if (!VelmoraAppData::merge_path_existing(dataRoot, name).valid())
         why = "there is no such merge";
     // The window saves into both (its guard, tables, models, histories): a
     // window that could save nothing would fail at every step in silence.
     else if (::access(root.c_str(), W_OK) != 0)
         why = "the data root cannot be written";
-    else if (::access(VelmoraAppData::merge_path_existing(root, name).text().c_str(), W_OK) != 0)
+    else if (::access(VelmoraAppData::merge_path_existing(dataRoot, name).text().c_str(), W_OK) != 0)
         why = "the merge's folder cannot be written";
     if (why.empty()) return why;
     return "Merge \"" + name + "\" in the data root \"" + root + "\": " + why;

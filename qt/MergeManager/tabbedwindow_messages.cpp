@@ -116,7 +116,7 @@ void TabbedWindow::ipc_jobfinished(std::shared_ptr<DataStore> record)
         inform("Job finished", "Delay time analysis has finished");
     } else if (className == "GenerateProfileUsingGrid" && !failed) {
         const std::string collection = record->value_get(Hdr::ProfileCollectionName, "");
-        const RootPath mergeFolder = VelmoraAppData::merge_path_existing(m_merge->projectPath(), m_merge->mergeName());
+        const RootPath mergeFolder = VelmoraAppData::merge_path_existing(m_merge->dataRoot(), m_merge->mergeName());
         if (!path_name_valid(collection)) {
             std::cout << "TabbedWindow::ipc_jobfinished refused profile collection name \"" << collection << "\""
                       << std::endl;

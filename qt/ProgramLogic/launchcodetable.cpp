@@ -95,11 +95,12 @@ ToolWindow gravityProjectTool()
         std::string refusal = path_name_refusal(name);
         if (refusal.empty() && !IPC::isKnownDataRoot(root))
             refusal = "the data root is not one of the known data roots";
-        else if (refusal.empty() && !VelmoraAppData::gravityProjects_path(root).valid())
+        else if (refusal.empty() && !VelmoraAppData::gravityProjects_path(VelmoraAppData::data_root(root)).valid())
             refusal = "its folder is reached through a link that leads out of the data root";
         else if (refusal.empty())
             refusal = "its folder could not be opened or made (" +
-                      VelmoraFileSystem::instance().failure_reason(VelmoraAppData::gravityProjects_path(root)) +
+                      VelmoraFileSystem::instance().failure_reason(
+                          VelmoraAppData::gravityProjects_path(VelmoraAppData::data_root(root))) +
                       ")";
         const std::string why = "the gravity project \"" + name_printable(name) + "\" of the data root \"" +
                                 name_printable(root) + "\" was refused: " + refusal;
@@ -133,7 +134,7 @@ ToolWindow swiMainWindowTool()
                                  name_printable(merge) + "\" was refused: " + refusal);
     }
     if (!VelmoraAppData::instance().pathList_contains(root) ||
-        !VelmoraAppData::merge_path_existing(root, merge).valid()) {
+        !VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), merge).valid()) {
         return windowRefused("No surface-wave window", what,
                              "no merge \"" + name_printable(merge) + "\" in the data root \"" + name_printable(root) +
                                  "\"");

@@ -161,7 +161,8 @@ QWidget* GlobalBasemapWidget::create_velmora()
 
     const QStringList modelTypes = {"None", "VNS", "AANS", "Delay time"};
     int row = 1;
-    for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+    for (const std::string& rootText : VelmoraAppData::instance().pathList_get()) {
+        const DataRoot root = VelmoraAppData::data_root(rootText);
         // Only merges found on disk: nothing is created in a data root.
         if (!VelmoraAppData::merges_path_existing(root).valid()) continue;
         std::vector<std::string> merges = VelmoraAppData::merge_list(root);
@@ -173,7 +174,7 @@ QWidget* GlobalBasemapWidget::create_velmora()
             if (!folder.valid()) continue;
             auto description = fs().dataStore_read(folder.child(Hdr::DescriptionFile));
             MergeRow r;
-            r.root = m_mergePanel->addLabel(QString::fromStdString(root), row, 0);
+            r.root = m_mergePanel->addLabel(QString::fromStdString(rootText), row, 0);
             r.merge = m_mergePanel->addCheckBox(QString::fromStdString(merge), row, 1, this,
                                                 SLOT(handle_check_velmora()));
             r.shotCount = m_mergePanel->addLabel(
@@ -452,7 +453,7 @@ void GlobalBasemapWidget::update_row(int row)
     if (oldColumn.size() < 2) oldColumn = Hdr::Elevation;
 
     // The folder as it is on disk: a merge removed meanwhile gives nothing.
-    const RootPath merged = VelmoraAppData::merge_path_existing(root, merge);
+    const RootPath merged = VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), merge);
     r.model->setStrings({});
     RootPath kindFolder;
     const QString type = r.modelType->currentText();

@@ -432,7 +432,7 @@ void MoveoutTrendWidget::handleLeftClick(UIH* sender)
     // A scratch copy of the pairs before the click for other tools; the trend
     // itself is saved by `addPair` and tells its own failure.
     static_cast<void>(VelmoraFileSystem::instance().points_save(
-        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("moveout.csv"),
+        VelmoraAppData::instance().velmoraPath().path().child("moveout.csv"),
         location->m_picks));
     addPair(x, t);
 }

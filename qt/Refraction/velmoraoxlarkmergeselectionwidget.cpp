@@ -61,7 +61,8 @@ VelmoraOxlarkMergeSelectionWidget::VelmoraOxlarkMergeSelectionWidget() : BoxLayo
     VelmoraAppData& app = VelmoraAppData::instance();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     int64_t damaged = 0;
-    for (const std::string& root : app.pathList_get()) {
+    for (const std::string& rootText : app.pathList_get()) {
+        const DataRoot root = VelmoraAppData::data_root(rootText);
         for (const std::string& merge : VelmoraAppData::merge_list(root)) {
             const RootPath folder = VelmoraAppData::merge_path_existing(root, merge);
             if (!folder.valid()) continue;
@@ -83,7 +84,7 @@ VelmoraOxlarkMergeSelectionWidget::VelmoraOxlarkMergeSelectionWidget() : BoxLayo
             const std::shared_ptr<DataStore> description = VelmoraAppData::merge_description_read(root, merge);
             if (!description) continue;
             if (description->value_get("DatasetMethod", "DatasetMethod_Standard") == "DatasetMethod_KRV") continue;
-            addRow(root, merge, description->value_get_int64("TraceCount", -9999),
+            addRow(rootText, merge, description->value_get_int64("TraceCount", -9999),
                    description->value_get_int64("ShotCount", -9999));
         }
     }

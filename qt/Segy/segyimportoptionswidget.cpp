@@ -136,7 +136,7 @@ bool SegyImportOptionsWidget::validatePage()
     const std::string why = path_name_refusal(mergeName, SegyImportHDF5::name_limit(files, files >= 2));
     if (!why.empty()) return refuse(QStringLiteral("Must enter a valid Merge name: %1").arg(QString::fromStdString(why)));
     // The import would write into the merge of that name.
-    const std::string root = m_cmbVelmoraData->currentText().toStdString();
+    const DataRoot root = VelmoraAppData::data_root(m_cmbVelmoraData->currentText().toStdString());
     if (VelmoraAppData::merge_path_existing(root, mergeName).valid())
         return refuse(QStringLiteral("A merge named \"%1\" exists already: choose another name")
                           .arg(m_leMergeName->text()));

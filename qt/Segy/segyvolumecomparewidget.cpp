@@ -83,10 +83,10 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     // the default project, made by its first save.
     const bool named = record->value_exists("Volume");
     const std::string name = record->value_get("Volume", "Default");
-    const std::string root = record->value_get("VelmoraPath", VelmoraAppData::instance().velmoraPath());
+    const std::string root = record->value_get("VelmoraPath", VelmoraAppData::instance().velmoraPath().text());
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const bool allowed = path_name_valid(name) && IPC::isKnownDataRoot(root);
-    const RootPath volumesPath = allowed ? VelmoraAppData::root_path(root).child("StackCompare") : RootPath();
+    const RootPath volumesPath = allowed ? VelmoraAppData::data_root(root).path().child("StackCompare") : RootPath();
     const RootPath folderPath = volumesPath.child(name);
     const std::string folder = folderPath.text();
     // A folder that cannot be made is refused below.

@@ -33,7 +33,7 @@ DatasetWidget::~DatasetWidget() { std::cout << "DatasetWidget::~DatasetWidget()"
 
 void DatasetWidget::setMerge(const std::string& root, const std::string& merge)
 {
-    m_root = root;
+    m_root = VelmoraAppData::data_root(root);
     m_merge = merge;
     reload();
 }
@@ -48,7 +48,7 @@ void DatasetWidget::reload()
     m_colOK = m_table->column_add("OK?", ColumnType::Text);
     // An unnamed merge is not looked for: asking would create "Merges" in the
     // root of a panel that has not been given one.
-    if (m_root.empty() || m_merge.empty() || !VelmoraAppData::merge_exists(m_root, m_merge)) {
+    if (!m_root.valid() || m_merge.empty() || !VelmoraAppData::merge_exists(m_root, m_merge)) {
         m_tableWidget->setTable(m_table, true, true);
         label_setText_blue(m_status, QString());
         return;
@@ -59,9 +59,10 @@ void DatasetWidget::reload()
         const auto r = static_cast<uint64_t>(m_table->addRow());
         m_table->putString(r, m_colDataset, name);
         m_table->putString(r, m_colRoot, root);
-        if (VelmoraAppData::dataset_exists(root, name)) {
+        const DataRoot datasetRoot = VelmoraAppData::data_root(root);
+        if (VelmoraAppData::dataset_exists(datasetRoot, name)) {
             m_table->putString(r, m_colOK, "Yes");
-            auto description = VelmoraAppData::dataset_description_read(root, name);
+            auto description = VelmoraAppData::dataset_description_read(datasetRoot, name);
             m_table->putString(r, m_colSort, description ? description->value_get("Sort", "None") : "None");
         } else {
             m_table->putString(r, m_colSort, "");
@@ -98,7 +99,7 @@ void DatasetWidget::selectPaths()
     const bool saved = saveLanded(this, QStringLiteral("Dataset paths not saved"), QStringLiteral("dataset paths"),
                                   VelmoraAppData::merge_datasets_path_get(m_root, m_merge).text(),
                                   VelmoraAppData::merge_datasets_save(m_root, m_merge, m_datasets));
-    std::cout << " DatasetWidget::selectPaths() save " << m_root << std::endl;
+    std::cout << " DatasetWidget::selectPaths() save " << m_root.text() << std::endl;
     // The table shows what is stored: the paths as they were after a failure.
     reload();
     if (saved) Q_EMIT pathsModified();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -33,7 +34,7 @@ public:
     int32_t m_colRoot = -1;
     int32_t m_colSort = -1;
     int32_t m_colOK = -1;
-    std::string m_root;
+    DataRoot m_root;
     std::string m_merge;
 
 Q_SIGNALS:

@@ -107,7 +107,7 @@ void GatherPickingWindow::finishConstruction(const std::string& optionsName)
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
     setStretchFactor(2, 0);
-    m_optionsPath = VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child(optionsName).text();
+    m_optionsPath = VelmoraAppData::instance().velmoraPath().path().child(optionsName).text();
     options_import_from_storage();
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &GatherPickingWindow::options_save_to_storage);

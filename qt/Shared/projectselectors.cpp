@@ -28,6 +28,9 @@ QStringList dataRoots() { return Tools_Qt::toStringList(VelmoraAppData::instance
 
 std::string textOf(const ComboStringList* list) { return list->currentText().toStdString(); }
 
+// The data root the user chose in the list.
+DataRoot rootOf(const ComboStringList* list) { return VelmoraAppData::data_root(textOf(list)); }
+
 void stretchColumns(QGridLayout* layout, std::initializer_list<int> stretches)
 {
     int c = 0;
@@ -61,8 +64,7 @@ void MergeSelectionWidget::reloadPaths()
 
 void MergeSelectionWidget::reloadProjects()
 {
-    const std::string root = textOf(m_paths);
-    m_projects->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::merge_list(root)));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(rootOf(m_paths))));
     if (!m_blocking && m_projects->count() > 0) Q_EMIT selectionChanged();
 }
 
@@ -85,18 +87,14 @@ GravitySelectionWidget::GravitySelectionWidget(const QString& title) : GridLayou
     m_volumes = addLabeledComboStringList(QStringLiteral("Volume"), 3, this, SLOT(handleVolumeList()));
     addToolButton(resources_reloadIcon(), QStringLiteral("Reload volumes"), 3, 2, this, SLOT(reloadVolumes()));
     m_paths->setStrings(dataRoots());
-    const std::string root = textOf(m_paths);
-    m_projects->setStrings(
-        root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(rootOf(m_paths))));
     handleProjectList();
     stretchColumns(m_layout, {0, 10, 0});
 }
 
 void GravitySelectionWidget::reloadProjects()
 {
-    const std::string root = textOf(m_paths);
-    m_projects->setStrings(
-        root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(root)));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::gravityProject_list(rootOf(m_paths))));
     handleProjectList();
 }
 
@@ -106,7 +104,7 @@ void GravitySelectionWidget::handleProjectList()
     m_projectPath = RootPath();
     if (m_projects->count() == 0) return;
     m_projectName = textOf(m_projects);
-    m_projectPath = VelmoraAppData::gravityProject_path_get(textOf(m_paths), m_projectName);
+    m_projectPath = VelmoraAppData::gravityProject_path_get(rootOf(m_paths), m_projectName);
     reloadModels();
 }
 
@@ -200,8 +198,7 @@ void UpholeSelectionWidget::reloadVelmoraPathList()
 
 void UpholeSelectionWidget::reloadUpholeList()
 {
-    const std::string root = textOf(m_paths);
-    m_surveys->setStrings(root.empty() ? QStringList() : Tools_Qt::toStringList(VelmoraAppData::uphole_list(root)));
+    m_surveys->setStrings(Tools_Qt::toStringList(VelmoraAppData::uphole_list(rootOf(m_paths))));
     Q_EMIT upholeChanged();
 }
 
@@ -214,7 +211,7 @@ bool UpholeSelectionWidget::createUpholeSurvey(const std::string& root, const QS
                                     Tools_Qt::nameRefusal(QStringLiteral("Survey name"), name.toStdString()));
         return false;
     }
-    { UpholeSurvey survey(root, name.toStdString()); }
+    { UpholeSurvey survey(VelmoraAppData::data_root(root), name.toStdString()); }
     reloadUpholeList();
     Q_EMIT upholeChanged();
     return true;

@@ -30,7 +30,7 @@ RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
                                        SLOT(handleOptions()));
     m_row = 5;
     m_paths->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
-    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(VelmoraAppData::data_root(m_paths->currentText().toStdString()))));
     handleProjectList();
 }
 
@@ -39,7 +39,7 @@ void RefractionProject_BasemapDisplay::handleOptions() { Q_EMIT selectionChanged
 void RefractionProject_BasemapDisplay::reloadProjects()
 {
     const QString current = m_projects->currentText();
-    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(m_paths->currentText().toStdString())));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(VelmoraAppData::data_root(m_paths->currentText().toStdString()))));
     if (!current.isEmpty()) m_projects->selectText(current);
     handleProjectList();
 }
@@ -48,7 +48,7 @@ void RefractionProject_BasemapDisplay::handleProjectList()
 {
     if (m_projects->count() == 0) return;
     m_projectName = m_projects->currentText().toStdString();
-    m_mergeFolder = VelmoraAppData::merge_path_get(m_paths->currentText().toStdString(), m_projectName);
+    m_mergeFolder = VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_paths->currentText().toStdString()), m_projectName);
     const RootPath databaseFile = m_mergeFolder.child("geometry.db");
     const std::string database = databaseFile.text();
     setCursor(Qt::WaitCursor);

@@ -152,7 +152,7 @@ QString startDetached(const QString& argument, const std::string& recordFile, qi
     // Nobody will read it.
     if (!recordFile.empty())
         VelmoraFileSystem::instance().file_remove(
-            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child(recordFile));
+            VelmoraAppData::instance().velmoraPath().path().child(recordFile));
     return QStringLiteral("the program %1 could not be started").arg(program);
 }
 
@@ -161,11 +161,10 @@ QString startDetached(const QString& argument, const std::string& recordFile, qi
 // on its thread: a read-only or full data root says so.
 QString unsavedRecord()
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
-    const std::string why =
-        VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(root).child("execution.data"));
+    const DataRoot root = VelmoraAppData::instance().velmoraPath();
+    const std::string why = VelmoraFileSystem::instance().failure_reason(root.path().child("execution.data"));
     return QStringLiteral("its parameters could not be written to the data root %1 (%2)")
-        .arg(QString::fromStdString(root), QString::fromStdString(why));
+        .arg(QString::fromStdString(root.text()), QString::fromStdString(why));
 }
 
 // The user learns why a launch started nothing; a worker thread only prints.
@@ -928,7 +927,7 @@ void Tools_Qt::startedJobs_check()
     }
     for (const StartedJob& job : waiting) {
         const RootPath path =
-            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child(job.recordFile);
+            VelmoraAppData::instance().velmoraPath().path().child(job.recordFile);
         // Read by its launch: the run tells its own end.
         bool done = !VelmoraFileSystem::instance().file_exists(path);
         if (!done && Job_Launch::unlaunched_end(job.recordFile, job.pid)) {

@@ -50,7 +50,7 @@ VelmoraDataPathWidget::VelmoraDataPathWidget() : BoxLayoutWidget(new QVBoxLayout
     row->addLabel(QStringLiteral("Select main VelmoraData directory"), 0);
     m_mainPath = row->addComboStringList(10);
     handle_path_widget();
-    m_mainPath->selectText(QString::fromStdString(VelmoraAppData::instance().velmoraPath()));
+    m_mainPath->selectText(QString::fromStdString(VelmoraAppData::instance().velmoraPath().text()));
     const QString stored = QSettings().value(QStringLiteral("VELMORA_DATA_PATH")).toString();
     if (stored.size() > 2) m_mainPath->selectText(stored);
     connect(m_pathWidget, SIGNAL(changed()), this, SLOT(handle_path_widget()));

@@ -4,6 +4,7 @@
 #include "qt/Shell/basicvelmoraappwidget.h"
 
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shell/dataimportfunctions.h"
 #include "qt/Shell/shelltools.h"
 #include "qt/Synthetic/syntheticdialogs.h"
@@ -14,7 +15,7 @@ namespace Tarnwick {
 
 void BasicVelmoraAppWidget::merge_delete()
 {
-    if (ShellTools::merge_delete(this, m_selectedPath, m_selectedMerge)) reload();
+    if (ShellTools::merge_delete(this, VelmoraAppData::data_root(m_selectedPath), m_selectedMerge)) reload();
 }
 
 void BasicVelmoraAppWidget::check_zombie() { ShellTools::check_zombie(this); }

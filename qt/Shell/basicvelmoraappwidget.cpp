@@ -51,7 +51,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 // The merges of a data root, in folder-name order. A root without a
 // "Merges" folder (a drive that is not mounted, say) lists none, and asking
 // creates nothing there.
-std::vector<std::string> mergesOf(const std::string& root) { return ShellTools::merges_stored(root); }
+std::vector<std::string> mergesOf(const DataRoot& root) { return ShellTools::merges_stored(root); }
 
 // The description record of a merge folder; `present` false when the folder
 // holds none (such a folder is no merge). Read as outside input: a damaged
@@ -82,8 +82,9 @@ std::shared_ptr<DataStore> descriptionRead(const RootPath& mergePath, bool& pres
 template <typename Visit>
 void describedMerges(const std::string& root, Visit visit)
 {
-    for (const std::string& merge : mergesOf(root)) {
-        const RootPath mergePath = VelmoraAppData::merge_path_get(root, merge);
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    for (const std::string& merge : mergesOf(dataRoot)) {
+        const RootPath mergePath = VelmoraAppData::merge_path_get(dataRoot, merge);
         if (!mergePath.valid()) continue;
         bool present = false;
         const std::shared_ptr<DataStore> description = descriptionRead(mergePath, present);
@@ -294,8 +295,9 @@ void BasicVelmoraAppWidget::create_dataset_table()
     label_setText_black(m_datasetLabel, QString());
 
     // Looked up, not created.
-    const RootPath mergePath = VelmoraAppData::merge_name_accepted(m_selectedPath, m_selectedMerge)
-                                   ? VelmoraAppData::merge_path_get(m_selectedPath, m_selectedMerge)
+    const DataRoot root = VelmoraAppData::data_root(m_selectedPath);
+    const RootPath mergePath = VelmoraAppData::merge_name_accepted(root, m_selectedMerge)
+                                   ? VelmoraAppData::merge_path_get(root, m_selectedMerge)
                                    : RootPath();
     if (m_selectedPath.empty() || !mergePath.valid() || !fs().dir_exists(mergePath)) {
         std::cout << "create_dataset_table error " << mergePath.text() << std::endl;
@@ -305,16 +307,16 @@ void BasicVelmoraAppWidget::create_dataset_table()
 
     bool seismic = false;
     bool picksOnly = false;
-    RootPath folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::DatasetConnections);
+    RootPath folder = VelmoraAppData::merge_file_path(root, m_selectedMerge, Hdr::DatasetConnections);
     std::vector<std::string> files;
     fs().file_list(folder, "connection", files);
     if (files.empty()) {
-        folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::Seismic_DatasetConnections);
+        folder = VelmoraAppData::merge_file_path(root, m_selectedMerge, Hdr::Seismic_DatasetConnections);
         fs().file_list(folder, "connection", files);
         seismic = !files.empty();
     }
     if (files.empty()) {
-        folder = VelmoraAppData::merge_file_path(m_selectedPath, m_selectedMerge, Hdr::KRV_DatasetConnections);
+        folder = VelmoraAppData::merge_file_path(root, m_selectedMerge, Hdr::KRV_DatasetConnections);
         fs().file_list(folder, "connection", files);
         picksOnly = !files.empty();
     }
@@ -482,7 +484,7 @@ void BasicVelmoraAppWidget::ipc_mergeCreated(const std::string& merge, const std
     std::cout << "BasicVelmoraAppWidget::ipc_mergeCreated() path " << path << std::endl;
     // Any process can announce a merge: the list is read again only for one
     // that the data root holds.
-    if (!path_name_stored(merge) || !VelmoraAppData::merge_path_existing(path, merge).valid()) return;
+    if (!path_name_stored(merge) || !VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(path), merge).valid()) return;
     reload();
 }
 

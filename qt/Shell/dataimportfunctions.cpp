@@ -311,7 +311,8 @@ std::shared_ptr<Table> DataImportFunctions::merge_candidates(
                                            "Station count", "Trace count",             "Date created"};
     for (const std::string& c : columns) table->column_add(c, ColumnType::Text);
     auto count = [](DataStore& d, const char* key) { return int_to_text_grouped(d.value_get_int64(key, -9999)); };
-    for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
+    for (const std::string& rootText : VelmoraAppData::instance().pathList_get()) {
+        const DataRoot root = VelmoraAppData::data_root(rootText);
         // Listing creates nothing: a root without merges (a drive that is not
         // mounted, say) and a merge folder without a description are passed.
         if (!VelmoraAppData::merges_path_existing(root).valid()) continue;
@@ -324,7 +325,7 @@ std::shared_ptr<Table> DataImportFunctions::merge_candidates(
             const auto row = static_cast<uint64_t>(table->addRow());
             const std::vector<std::string> cells{
                 merge,
-                root,
+                rootText,
                 (methodLabel ? methodLabel(method) : QString::fromStdString(method)).toStdString(),
                 count(*description, "ShotCount"),
                 count(*description, "StationCount"),
@@ -442,10 +443,10 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         return false;
     }
     // The name becomes the merge folder: empty, "." and the like are refused.
-    const RootPath folder =
-        root.empty() || !path_name_valid(name) ? RootPath() : VelmoraAppData::merge_path_get(root, name);
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    const RootPath folder = !path_name_valid(name) ? RootPath() : VelmoraAppData::merge_path_get(dataRoot, name);
     std::cout << prefix << " path " << root << " name " << name << " fullPath " << folder.text() << std::endl;
-    if (!folder.valid() || VelmoraAppData::merge_name_taken(root, name)) {
+    if (!folder.valid() || VelmoraAppData::merge_name_taken(dataRoot, name)) {
         critical(nullptr, "Cannot create project", "Merge name not valid or already exists");
         return false;
     }
@@ -456,7 +457,7 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
     }
     if (!Program_Merge(name, root, shots, stations).valid()) {
         // The merge object made the folder just now.
-        fs.dir_remove_within(VelmoraAppData::merges_path(root), folder);
+        fs.dir_remove_within(VelmoraAppData::merges_path(dataRoot), folder);
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;
     }

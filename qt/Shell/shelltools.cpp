@@ -47,7 +47,7 @@ namespace Tarnwick::ShellTools {
 namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
-std::string currentRoot() { return VelmoraAppData::instance().velmoraPath(); }
+std::string currentRoot() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 std::shared_ptr<DataStore> record(std::initializer_list<std::pair<const char*, std::string>> values)
 {
@@ -132,7 +132,7 @@ std::shared_ptr<Table> projects_table(const std::string& folder, const std::stri
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
         std::cout << trace << " velmoraDataPath " << root << std::endl;
         // A root that went away is not made again.
-        const RootPath base = VelmoraAppData::root_path(root);
+        const RootPath base = VelmoraAppData::data_root(root).path();
         if (!fs().dir_exists(base)) continue;
         const RootPath projects = base.child(folder);
         std::cout << trace << " volume_path " << projects.text() << std::endl;
@@ -275,7 +275,7 @@ bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
     return true;
 }
 
-std::string mpi_record_path() { return VelmoraAppData::root_path_of(currentRoot()).child("dovrik_mpi.data").text(); }
+std::string mpi_record_path() { return VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data").text(); }
 
 void mpi_tell_not_available(const QString& what, bool saved, QWidget* parent)
 {
@@ -367,11 +367,11 @@ bool udp_status(QLabel* portLabel, QLabel* dropoutLabel)
 
 bool dataRoot_status(QLabel* label)
 {
-    const std::string rootText = VelmoraAppData::instance().velmoraPath();
-    const QString root = QString::fromStdString(rootText);
+    const DataRoot dataRoot = VelmoraAppData::instance().velmoraPath();
+    const QString root = QString::fromStdString(dataRoot.text());
     // Asked of the folder itself (its permission, an immutable flag, a
     // read-only volume): a look writes nothing there.
-    const bool writable = VelmoraFileSystem::instance().file_writable(VelmoraAppData::root_path(rootText));
+    const bool writable = VelmoraFileSystem::instance().file_writable(dataRoot.path());
     if (!label) return writable;
     label->setVisible(!writable);
     if (writable) label->clear();
@@ -475,7 +475,7 @@ void ftg_open(QWidget* parent)
 
 // ---- data roots, merges and scratch folders ------------------------------------------------------
 
-std::vector<std::string> merges_stored(const std::string& root)
+std::vector<std::string> merges_stored(const DataRoot& root)
 {
     std::vector<std::string> names, kept;
     const RootPath merges = VelmoraAppData::merges_path_existing(root);
@@ -486,10 +486,10 @@ std::vector<std::string> merges_stored(const std::string& root)
     return kept;
 }
 
-bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge)
+bool merge_delete(QWidget* parent, const DataRoot& root, const std::string& merge)
 {
     const QString title = QStringLiteral("Delete merge");
-    if (root.empty() || !path_name_valid(merge)) {
+    if (!root.valid() || !path_name_valid(merge)) {
         AskUser::instance().message(parent, title, QStringLiteral("No merge selected"));
         return false;
     }
@@ -519,7 +519,7 @@ bool merge_delete(QWidget* parent, const std::string& root, const std::string& m
 void check_zombie(QWidget* parent)
 {
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        const RootPath scratchPath = VelmoraAppData::scratchDisk_path(root);
+        const RootPath scratchPath = VelmoraAppData::scratchDisk_path(VelmoraAppData::data_root(root));
         if (!fs().dir_exists(scratchPath)) continue;
         std::vector<std::string> names;
         fs().dir_list(scratchPath, names);

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace Tarnwick {
 
+class DataRoot;
 class DataStore;
 class Table;
 
@@ -106,11 +107,11 @@ void ftg_open(QWidget* parent);
 // "Delete merge" / "No merge selected" and nothing is removed. A removal
 // that leaves part of the merge says so in a critical "Delete merge" box,
 // with why (the folder that takes no changes) and where the rest stays.
-bool merge_delete(QWidget* parent, const std::string& root, const std::string& merge);
+bool merge_delete(QWidget* parent, const DataRoot& root, const std::string& merge);
 // The merge folders of a data root that the program opens
 // (`VelmoraAppData::merge_name_accepted`), hidden ones stored before such
 // names were refused included; nothing for a root without "Merges".
-std::vector<std::string> merges_stored(const std::string& root);
+std::vector<std::string> merges_stored(const DataRoot& root);
 // One question per data root whose "ScratchDisk" holds folders; Yes removes
 // those folders (never what lies outside "ScratchDisk").
 void check_zombie(QWidget* parent);

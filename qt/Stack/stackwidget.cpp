@@ -177,8 +177,7 @@ QWidget* StackWidget::buildStackPanel()
     }
     // The path offered first; the folder is made with the first stack
     // imported into it (until then the list is empty).
-    const std::string root = VelmoraAppData::instance().velmoraPath();
-    const std::string stacks = VelmoraAppData::root_path_of(root).child("Stacks").text();
+    const std::string stacks = VelmoraAppData::instance().velmoraPath().path().child("Stacks").text();
     m_path = new FileSelectorWidget_Grid(grid, 0, "Path", false);
     m_path->setParent(grid);
     m_path->m_lePath->setText(QString::fromStdString(stacks));

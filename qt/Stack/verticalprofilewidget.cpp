@@ -336,12 +336,12 @@ void VerticalProfileWidget::upholeChanged()
     m_upholeTable->setRowCount(0);
     m_upholeTable->setColumnCount(0);
     if (m_chkUpholes->isChecked()) {
-        const std::string root = m_upholeSelector->m_paths->currentText().toStdString();
+        const DataRoot root = VelmoraAppData::data_root(m_upholeSelector->m_paths->currentText().toStdString());
         const std::string name = m_upholeSelector->m_surveys->currentText().toStdString();
         if (VelmoraAppData::uphole_exists(root, name))
             m_survey = VelmoraAppData::uphole_read(root, name);
         else
-            std::cout << "VerticalProfileWidget::upholeChanged() not exist " << "  " << name << "  " << root
+            std::cout << "VerticalProfileWidget::upholeChanged() not exist " << "  " << name << "  " << root.text()
                       << std::endl;
         reloadMapPlot();
     } else {

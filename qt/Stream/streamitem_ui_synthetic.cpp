@@ -158,8 +158,8 @@ QWidget* Stream_UI_Synthetic_NMO::editorWidget()
     std::string mergeName, mergePath;
     if (m_sharedData && m_sharedData->m_merge) {
         mergeName = m_sharedData->m_merge->mergeName();
-        const std::string root = m_sharedData->m_merge->projectPath();
-        if (!mergeName.empty() && !root.empty()) mergePath = VelmoraAppData::merge_path_existing(root, mergeName).text();
+        const DataRoot root = m_sharedData->m_merge->dataRoot();
+        if (!mergeName.empty() && root.valid()) mergePath = VelmoraAppData::merge_path_existing(root, mergeName).text();
     }
     if (mergePath.empty()) {
         // An empty merge folder would list whatever lies at the file-system root.

@@ -42,9 +42,9 @@ Database_ColumnWidget* makeColumnSelector(StreamItem_UI& editor, const QString& 
 {
     const StreamMergeAccess& merge = *editor.m_sharedData->m_merge;
     const std::string name = merge.mergeName();
-    const std::string root = merge.projectPath();
+    const DataRoot root = merge.dataRoot();
     const std::string folder =
-        name.empty() || root.empty() ? std::string() : VelmoraAppData::merge_path_existing(root, name).text();
+        name.empty() || !root.valid() ? std::string() : VelmoraAppData::merge_path_existing(root, name).text();
     auto* selector = new Database_ColumnWidget("Select column from model database", name, folder, false);
     if (!prefix.isEmpty()) selector->setColumnPrefix(prefix);
     selector->restoreChoice(*editor.m_options);

@@ -168,7 +168,7 @@ void UpholeManagerWidget::reloadUpholeList()
     const bool blocked = m_mapOptionsBlocked;
     m_mapOptionsBlocked = true;
     m_comboUphole->setStrings(
-        Tools_Qt::toStringList(VelmoraAppData::uphole_list(m_comboVelmoraPath->currentText().toStdString())));
+        Tools_Qt::toStringList(VelmoraAppData::uphole_list(VelmoraAppData::data_root(m_comboVelmoraPath->currentText().toStdString()))));
     m_mapOptionsBlocked = blocked;
     if (!m_upholeSurvey) handleUpholeCombo();
 }
@@ -180,7 +180,7 @@ void UpholeManagerWidget::handleUpholeCombo()
     const std::string root = m_comboVelmoraPath->currentText().toStdString();
     const QString name = m_comboUphole->currentText();
     if (m_comboUphole->count() > 0 && Tools_Qt::pathNameAccepted(this, "Uphole survey", name)) {
-        m_upholeSurvey = std::make_shared<UpholeSurvey>(root, name.toStdString());
+        m_upholeSurvey = std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), name.toStdString());
         std::cout << "UpholeManagerWidget:: handleUpholeCombo() name " << name.toStdString() << std::endl;
         std::cout << "UpholeManagerWidget:: handleUpholeCombo() velmorapath " << root << std::endl;
     }
@@ -211,7 +211,7 @@ void UpholeManagerWidget::newUpholeSurvey()
     if (!dialog.m_accepted || !longEnough(name)) return;
     if (!Tools_Qt::pathNameAccepted(this, "New uphole survey name", name)) return;
     if (!VelmoraAppData::instance().pathList_contains(root)) return;
-    UpholeSurvey(root, name.toStdString());
+    UpholeSurvey(VelmoraAppData::data_root(root), name.toStdString());
     m_comboVelmoraPath->selectText(QString::fromStdString(root));
     reloadUpholeList();
     m_comboUphole->selectText(name);

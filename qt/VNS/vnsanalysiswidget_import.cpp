@@ -355,7 +355,7 @@ void VNSAnalysisWidget::menu_Import_Uphole()
     checkNumberOnAccept(leRadius, QStringLiteral("Horizontal smooth radius (ft/m)"), 50, 10000);
     if (!d.run(QStringLiteral("Import velocity from uphole survey"))) return;
 
-    const std::string root = upholes->m_paths->currentText().toStdString();
+    const DataRoot root = VelmoraAppData::data_root(upholes->m_paths->currentText().toStdString());
     const std::string surveyName = upholes->m_surveys->currentText().toStdString();
     std::shared_ptr<UpholeSurvey> survey;
     if (!surveyName.empty() && VelmoraAppData::uphole_exists(root, surveyName))

@@ -46,7 +46,7 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
         return;
     } else {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const RootPath projects = VelmoraAppData::root_path(root).child("VelocityProjects");
+        const RootPath projects = VelmoraAppData::data_root(root).path().child("VelocityProjects");
         const RootPath projectFolder = projects.child(name);
         const std::string folder = projectFolder.text();
         // A folder that cannot be made fails the project's saves into it,

@@ -560,7 +560,7 @@ void VelocityComparisonWidget::open_both_models()
         c[k].model = selectors[k]->m_listModel->currentText().toStdString();
         c[k].vns = selectors[k]->isVNS();
         // A refused project name is reported once there and gives no path.
-        c[k].merge = VelmoraAppData::merge_path_get(c[k].root, c[k].project);
+        c[k].merge = VelmoraAppData::merge_path_get(VelmoraAppData::data_root(c[k].root), c[k].project);
         if (!c[k].merge.valid() || !VelmoraFileSystem::instance().dir_exists(c[k].merge))
             return;
     }
@@ -745,7 +745,7 @@ void VelocityComparisonWidget::open_segy_dictionary()
 
 void VelocityComparisonWidget::test_welllog_import()
 {
-    const RootPath base = VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()).child("WellLogTest");
+    const RootPath base = VelmoraAppData::instance().velmoraPath().path().child("WellLogTest");
     for (const char* set : {"set1", "set2"}) {
         const RootPath setFolder = base.child(set);
         const std::string folder = setFolder.text();

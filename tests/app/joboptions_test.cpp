@@ -124,7 +124,7 @@ std::vector<Hostile> hostileValues(const JobOption& option)
         if (option.required) values.push_back({"", true});
         if (option.mustExist) values.push_back({"/nonexistent/JobOptions_NoSuchFile"});
         if (option.output != JobOption::Output::None) {
-            const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Line1";
+            const std::string merge = VelmoraAppData::instance().velmoraPath().text() + "/Merges/Line1";
             values.push_back({"out"});
             values.push_back({option.output == JobOption::Output::Folder ? merge : merge + "/Description.file"});
         }
@@ -264,7 +264,7 @@ TEST_P(JobOptionsSweep, EveryDeclaredOptionOfEveryClassRefusesHostileValues)
     TorchModule::standIns_register(VELMORA_TORCH_MODULE_PATH);
     VelmoraAppData& app = VelmoraAppData::instance();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = app.velmoraPath();
+    const std::string root = app.velmoraPath().text();
     // A merge stands in the data root, so that a run the launcher let
     // through would find work and write.
     SyntheticLine line;

@@ -29,7 +29,7 @@ namespace {
 // While it lives, this process's data root is another (a program home's).
 class RootScope {
 public:
-    explicit RootScope(const std::string& root) : m_before(VelmoraAppData::instance().velmoraPath())
+    explicit RootScope(const std::string& root) : m_before(VelmoraAppData::instance().velmoraPath().text())
     {
         VelmoraAppData::instance().m_velmoraPath = root;
     }

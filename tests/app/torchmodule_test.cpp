@@ -95,7 +95,7 @@ TEST(TorchModule, StandInsOpenTheModuleOnFirstUseAndGiveTheRealClasses)
     // The module's objects use this program's engine: the data root of its
     // stop file is this process's.
     EXPECT_EQ(TorchServices::stop_file_path().text(),
-              VelmoraAppData::instance().velmoraPath() + "/stop_deep_learning_job.txt");
+              VelmoraAppData::instance().velmoraPath().text() + "/stop_deep_learning_job.txt");
     EXPECT_EQ(ErrorReporter::instance().errorCount(), reports);
 }
 

@@ -88,7 +88,7 @@ inline void linkedOut(const std::string& path, const std::string& outside)
 // part reached through a link out of it is told (the file layer judges no
 // link while it knows no root).
 struct DataRootKnown {
-    DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath()}); }
+    DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath().text()}); }
     ~DataRootKnown() { VelmoraFileSystem::instance().data_roots_set({}); }
     DataRootKnown(const DataRootKnown&) = delete;
     DataRootKnown& operator=(const DataRootKnown&) = delete;

@@ -50,8 +50,8 @@ inline std::string writeRunSummary(DataStore& finished, const std::string& root 
     for (const std::string& comment : comments) lines.push_back("Comment - " + comment);
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath month = VelmoraAppData::root_path_of(root.empty() ? VelmoraAppData::instance().velmoraPath() : root)
-                               .child("JobFiles", VelmoraAppData::month_folder_name(std::time(nullptr)));
+    const RootPath base = root.empty() ? VelmoraAppData::instance().velmoraPath().path() : VelmoraAppData::root_path_of(root);
+    const RootPath month = base.child("JobFiles", VelmoraAppData::month_folder_name(std::time(nullptr)));
     VELMORA_SETUP(fs.dir_create(month));
     const RootPath path = fs.file_create_unique(month.child(className + "_01_02_03_04"), ".txt");
     VELMORA_SETUP(path.valid() && fs.text_save(path, lines));

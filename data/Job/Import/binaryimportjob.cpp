@@ -180,6 +180,7 @@ void BinaryImportJob::run()
         result_failed(why);
         return;
     }
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     // The job monitor lists the run under the merge it makes.
     info_set(JobInfo::Merge_Name, mergeName);
 
@@ -194,8 +195,8 @@ void BinaryImportJob::run()
         result_nothing_to_do("no " + names + " (or an empty one) in " + folder);
         return;
     }
-    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
-        const std::string refusal = mergejob_taken_refusal("BinaryImportJob", root, mergeName);
+    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, dataRoot)) {
+        const std::string refusal = mergejob_taken_refusal("BinaryImportJob", dataRoot, mergeName);
         VELMORA_REPORT(refusal);
         result_failed(refusal);
         return;
@@ -260,9 +261,9 @@ void BinaryImportJob::run()
     // is gone. It is written aside and put at its name once whole, held until
     // its merge is in place; a run that stops before removes what it wrote
     // (the claim's destructor).
-    const RootPath picks = VelmoraAppData::datasets_kind_path(root, "Velmora_Picks");
+    const RootPath picks = VelmoraAppData::datasets_kind_path(dataRoot, "Velmora_Picks");
     if (!save_check(picks.valid() && fs.dir_create(picks), picks.text())) return;
-    MergeBuilder_SeismicDataset::remove_interrupted_datasets(root, picks);
+    MergeBuilder_SeismicDataset::remove_interrupted_datasets(dataRoot, picks);
     // The k-th name after the first.
     const auto nameOf = [&](int k) {
         return picks.child("binary_import_v" + std::to_string(k + 1) + "_" + mergeName);
@@ -469,7 +470,7 @@ void BinaryImportJob::run()
     MergeBuilder_SeismicDataset builder;
     builder.m_binaryDatasets.push_back(datasetFolder.text());
     if (!builder.build(mergeName, root, units == "Feet" ? 100.0 : 25.0, "Meters") ||
-        !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
+        !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
         // No merge uses it: the dataset goes from its name.
         claim.discard();
         result_failed("BinaryImportJob: the merge " + mergeName + " could not be built" +

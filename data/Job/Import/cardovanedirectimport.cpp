@@ -99,7 +99,7 @@ std::string CardovaneDirectImport::dataset_name(const std::string& project, int 
            (sqlite ? ".db" : "");
 }
 
-CardovaneDirectImport::Place CardovaneDirectImport::dataset_place(const std::string& root, const std::string& project,
+CardovaneDirectImport::Place CardovaneDirectImport::dataset_place(const DataRoot& root, const std::string& project,
                                                                   bool seismic, bool sqlite)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -181,9 +181,10 @@ void CardovaneDirectImport::run()
         result_failed(why);
         return;
     }
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     // The dataset's name is made of the project's: refused before anything
     // is written when it would not be a name.
-    const Place place = dataset_place(root, project, m_seismic, sqlite);
+    const Place place = dataset_place(dataRoot, project, m_seismic, sqlite);
     if (!place.folder.valid()) {
         result_failed(name + ": no datasets folder can be used in " + root + "; nothing imported");
         return;
@@ -192,8 +193,8 @@ void CardovaneDirectImport::run()
         return refused("cardovane_project", project, why);
     std::string path = place.path.text();
 
-    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, root)) {
-        const std::string refusal = mergejob_taken_refusal(name, root, mergeName);
+    if (MergeBuilder_SeismicDataset::merge_taken(mergeName, dataRoot)) {
+        const std::string refusal = mergejob_taken_refusal(name, dataRoot, mergeName);
         VELMORA_REPORT(refusal);
         result_failed(refusal);
         return;
@@ -304,7 +305,7 @@ void CardovaneDirectImport::run()
     else
         merge.m_binaryDatasets.push_back(path);
     if (!merge.build(mergeName, root, binSize, "Meters") ||
-        !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
+        !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
         // No merge uses the dataset: it goes from its name.
         builder.withdraw();
         result_failed(name + ": the merge " + mergeName + " could not be built");
@@ -315,8 +316,8 @@ void CardovaneDirectImport::run()
     (p.m_trend ? p.m_trend : std::make_shared<MoveoutTrendData>())->serialize(trend);
     // The merge stands and is announced; a trend that did not land fails the
     // job, naming the file.
-    const RootPath trendFile = VelmoraAppData::merge_exists(root, mergeName)
-                                   ? VelmoraAppData::merge_file_path(root, mergeName, "MoveoutTrend")
+    const RootPath trendFile = VelmoraAppData::merge_exists(dataRoot, mergeName)
+                                   ? VelmoraAppData::merge_file_path(dataRoot, mergeName, "MoveoutTrend")
                                    : RootPath();
     const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile.text());
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <cstddef>
@@ -50,7 +51,7 @@ public:
         std::string name;
         RootPath path;
     };
-    static Place dataset_place(const std::string& root, const std::string& project, bool seismic, bool sqlite);
+    static Place dataset_place(const DataRoot& root, const std::string& project, bool seismic, bool sqlite);
     // The dataset's name for the version `k` (0 the first, unversioned).
     static std::string dataset_name(const std::string& project, int k, bool sqlite);
     // The bytes the project's name may have for the dataset named

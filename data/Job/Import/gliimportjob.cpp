@@ -395,7 +395,7 @@ void GliImportJob::run()
     if (o.holds("fsgli")) m_files = {o.text("fsgli")};
     if (o.holds("Files")) m_files = o.list("Files");
     m_mergeName = o.text("leMergeName");
-    m_dataRoot = o.text("cmbVelmoraData");
+    const std::string root = o.text("cmbVelmoraData");
     m_size = o.number("leSize");
     m_increment = o.count("leIncrement");
 
@@ -405,12 +405,13 @@ void GliImportJob::run()
         result_failed("GliImportJob: refused merge name: " + why);
         return;
     }
-    if (!IPC::isKnownDataRoot(m_dataRoot)) {
-        const std::string why = IPC::dataRootRefusal("GliImportJob", m_dataRoot);
+    if (!IPC::isKnownDataRoot(root)) {
+        const std::string why = IPC::dataRootRefusal("GliImportJob", root);
         VELMORA_REPORT(why);
         result_failed(why);
         return;
     }
+    m_dataRoot = VelmoraAppData::data_root(root);
 
     // Every merge the import makes is free before anything is read, and what
     // killed imports left goes before a dataset chooses its name.
@@ -449,7 +450,7 @@ void GliImportJob::run()
         job->m_reports = n == 0;
         // The monitor sees one end: this job's.
         job->m_finishOnDestroy = false;
-        std::cout << "GliImportJob::run() root " << m_dataRoot << " n " << n << " merge " << job->m_mergeName
+        std::cout << "GliImportJob::run() root " << m_dataRoot.text() << " n " << n << " merge " << job->m_mergeName
                   << " file " << m_files[n] << std::endl;
         GliImportJob* raw = job.get();
         jobs.push_back(std::move(job));
@@ -606,7 +607,7 @@ bool GliImportJob::execute()
     m_datasetFolder = folder.text();
     MergeBuilder_SeismicDataset merge;
     merge.m_binaryDatasets.push_back(folder.text());
-    if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
+    if (!merge.build(m_mergeName, m_dataRoot.text(), binSize, "Meters") ||
         !VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).valid()) {
         // The dataset is whole but no merge uses it: it goes, then its lock.
         builder->withdraw();
@@ -616,7 +617,7 @@ bool GliImportJob::execute()
     }
     builder->merged();
     // The windows that list merges read the list again.
-    IPC_Sender::instance()->send_mergeCreated(m_mergeName, m_dataRoot);
+    IPC_Sender::instance()->send_mergeCreated(m_mergeName, m_dataRoot.text());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/dataroot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -126,7 +127,7 @@ public:
                                 bool reuseGathers = false);
 
     std::string m_mergeName;
-    std::string m_dataRoot;
+    DataRoot m_dataRoot;
     int64_t m_increment = 0;
     double m_size = 200.0;
     std::vector<std::string> m_files;

@@ -31,13 +31,14 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         job.result_failed(why);
         return nullptr;
     }
-    if (!VelmoraAppData::merge_name_accepted(root, mergeName)) {
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    if (!VelmoraAppData::merge_name_accepted(dataRoot, mergeName)) {
         VELMORA_REPORT(className + ": refused merge name \"" + name_printable(mergeName) + "\"");
         job.result_failed(className + ": refused merge name");
         return nullptr;
     }
-    if (!VelmoraAppData::merge_exists(root, mergeName)) {
-        job.result_failed(className + ": " + VelmoraAppData::merge_absence(root, mergeName));
+    if (!VelmoraAppData::merge_exists(dataRoot, mergeName)) {
+        job.result_failed(className + ": " + VelmoraAppData::merge_absence(dataRoot, mergeName));
         return nullptr;
     }
     auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
@@ -51,12 +52,12 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
     return nullptr;
 }
 
-std::string mergejob_taken_refusal(const std::string& className, const std::string& root,
+std::string mergejob_taken_refusal(const std::string& className, const DataRoot& root,
                                    const std::string& mergeName)
 {
     const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
     if (!link.empty()) return className + ": the merge \"" + name_printable(mergeName) + "\" cannot be made: " + link;
-    return className + ": the merge \"" + name_printable(mergeName) + "\" exists already in " + root;
+    return className + ": the merge \"" + name_printable(mergeName) + "\" exists already in " + root.text();
 }
 
 bool mergejob_refuse_export(Job_Base& job, const std::string& className, Program_Merge& merge,

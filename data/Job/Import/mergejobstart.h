@@ -5,6 +5,7 @@
 
 namespace Tarnwick {
 
+class DataRoot;
 class Job_Base;
 class Program_Merge;
 
@@ -25,7 +26,7 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
 // `MergeBuilder_SeismicDataset::merge_taken` found taken, naming the class:
 // the merge "<name>" exists already in <root>, or, where its place is
 // reached through a link that leads out of the data root, that link.
-std::string mergejob_taken_refusal(const std::string& className, const std::string& root,
+std::string mergejob_taken_refusal(const std::string& className, const DataRoot& root,
                                    const std::string& mergeName);
 
 // The refusal of a job that exports (or bins) what a merge opened by

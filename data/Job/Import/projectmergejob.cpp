@@ -61,7 +61,7 @@ std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool fo
     if (!path_name_valid(parent) || !path_name_valid(name)) return path;
     std::string found = path;
     for (const auto& root : roots) {
-        const RootPath candidate = VelmoraAppData::root_path(root).child(parent, name);
+        const RootPath candidate = VelmoraAppData::data_root(root).path().child(parent, name);
         if (exists(candidate)) found = candidate.text();
     }
     return found;
@@ -99,13 +99,15 @@ void ProjectMergeJob_Merges::run()
         string_split_keep_empty(entry, pieces);
         const std::string name = pieces.empty() ? std::string() : trimmed(pieces[0]);
         const std::string sourceRoot = pieces.size() > 1 ? trimmed(pieces[1]) : std::string();
-        if (!VelmoraAppData::merge_name_accepted(sourceRoot, name) || !IPC::isKnownDataRoot(sourceRoot)) {
+        const bool known = IPC::isKnownDataRoot(sourceRoot);
+        const DataRoot sourceDataRoot = known ? VelmoraAppData::data_root(sourceRoot) : DataRoot();
+        if (!VelmoraAppData::merge_name_accepted(sourceDataRoot, name) || !known) {
             std::cout << "ProjectMergeJob_Merges::run skipped \"" << entry
                       << "\": not a merge name and a known data root" << std::endl;
             skipped.push_back("\"" + name_printable(entry) + "\" is not a merge name and a known data root");
             continue;
         }
-        const RootPath sourceFolder = VelmoraAppData::merge_path_get(sourceRoot, name);
+        const RootPath sourceFolder = VelmoraAppData::merge_path_get(sourceDataRoot, name);
         const std::string source = sourceFolder.text();
         if (!sourceFolder.valid() || !fs.dir_exists(sourceFolder)) {
             skipped.push_back("the merge " + (source.empty() ? name_printable(name) : source) + " does not exist");
@@ -114,7 +116,7 @@ void ProjectMergeJob_Merges::run()
         // The source's geometry and stored datasets become the new merge's: a
         // damaged column would be carried as zeros, a damaged dataset
         // connected as a whole one. Its Cardovane projects are left out.
-        if (VelmoraAppData::merge_exists(sourceRoot, name)) {
+        if (VelmoraAppData::merge_exists(sourceDataRoot, name)) {
             Program_Merge opened(name, sourceRoot, false, -9999);
             const std::vector<std::string> damaged =
                 opened.parts_damaged(Program_Merge::Parts_Tables | Program_Merge::Parts_StoredDatasets);
@@ -128,13 +130,13 @@ void ProjectMergeJob_Merges::run()
         // Connection folders of older merges, then the current one; each
         // reached through the checked merge-entry path (empty: skipped).
         for (const char* older : {Hdr::KRV_DatasetConnections, Hdr::Seismic_DatasetConnections})
-            for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceRoot, name, older))) {
+            for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceDataRoot, name, older))) {
                 const std::string path = path_refind(c->value_get("Path", ""), true, roots);
                 std::cout << "ProjectMergeJob_Merges::run " << c->value_get("DatasetMethod", "") << " " << path
                           << std::endl;
                 builder.m_binaryDatasets.push_back(path);
             }
-        for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceRoot, name, Hdr::DatasetConnections))) {
+        for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceDataRoot, name, Hdr::DatasetConnections))) {
             const std::string method = c->value_get("DatasetMethod", "");
             std::string path;
             if (method == "DatasetMethod_SQLite") {
@@ -169,7 +171,7 @@ void ProjectMergeJob_Merges::run()
 
     const double binSize = units == "Feet" ? 100.0 : 50.0;
     if (!builder.build(mergeName, root, binSize, "Meters") ||
-        !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
+        !VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), mergeName).valid()) {
         const std::string refusal = builder.m_refusal;
         result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built" +
                       (refusal.empty() ? std::string() : " (" + refusal + ")"));

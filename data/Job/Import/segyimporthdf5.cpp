@@ -169,7 +169,7 @@ void SegyImportHDF5::run()
     const std::string name = o.text("leMergeName");
     const bool single = m_buildMethod == 0 || m_fileCount == 1;
     {
-        const std::string root = o.text("cmbVelmoraData");
+        const DataRoot root = VelmoraAppData::data_root(o.text("cmbVelmoraData"));
         std::vector<std::string> merges;
         if (single || m_buildMethod == 1)
             merges.push_back(name);
@@ -292,7 +292,7 @@ void SegyImportHDF5::run()
         // A file that failed leaves the merge without its traces: none is
         // built of the others, which would stand for the whole import.
         if (anyFailed || built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
-            !VelmoraAppData::merge_path_existing(root, name).valid()) {
+            !VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), name).valid()) {
             // No merge uses them: each dataset goes from its name.
             for (const auto& builder : holding) builder->withdraw();
             holding.clear();

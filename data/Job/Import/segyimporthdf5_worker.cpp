@@ -256,11 +256,12 @@ void SegyImportHDF5::run_thread_new()
     // The dataset's storage and its first free name.
     // Present and valid: options_refused said so.
     const std::string root = o.text("cmbVelmoraData");
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     const std::string mergeName = o.text("MergeName");
     const std::string datasetName = o.text("DatasetName");
     const bool sqlite = o.flag("radMethodSqlite");
     std::string path;
-    const RootPath place = VelmoraAppData::datasets_kind_path(root, sqlite ? "Sqlite" : "Velmora_Seismic");
+    const RootPath place = VelmoraAppData::datasets_kind_path(dataRoot, sqlite ? "Sqlite" : "Velmora_Seismic");
     if (!save_check(place.valid() && fs.dir_create(place), place.text())) {
         m_failed = true;
         return;
@@ -578,7 +579,7 @@ void SegyImportHDF5::run_thread_new()
         auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
         if (!handed(mergeBuilder)) return;
         if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
-            !VelmoraAppData::merge_path_existing(root, mergeName).valid()) {
+            !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
             m_failed = true;
             const std::string refusal = mergeBuilder->m_refusal;
             mergeBuilder.reset();

@@ -85,7 +85,7 @@ void GenerateProfileStacks::run()
         return result_failed(std::string(kWho) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Named, not made: a collection that is not there is reported as such.
-    const RootPath mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    const RootPath mergeFolder = VelmoraAppData::merge_path_existing(merge->dataRoot(), mergeName);
     const RootPath collectionFolder = mergeFolder.child("ProfileCollections", collection);
     const std::string collectionPath = collectionFolder.text();
     if (!mergeFolder.valid() || !fs.dir_exists(collectionFolder)) {

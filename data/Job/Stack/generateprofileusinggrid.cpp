@@ -169,7 +169,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return job.result_failed(who + " " + reason);
     // Named, not made: the first profile makes the folders it needs.
-    const RootPath mergeFolder = VelmoraAppData::merge_path_existing(root, mergeName);
+    const RootPath mergeFolder = VelmoraAppData::merge_path_existing(merge->dataRoot(), mergeName);
     if (!mergeFolder.valid()) return job.result_failed(who + " the merge could not be opened");
     const RootPath collectionFolder = mergeFolder.child("ProfileCollections", collection);
     const std::string collectionPath = collectionFolder.text();

@@ -469,7 +469,7 @@ VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& m
     : m_column(column), m_outputFolder(VelmoraAppData::root_path_of(outputFolder))
 {
     const RootPath modelFolder =
-        VelmoraAppData::merge_model_path_get(merge->projectPath(), merge->mergeName(), type.c_str(), modelName);
+        VelmoraAppData::merge_model_path_get(merge->dataRoot(), merge->mergeName(), type.c_str(), modelName);
     m_outputFile = m_outputFolder.child(type + "___" + modelName + "___" + column + ".sgy");
     m_textLines = {"Merge: " + merge->mergeName(), "Type: " + type, "Name: " + modelName, "Statics: " + column};
     m_samplesPerTrace = static_cast<int32_t>(maxTime / kInterval + 0.5);
@@ -738,7 +738,7 @@ void VolumeStacker::run()
         const std::string model = format_c("%s/%s", fields[0].c_str(), fields[1].c_str());
         // A model the merge does not have is no set to stack (and loading
         // its tables would make its folders).
-        const RootPath modelFolder = VelmoraAppData::merge_model_path_get(m_merge->projectPath(), m_merge->mergeName(),
+        const RootPath modelFolder = VelmoraAppData::merge_model_path_get(m_merge->dataRoot(), m_merge->mergeName(),
                                                                           fields[0].c_str(), fields[1]);
         for (const char* table : {"ShotTable", "StationTable"})
             if (!fs.dir_exists(modelFolder.child(table)))

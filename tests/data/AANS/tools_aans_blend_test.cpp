@@ -47,7 +47,7 @@ AansFolder::Keys axis(int32_t nodes)
 std::shared_ptr<UpholeSurvey> oneUphole(const QTemporaryDir& dir, double x, double y, double velocity)
 {
     auto survey = Tarnwick::Test::quietly(
-        [&] { return std::make_shared<UpholeSurvey>(dir.path().toStdString(), "Survey"); });
+        [&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(dir.path().toStdString()), "Survey"); });
     auto l = std::make_shared<UpholeSurvey_Location>(x, y, 0.0, "U1", "UpholeType_DepthVint");
     l->vint_add(0.0, velocity);
     l->vint_add(500.0, velocity);

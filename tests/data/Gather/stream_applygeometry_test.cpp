@@ -40,7 +40,7 @@ public:
     bool polygon_valid() override { return false; }
     bool trace_modifications_apply(const std::shared_ptr<StreamBatchPickData>&) override { return true; }
     std::string mergeName() const override { return m_name; }
-    std::string projectPath() const override { return m_root; }
+    DataRoot dataRoot() const override { return VelmoraAppData::data_root(m_root); }
     std::string m_root;
     std::string m_name;
 };

@@ -27,7 +27,7 @@ using namespace Tarnwick::Test;
 TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     GravityProject created(root, "Survey_A");
     ASSERT_TRUE(created.valid());
     EXPECT_EQ(created.m_path, root + "/GravityProjects/Survey_A");
@@ -50,7 +50,7 @@ TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
 TEST(GravityProject, RefusesNamesAndDataRootsThatCannotBeItsFolder)
 {
     QTemporaryDir elsewhere;
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     struct Case {
         std::string root;
         std::string name;
@@ -72,7 +72,7 @@ namespace {
 
 std::string root()
 {
-    return VelmoraAppData::instance().velmoraPath();
+    return VelmoraAppData::instance().velmoraPath().text();
 }
 
 void writeText(const std::string& path, const std::string& text)

@@ -394,7 +394,7 @@ TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
 
 TEST(DelayTimeJob_BigData, WorkersRemoveOnlyTheScratchFoldersTheyMade)
 {
-    const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
+    const std::string scratch = VelmoraAppData::instance().velmoraPath().text() + "/ScratchDisk";
     RootPath made;
     {
         DelayTimeJob_BigData_Thread worker;
@@ -420,7 +420,7 @@ TEST(DelayTimeJob_BigData, NoWorkerWithoutScratchSpaceOnDisk)
 {
     SurveyRoot root;
     // "ScratchDisk" a file: no worker can get a folder for its picks.
-    const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
+    const std::string scratch = VelmoraAppData::instance().velmoraPath().text() + "/ScratchDisk";
     const std::string aside = scratch + "_aside";
     ASSERT_TRUE(QDir().rename(QString::fromStdString(scratch), QString::fromStdString(aside)) ||
                 !fs().dir_exists(VelmoraAppData::root_path_of(scratch)));

@@ -252,7 +252,7 @@ TEST(DelayTimeJob_Grid, WorkersGetTheirBlocksOfPicksAndCopiesOfTheirOwn)
             EXPECT_NE(w->m_grid->m_modelGrid, job->m_grid->m_modelGrid);
             EXPECT_EQ(w->m_crudeGrids.size(), 1u);
             EXPECT_EQ(w->m_nodeBranches.size(), 1u);
-            EXPECT_EQ(w->m_scratchFolder.text().rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/", 0), 0u);
+            EXPECT_EQ(w->m_scratchFolder.text().rfind(VelmoraAppData::instance().velmoraPath().text() + "/ScratchDisk/", 0), 0u);
         }
         EXPECT_EQ(held, picks);
     }

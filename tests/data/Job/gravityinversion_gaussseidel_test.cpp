@@ -21,7 +21,7 @@ namespace {
 
 std::string root()
 {
-    return VelmoraAppData::instance().velmoraPath();
+    return VelmoraAppData::instance().velmoraPath().text();
 }
 
 // A project with a 12 x 12 model of three layers whose observed tensor is

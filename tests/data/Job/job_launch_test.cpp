@@ -134,7 +134,7 @@ protected:
     void SetUp() override
     {
         registerTestJobs();
-        m_root = app().velmoraPath();
+        m_root = app().velmoraPath().text();
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
             VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(m_root + "/" + folder));
     }

@@ -225,7 +225,7 @@ private:
     static std::string notEndedText(const std::string& className)
     {
         std::vector<std::string> left;
-        VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()),
+        VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath().path(),
                                                 ".data", left);
         std::string text = "no message and no summary of " + className + "; execution records not taken:";
         for (const auto& name : left)

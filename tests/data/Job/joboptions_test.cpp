@@ -130,7 +130,7 @@ protected:
         registerJobs();
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         for (const char* folder : {"JobFiles", "JobDetails", "Merges"})
-            fs.dir_remove(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/" + folder));
+            fs.dir_remove(VelmoraAppData::instance().velmoraPath().path().child(folder));
         m_existing = m_outside.path().toStdString() + "/fitting.txt";
         VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(m_existing), std::vector<std::string>{"x"}));
     }
@@ -160,7 +160,7 @@ protected:
     {
         VelmoraAppData& app = VelmoraAppData::instance();
         for (const char* folder : {"JobFiles", "JobDetails"})
-            VelmoraFileSystem::instance().dir_remove(VelmoraAppData::root_path_of(app.velmoraPath() + "/" + folder));
+            VelmoraFileSystem::instance().dir_remove(app.velmoraPath().path().child(folder));
         VELMORA_SETUP(app.executionData_Save(record));
         ErrorReporter::instance().resetCount();
         Launched l;

@@ -501,9 +501,9 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(mergeFolder("Notes"))));
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(mergeFolder("Notes") + "/notes.txt"), {"mine"}));
 
-    EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("Killed", root()));
-    EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("InPlace", root()));
-    EXPECT_TRUE(MergeBuilder_SeismicDataset::merge_taken("Notes", root()));
+    EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("Killed", VelmoraAppData::data_root(root())));
+    EXPECT_FALSE(MergeBuilder_SeismicDataset::merge_taken("InPlace", VelmoraAppData::data_root(root())));
+    EXPECT_TRUE(MergeBuilder_SeismicDataset::merge_taken("Notes", VelmoraAppData::data_root(root())));
     for (const char* name : {"Killed", "InPlace"}) {
         MergeBuilder_SeismicDataset b;
         b.m_binaryDatasets = {dataset};

@@ -630,7 +630,7 @@ TEST(MergePicksRead, AReaderOfAnSqliteDatasetSeesAnotherProcesssPickWriteWholeOr
     const bool built = Tarnwick::Test::buildSyntheticLineMerge(root, "Line", line, 25.0, 25.0, true);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built);
-    VelmoraFileSystem::instance().data_roots_set({root, VelmoraAppData::instance().velmoraPath()});
+    VelmoraFileSystem::instance().data_roots_set({root, VelmoraAppData::instance().velmoraPath().text()});
     const std::string file = Tarnwick::Test::syntheticLineSqlitePath(root, "Line");
     const std::vector<double> old = sqlitePicks(file);
     ASSERT_GT(old.size(), 10u);

@@ -228,7 +228,7 @@ TEST(DiskTable, TemporaryTableRemovesOnlyAScratchFolderItMade)
         EXPECT_EQ(!fs().dir_exists(VelmoraAppData::root_path_of(named)), c.removed) << c.path;
     }
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(existing).child("data")));
-    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath())));
+    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::instance().velmoraPath().path()));
 }
 
 TEST(DiskTable, NoColumnIsAddedOnceRowsExist)

@@ -32,7 +32,7 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
     auto& fs = VelmoraFileSystem::instance();
     fs.data_roots_set({r});
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Merges/M")));
-    const RootPath root = VelmoraAppData::root_path(r);
+    const RootPath root = VelmoraAppData::data_root(r).path();
     ASSERT_TRUE(root.valid());
     EXPECT_EQ(root.child("Merges", "M").text(), r + "/Merges/M");
     EXPECT_EQ(root.child("Merges").child("M").child("ShotTable").name(), "ShotTable");
@@ -71,7 +71,7 @@ TEST(RootPath, EveryComponentBelowARootIsOneCheckedName)
         EXPECT_FALSE(VelmoraAppData::root_path_of(user).suffixed("/x").valid());
         EXPECT_FALSE(VelmoraAppData::root_path_of(user).suffixed(":x").valid());
     }
-    EXPECT_FALSE(VelmoraAppData::root_path(r + "/Merges").valid()) << "not a data root";
+    EXPECT_FALSE(VelmoraAppData::data_root(r + "/Merges").path().valid()) << "not a data root";
     EXPECT_FALSE(RootPath().valid());
 
     // Through a valid path the file layer works as by its text.
@@ -149,7 +149,7 @@ TEST(RootPath, GrownFromTheRootIsThePathOfItsText)
     const std::string r = home.path().toStdString();
     auto& fs = VelmoraFileSystem::instance();
     fs.data_roots_set({r});
-    const RootPath root = VelmoraAppData::root_path(r);
+    const RootPath root = VelmoraAppData::data_root(r).path();
     ASSERT_TRUE(root.valid());
     Reports reports;
     struct Case {
@@ -192,5 +192,52 @@ TEST(RootPath, GrownFromTheRootIsThePathOfItsText)
     EXPECT_TRUE(root.parent().user_place());
     EXPECT_FALSE(VelmoraAppData::root_path_of("/").parent().valid());
     EXPECT_FALSE(RootPath().parent().valid());
+    fs.data_roots_set({});
+}
+
+// A data root is taken from a text once, as the kernel takes the text: a
+// known root however it is spelt, a folder of the user's own (below no
+// root, or in a top-level folder of the user's in one) as a root of the
+// user's; a place in the program's own folders of a root, a ".." past the
+// start and a control character name none, after one report.
+TEST(DataRoot, ATextIsARootOnlyAsTheKernelTakesIt)
+{
+    QTemporaryDir home, outside;
+    const std::string r = home.path().toStdString(), o = outside.path().toStdString();
+    auto& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({r});
+    struct Case {
+        std::string text;
+        std::string root;  // the root's text; empty: names none
+        bool reported;
+    };
+    const std::vector<Case> cases = {
+        {r, r, false},
+        {r + "/", r, false},
+        {r + "//", r, false},
+        {r + "/./", r, false},
+        {r + "/Mine", r + "/Mine", false},
+        {o, o, false},
+        {r + "/Merges", "", true},
+        {r + "/Merges/M", "", true},
+        {o + "/x/.." + r, "", true},
+        {r + "\n", "", true},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(name_printable(c.text));
+        Reports reports;
+        const DataRoot root = VelmoraAppData::data_root(c.text);
+        EXPECT_EQ(root.valid(), !c.root.empty());
+        EXPECT_EQ(root.text(), c.root);
+        EXPECT_EQ(reports.messages().size(), c.reported ? 1u : 0u) << testing::PrintToString(reports.messages());
+        // A root that names none gives no folder, and makes none.
+        if (root.valid()) continue;
+        EXPECT_FALSE(VelmoraAppData::merges_path_get(root).valid());
+        EXPECT_FALSE(VelmoraAppData::merge_path_get(root, "M").valid());
+        EXPECT_TRUE(VelmoraAppData::merge_list(root).empty());
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(r + "/Merges")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(r + "/Merges/Merges")));
     fs.data_roots_set({});
 }

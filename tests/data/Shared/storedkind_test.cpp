@@ -151,7 +151,7 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
         put(f + "/Index", whole);
         put(f + "/Bin_1.data", "abcdef");
         c.damage();
-        const OpenedKind opened = testKind().open(VelmoraAppData::root_path(r).child("Merges", "M").child("TestSorts", "S"));
+        const OpenedKind opened = testKind().open(VelmoraAppData::data_root(r).path().child("Merges", "M").child("TestSorts", "S"));
         if (!*c.expected) {
             EXPECT_TRUE(opened.whole()) << opened.damage_text();
             EXPECT_EQ(opened.names("Bin_*.data"), std::vector<std::string>{"Bin_1.data"});

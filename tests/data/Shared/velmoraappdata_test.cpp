@@ -498,7 +498,7 @@ TEST(VelmoraAppData, NoUsableRootEndsTheProcessWithAnError)
 
 TEST(VelmoraAppData, ExecutionDataSavedHereIsReadByTheNextProcess)
 {
-    const std::string root = app().velmoraPath();
+    const std::string root = app().velmoraPath().text();
     const std::string file = root + "/execution.data";
     QFile::remove(q(file));
     EXPECT_TRUE(app().executionData_Load()->tree_keys().empty());
@@ -523,7 +523,7 @@ TEST(VelmoraAppData, ExecutionDataSavedHereIsReadByTheNextProcess)
 
 TEST(VelmoraAppData, ALaunchRecordIsReadOnceByItsChildAndRemoved)
 {
-    const std::string root = app().velmoraPath();
+    const std::string root = app().velmoraPath().text();
     auto hand = std::make_shared<DataStore>();
     hand->value_set("Job", "ByHand");
     testing::internal::CaptureStdout();
@@ -563,7 +563,7 @@ TEST(VelmoraAppData, ALaunchRecordIsReadOnceByItsChildAndRemoved)
 
 TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
 {
-    const std::string root = app().velmoraPath();
+    const std::string root = app().velmoraPath().text();
     const std::string file = app().defaults_file_path().text();
     EXPECT_EQ(file, Tarnwick::Test::testHome() + "/velmora_defaults.ds");
 
@@ -617,7 +617,7 @@ TEST(VelmoraAppData, DefaultsRootAndListOfRoots)
 TEST(VelmoraAppData, DefaultsThatCannotBeSavedAnswerFalse)
 {
     const std::string file = app().defaults_file_path().text();
-    const std::string root = app().velmoraPath();
+    const std::string root = app().velmoraPath().text();
     const List roots = app().pathList_get();
     const bool suggestions = app().suggestions_get();
     const std::string before = readText(file);
@@ -677,7 +677,7 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
     // the current one; a file elsewhere gets none.
     EXPECT_TRUE(
         fs().within_data_roots(VelmoraAppData::root_path_of(root).child("Datasets", "Line1").child("shot.bin")));
-    EXPECT_TRUE(fs().within_data_roots(VelmoraAppData::root_path_of(app().velmoraPath() + "/execution.data")));
+    EXPECT_TRUE(fs().within_data_roots(app().velmoraPath().path().child("execution.data")));
     EXPECT_FALSE(
         fs().within_data_roots(VelmoraAppData::root_path_of(base).child("Outside", "Line1").child("line.sgy")));
     EXPECT_TRUE(app().pathList_set(saved));
@@ -694,7 +694,7 @@ TEST(VelmoraAppData, PathsHeldByTheDataRoots)
 TEST(VelmoraAppData, OutputsAmongTheProgramsOwnFilesAreRefused)
 {
     const std::string base = Tarnwick::Test::testHome() + "/outputs";
-    const std::string root = app().velmoraPath();
+    const std::string root = app().velmoraPath().text();
     const std::string other = base + "/Other";
     const std::string out = base + "/Outside";
     for (const std::string& d : {other + "/Merges/M", out, root + "/Mine", root + "/JobFiles"})
@@ -804,42 +804,42 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     };
     using V = VelmoraAppData;
     const std::vector<Case> cases = {
-        {"merge linked out", [&] { return V::merge_path_get(root, "Evil").text(); }, "", root + "/Merges/Evil"},
-        {"existing merge linked out", [&] { return V::merge_path_existing(root, "Evil").text(); }, "",
+        {"merge linked out", [&] { return V::merge_path_get(VelmoraAppData::data_root(root), "Evil").text(); }, "", root + "/Merges/Evil"},
+        {"existing merge linked out", [&] { return V::merge_path_existing(VelmoraAppData::data_root(root), "Evil").text(); }, "",
          root + "/Merges/Evil"},
-        {"flows of a merge linked out", [&] { return V::merge_flows_path_get(root, "Evil").text(); }, "",
+        {"flows of a merge linked out", [&] { return V::merge_flows_path_get(VelmoraAppData::data_root(root), "Evil").text(); }, "",
          root + "/Merges/Evil"},
-        {"dangling link", [&] { return V::merge_path_get(root, "Dangling").text(); }, "", root + "/Merges/Dangling"},
-        {"Merges linked out", [&] { return V::merge_path_existing(other, "M").text(); }, "", other + "/Merges"},
-        {"model linked out", [&] { return V::merge_aans_path_get(root, "Good", "Out").text(); }, "",
+        {"dangling link", [&] { return V::merge_path_get(VelmoraAppData::data_root(root), "Dangling").text(); }, "", root + "/Merges/Dangling"},
+        {"Merges linked out", [&] { return V::merge_path_existing(VelmoraAppData::data_root(other), "M").text(); }, "", other + "/Merges"},
+        {"model linked out", [&] { return V::merge_aans_path_get(VelmoraAppData::data_root(root), "Good", "Out").text(); }, "",
          root + "/Merges/Good/AANS/Out"},
-        {"model linked inside", [&] { return V::merge_aans_path_get(root, "Good", "In").text(); },
+        {"model linked inside", [&] { return V::merge_aans_path_get(VelmoraAppData::data_root(root), "Good", "In").text(); },
          root + "/Merges/Good/AANS/In", ""},
-        {"merge inside", [&] { return V::merge_path_existing(root, "Good").text(); }, root + "/Merges/Good", ""},
-        {"root that is a link", [&] { return V::merge_path_existing(base + "/RootLink", "Good").text(); },
+        {"merge inside", [&] { return V::merge_path_existing(VelmoraAppData::data_root(root), "Good").text(); }, root + "/Merges/Good", ""},
+        {"root that is a link", [&] { return V::merge_path_existing(VelmoraAppData::data_root(base + "/RootLink"), "Good").text(); },
          base + "/RootLink/Merges/Good", ""},
-        {"Merges linked out, as a folder", [&] { return V::merges_path(other).text(); }, "", other + "/Merges"},
-        {"Merges inside", [&] { return V::merges_path_existing(root).text(); }, root + "/Merges", ""},
-        {"Datasets linked out", [&] { return V::datasets_kind_path(other, "Velmora_Picks").text(); }, "",
+        {"Merges linked out, as a folder", [&] { return V::merges_path(VelmoraAppData::data_root(other)).text(); }, "", other + "/Merges"},
+        {"Merges inside", [&] { return V::merges_path_existing(VelmoraAppData::data_root(root)).text(); }, root + "/Merges", ""},
+        {"Datasets linked out", [&] { return V::datasets_kind_path(VelmoraAppData::data_root(other), "Velmora_Picks").text(); }, "",
          other + "/Datasets"},
-        {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(root, "Sqlite").text(); },
+        {"a datasets folder inside, not made by the lookup", [&] { return V::datasets_kind_path(VelmoraAppData::data_root(root), "Sqlite").text(); },
          root + "/Datasets/Sqlite", ""},
-        {"GravityProjects linked out", [&] { return V::gravityProject_path(other, "Real").text(); }, "",
+        {"GravityProjects linked out", [&] { return V::gravityProject_path(VelmoraAppData::data_root(other), "Real").text(); }, "",
          other + "/GravityProjects"},
-        {"a gravity project linked out", [&] { return V::gravityProject_path(root, "Out").text(); }, "",
+        {"a gravity project linked out", [&] { return V::gravityProject_path(VelmoraAppData::data_root(root), "Out").text(); }, "",
          root + "/GravityProjects/Out"},
-        {"a gravity project inside, not made", [&] { return V::gravityProject_path(root, "New").text(); },
+        {"a gravity project inside, not made", [&] { return V::gravityProject_path(VelmoraAppData::data_root(root), "New").text(); },
          root + "/GravityProjects/New", ""},
-        {"ScratchDisk linked out", [&] { return V::scratchDisk_path(other).text(); }, "", other + "/ScratchDisk"},
-        {"ScratchDisk inside, not made", [&] { return V::scratchDisk_path(root).text(); }, root + "/ScratchDisk", ""},
-        {"a merge entry linked out", [&] { return V::merge_file_path(root, "Good", Tarnwick::Hdr::DatasetConnections).text(); }, "",
+        {"ScratchDisk linked out", [&] { return V::scratchDisk_path(VelmoraAppData::data_root(other)).text(); }, "", other + "/ScratchDisk"},
+        {"ScratchDisk inside, not made", [&] { return V::scratchDisk_path(VelmoraAppData::data_root(root)).text(); }, root + "/ScratchDisk", ""},
+        {"a merge entry linked out", [&] { return V::merge_file_path(VelmoraAppData::data_root(root), "Good", Tarnwick::Hdr::DatasetConnections).text(); }, "",
          root + "/Merges/Good/" + Tarnwick::Hdr::DatasetConnections},
-        {"a merge entry inside", [&] { return V::merge_file_path(root, "Good", "MoveoutTrend").text(); },
+        {"a merge entry inside", [&] { return V::merge_file_path(VelmoraAppData::data_root(root), "Good", "MoveoutTrend").text(); },
          root + "/Merges/Good/MoveoutTrend", ""},
-        {"a merge entry of a merge linked out", [&] { return V::merge_file_path(root, "Evil", "MoveoutTrend").text(); }, "",
+        {"a merge entry of a merge linked out", [&] { return V::merge_file_path(VelmoraAppData::data_root(root), "Evil", "MoveoutTrend").text(); }, "",
          root + "/Merges/Evil"},
         {"an uphole survey linked out",
-         [&] { return std::string(V::uphole_exists(root, "Out") ? "exists" : ""); }, "",
+         [&] { return std::string(V::uphole_exists(VelmoraAppData::data_root(root), "Out") ? "exists" : ""); }, "",
          root + "/UpholeSurveys/Out"},
     };
     for (const Case& c : cases) {
@@ -857,12 +857,12 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
         }
     }
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(V::merge_exists(root, "Evil"));
-    EXPECT_FALSE(V::merge_exists(other, "M"));
-    EXPECT_FALSE(V::folder_make(root, V::root_path_of(root + "/Merges/Evil/Flows")));
-    EXPECT_FALSE(V::folder_make(root, V::root_path_of(root + "/Merges/Dangling")));
-    EXPECT_FALSE(V::folder_make(other, V::root_path_of(other + "/Merges/New")));
-    EXPECT_TRUE(V::folder_make(root, V::root_path_of(root + "/Merges/Good/AANS/In/Sub")));
+    EXPECT_FALSE(V::merge_exists(VelmoraAppData::data_root(root), "Evil"));
+    EXPECT_FALSE(V::merge_exists(VelmoraAppData::data_root(other), "M"));
+    EXPECT_FALSE(V::folder_make(VelmoraAppData::data_root(root), V::root_path_of(root + "/Merges/Evil/Flows")));
+    EXPECT_FALSE(V::folder_make(VelmoraAppData::data_root(root), V::root_path_of(root + "/Merges/Dangling")));
+    EXPECT_FALSE(V::folder_make(VelmoraAppData::data_root(other), V::root_path_of(other + "/Merges/New")));
+    EXPECT_TRUE(V::folder_make(VelmoraAppData::data_root(root), V::root_path_of(root + "/Merges/Good/AANS/In/Sub")));
     // The root as a record may spell it (through "..", a slash at the end):
     // the entries below it are checked all the same, whether the path was
     // grown from that spelling or from another. A root spelt through ".."
@@ -870,11 +870,11 @@ TEST(VelmoraAppDataFolders, LinksOutOfTheDataRootAreNotUsed)
     // merge is found below it either.
     for (const std::string& spelt : {base + "/Other/../Root", root + "/"}) {
         SCOPED_TRACE(spelt);
-        EXPECT_FALSE(V::merge_path_get(spelt, "Evil").valid());
-        EXPECT_FALSE(V::merge_file_path(spelt, "Good", Tarnwick::Hdr::DatasetConnections).valid());
-        EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Evil/Flows")));
-        EXPECT_FALSE(V::folder_make(spelt, V::root_path_of(root + "/Merges/Good/AANS/Out/Sub")));
-        EXPECT_EQ(V::merge_path_existing(spelt, "Good").valid(), spelt.back() == '/');
+        EXPECT_FALSE(V::merge_path_get(VelmoraAppData::data_root(spelt), "Evil").valid());
+        EXPECT_FALSE(V::merge_file_path(VelmoraAppData::data_root(spelt), "Good", Tarnwick::Hdr::DatasetConnections).valid());
+        EXPECT_FALSE(V::folder_make(VelmoraAppData::data_root(spelt), V::root_path_of(root + "/Merges/Evil/Flows")));
+        EXPECT_FALSE(V::folder_make(VelmoraAppData::data_root(spelt), V::root_path_of(root + "/Merges/Good/AANS/Out/Sub")));
+        EXPECT_EQ(V::merge_path_existing(VelmoraAppData::data_root(spelt), "Good").valid(), spelt.back() == '/');
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(QDir(q(outside)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -895,61 +895,61 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
     const std::string r = dir.path().toStdString();
 
     // The merge folders are named, never made by asking.
-    EXPECT_EQ(VelmoraAppData::merge_path_get(r, "Line 12").text(), r + "/Merges/Line 12");
-    EXPECT_EQ(VelmoraAppData::merge_flows_path_get(r, "Line 12").text(), r + "/Merges/Line 12/Flows");
-    EXPECT_EQ(VelmoraAppData::merge_aans_path_get(r, "M2", "model1").text(), r + "/Merges/M2/AANS/model1");
-    EXPECT_EQ(VelmoraAppData::merge_delayTime_path_get(r, "M2", "dt").text(), r + "/Merges/M2/DelayTime/dt");
-    EXPECT_EQ(VelmoraAppData::merge_vns_path_get(r, "M2", "v").text(), r + "/Merges/M2/VNS/v");
-    EXPECT_FALSE(VelmoraAppData::merge_path_existing(r, "Ghost").valid());
-    EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
-    EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "Ghost")->value_exists("Name"));
+    EXPECT_EQ(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(r), "Line 12").text(), r + "/Merges/Line 12");
+    EXPECT_EQ(VelmoraAppData::merge_flows_path_get(VelmoraAppData::data_root(r), "Line 12").text(), r + "/Merges/Line 12/Flows");
+    EXPECT_EQ(VelmoraAppData::merge_aans_path_get(VelmoraAppData::data_root(r), "M2", "model1").text(), r + "/Merges/M2/AANS/model1");
+    EXPECT_EQ(VelmoraAppData::merge_delayTime_path_get(VelmoraAppData::data_root(r), "M2", "dt").text(), r + "/Merges/M2/DelayTime/dt");
+    EXPECT_EQ(VelmoraAppData::merge_vns_path_get(VelmoraAppData::data_root(r), "M2", "v").text(), r + "/Merges/M2/VNS/v");
+    EXPECT_FALSE(VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(r), "Ghost").valid());
+    EXPECT_FALSE(VelmoraAppData::merge_exists(VelmoraAppData::data_root(r), "Ghost"));
+    EXPECT_FALSE(VelmoraAppData::merge_description_read(VelmoraAppData::data_root(r), "Ghost")->value_exists("Name"));
     EXPECT_FALSE(exists(r + "/Merges/Line 12"));
     EXPECT_FALSE(exists(r + "/Merges/M2"));
     EXPECT_FALSE(exists(r + "/Merges/Ghost"));
     // A writer makes the folder it writes into.
-    EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::merge_flows_path_get(r, "Line 12")));
+    EXPECT_TRUE(VelmoraAppData::folder_make(VelmoraAppData::data_root(r), VelmoraAppData::merge_flows_path_get(VelmoraAppData::data_root(r), "Line 12")));
     EXPECT_TRUE(isDir(r + "/Merges/Line 12/Flows"));
-    EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/Ghost")));
-    EXPECT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/M2")));
+    EXPECT_TRUE(VelmoraAppData::folder_make(VelmoraAppData::data_root(r), VelmoraAppData::root_path_of(r + "/Merges/Ghost")));
+    EXPECT_TRUE(VelmoraAppData::folder_make(VelmoraAppData::data_root(r), VelmoraAppData::root_path_of(r + "/Merges/M2")));
     // A folder without a description is no merge; why is told naming the
     // record (a folder in its place as well).
-    EXPECT_FALSE(VelmoraAppData::merge_exists(r, "Ghost"));
-    EXPECT_EQ(VelmoraAppData::merge_absence(r, "None"), "no merge \"None\" in " + r);
-    EXPECT_EQ(VelmoraAppData::merge_absence(r, "Ghost"),
+    EXPECT_FALSE(VelmoraAppData::merge_exists(VelmoraAppData::data_root(r), "Ghost"));
+    EXPECT_EQ(VelmoraAppData::merge_absence(VelmoraAppData::data_root(r), "None"), "no merge \"None\" in " + r);
+    EXPECT_EQ(VelmoraAppData::merge_absence(VelmoraAppData::data_root(r), "Ghost"),
               "the merge \"Ghost\" is not whole: its record " + r + "/Merges/Ghost/Description.file is missing");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Merges/M2/Description.file")));
-    EXPECT_EQ(VelmoraAppData::merge_absence(r, "M2"),
+    EXPECT_EQ(VelmoraAppData::merge_absence(VelmoraAppData::data_root(r), "M2"),
               "the merge \"M2\" is not whole: its record " + r + "/Merges/M2/Description.file is a folder");
     ASSERT_TRUE(QDir().rmdir(QString::fromStdString(r + "/Merges/M2/Description.file")));
-    EXPECT_EQ(VelmoraAppData::merge_list(r), (List{"Ghost", "Line 12", "M2"}));
+    EXPECT_EQ(VelmoraAppData::merge_list(VelmoraAppData::data_root(r)), (List{"Ghost", "Line 12", "M2"}));
     auto description = std::make_shared<DataStore>();
     description->value_set("Name", "Ghost");
     ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(r).child("Merges", "Ghost").child("Description.file"),
                                     description));
-    EXPECT_TRUE(VelmoraAppData::merge_exists(r, "Ghost"));
-    EXPECT_EQ(VelmoraAppData::merge_path_existing(r, "Ghost").text(), r + "/Merges/Ghost");
-    EXPECT_EQ(VelmoraAppData::merge_description_read(r, "Ghost")->value_get("Name", ""), "Ghost");
-    EXPECT_FALSE(VelmoraAppData::merge_description_read(r, "M2")->value_exists("Name"));
+    EXPECT_TRUE(VelmoraAppData::merge_exists(VelmoraAppData::data_root(r), "Ghost"));
+    EXPECT_EQ(VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(r), "Ghost").text(), r + "/Merges/Ghost");
+    EXPECT_EQ(VelmoraAppData::merge_description_read(VelmoraAppData::data_root(r), "Ghost")->value_get("Name", ""), "Ghost");
+    EXPECT_FALSE(VelmoraAppData::merge_description_read(VelmoraAppData::data_root(r), "M2")->value_exists("Name"));
 
     // Datasets: asking creates nothing.
-    EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
+    EXPECT_FALSE(VelmoraAppData::dataset_exists(VelmoraAppData::data_root(r), "D1"));
     EXPECT_FALSE(exists(r + "/Datasets"));
     EXPECT_FALSE(exists(r + "/Datasets/D1"));
-    EXPECT_EQ(VelmoraAppData::dataset_path_get(r, "D1").text(), r + "/Datasets/D1");
+    EXPECT_EQ(VelmoraAppData::dataset_path_get(VelmoraAppData::data_root(r), "D1").text(), r + "/Datasets/D1");
     EXPECT_TRUE(isDir(r + "/Datasets/D1"));
-    EXPECT_FALSE(VelmoraAppData::dataset_exists(r, "D1"));
+    EXPECT_FALSE(VelmoraAppData::dataset_exists(VelmoraAppData::data_root(r), "D1"));
     ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(r).child("Datasets", "D1").child("Description.file"),
                                     description));
-    EXPECT_TRUE(VelmoraAppData::dataset_exists(r, "D1"));
-    EXPECT_EQ(VelmoraAppData::dataset_description_read(r, "D1")->value_get("Name", ""), "Ghost");
+    EXPECT_TRUE(VelmoraAppData::dataset_exists(VelmoraAppData::data_root(r), "D1"));
+    EXPECT_EQ(VelmoraAppData::dataset_description_read(VelmoraAppData::data_root(r), "D1")->value_get("Name", ""), "Ghost");
 
     // Gravity projects: listing makes nothing; the first project makes the
     // folder.
-    EXPECT_TRUE(VelmoraAppData::gravityProject_list(r).empty());
+    EXPECT_TRUE(VelmoraAppData::gravityProject_list(VelmoraAppData::data_root(r)).empty());
     EXPECT_FALSE(exists(r + "/GravityProjects"));
-    EXPECT_EQ(VelmoraAppData::gravityProject_path_get(r, "g2").text(), r + "/GravityProjects/g2");
-    VelmoraAppData::gravityProject_path_get(r, "g1");
-    EXPECT_EQ(VelmoraAppData::gravityProject_list(r), (List{"g1", "g2"}));
+    EXPECT_EQ(VelmoraAppData::gravityProject_path_get(VelmoraAppData::data_root(r), "g2").text(), r + "/GravityProjects/g2");
+    VelmoraAppData::gravityProject_path_get(VelmoraAppData::data_root(r), "g1");
+    EXPECT_EQ(VelmoraAppData::gravityProject_list(VelmoraAppData::data_root(r)), (List{"g1", "g2"}));
 
     // Uphole surveys: listing and asking make nothing; the first survey
     // makes the folder.
@@ -957,19 +957,19 @@ TEST(VelmoraAppDataFolders, MergeDatasetProjectAndSurveyFolders)
         return QDir(QString::fromStdString(r)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     };
     const QStringList rootBefore = entries();
-    EXPECT_TRUE(VelmoraAppData::uphole_list(r).empty());
+    EXPECT_TRUE(VelmoraAppData::uphole_list(VelmoraAppData::data_root(r)).empty());
     testing::internal::CaptureStdout();
-    const bool before = VelmoraAppData::uphole_exists(r, "U1");
+    const bool before = VelmoraAppData::uphole_exists(VelmoraAppData::data_root(r), "U1");
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(before);
     EXPECT_EQ(entries(), rootBefore) << "listing leaves the root as it was";
-    EXPECT_EQ(VelmoraAppData::uphole_path_get(r, "U1").text(), r + "/UpholeSurveys/U1");
+    EXPECT_EQ(VelmoraAppData::uphole_path_get(VelmoraAppData::data_root(r), "U1").text(), r + "/UpholeSurveys/U1");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(VelmoraAppData::uphole_exists(r, "U1"));
+    EXPECT_TRUE(VelmoraAppData::uphole_exists(VelmoraAppData::data_root(r), "U1"));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(VelmoraAppData::uphole_list(r), List{"U1"});
+    EXPECT_EQ(VelmoraAppData::uphole_list(VelmoraAppData::data_root(r)), List{"U1"});
 
-    EXPECT_EQ(VelmoraAppData::path_subdir_create(r, "IPC").text(), r + "/IPC");
+    EXPECT_EQ(VelmoraAppData::path_subdir_create(VelmoraAppData::data_root(r), "IPC").text(), r + "/IPC");
     EXPECT_TRUE(isDir(r + "/IPC"));
 }
 
@@ -977,19 +977,19 @@ TEST(VelmoraAppDataFolders, MergeDatasetListFile)
 {
     QTemporaryDir dir;
     const std::string r = dir.path().toStdString();
-    const std::string file = VelmoraAppData::merge_datasets_path_get(r, "M").text();
+    const std::string file = VelmoraAppData::merge_datasets_path_get(VelmoraAppData::data_root(r), "M").text();
     EXPECT_EQ(file, r + "/Merges/M/Datasets.csv");
-    EXPECT_TRUE(VelmoraAppData::merge_datasets_read(r, "M").empty());
+    EXPECT_TRUE(VelmoraAppData::merge_datasets_read(VelmoraAppData::data_root(r), "M").empty());
     // The list is saved into a merge that is there, never into a new folder.
-    EXPECT_FALSE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}}));
+    EXPECT_FALSE(VelmoraAppData::merge_datasets_save(VelmoraAppData::data_root(r), "M", {{"A", "/roots/R"}}));
     EXPECT_FALSE(exists(r + "/Merges/M"));
-    ASSERT_TRUE(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/M")));
+    ASSERT_TRUE(VelmoraAppData::folder_make(VelmoraAppData::data_root(r), VelmoraAppData::root_path_of(r + "/Merges/M")));
 
-    ASSERT_TRUE(VelmoraAppData::merge_datasets_save(r, "M", {{"A", "/roots/R"}, {"B 2", "/roots/S"}}));
+    ASSERT_TRUE(VelmoraAppData::merge_datasets_save(VelmoraAppData::data_root(r), "M", {{"A", "/roots/R"}, {"B 2", "/roots/S"}}));
     EXPECT_EQ(readText(file), "A,/roots/R\nB 2,/roots/S\n");
 
     writeText(file, "  A ,\t/roots/R \r\n\nno comma\n,/only/root\nname,\nC,/roots/T,extra\n");
-    EXPECT_EQ(VelmoraAppData::merge_datasets_read(r, "M"), (Pairs{{"A", "/roots/R"}, {"C", "/roots/T"}}));
+    EXPECT_EQ(VelmoraAppData::merge_datasets_read(VelmoraAppData::data_root(r), "M"), (Pairs{{"A", "/roots/R"}, {"C", "/roots/T"}}));
 }
 
 TEST(VelmoraAppDataFolders, RefusedNamesGiveNoPathAndMakeNothing)
@@ -1008,18 +1008,18 @@ TEST(VelmoraAppDataChild, RefusesNames)
     const std::string r = dir.path().toStdString();
     using V = VelmoraAppData;
     const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>> getters = {
-        {"merge_path_get", [&](const std::string& n) { return V::merge_path_get(r, n).text(); }},
-        {"merge_path_existing", [&](const std::string& n) { return V::merge_path_existing(r, n).text(); }},
-        {"merge_flows_path_get", [&](const std::string& n) { return V::merge_flows_path_get(r, n).text(); }},
-        {"merge_datasets_path_get", [&](const std::string& n) { return V::merge_datasets_path_get(r, n).text(); }},
-        {"merge_aans_path_get merge", [&](const std::string& n) { return V::merge_aans_path_get(r, n, "m").text(); }},
-        {"merge_aans_path_get model", [&](const std::string& n) { return V::merge_aans_path_get(r, "M", n).text(); }},
-        {"merge_delayTime_path_get", [&](const std::string& n) { return V::merge_delayTime_path_get(r, "M", n).text(); }},
-        {"merge_vns_path_get", [&](const std::string& n) { return V::merge_vns_path_get(r, n, "m").text(); }},
-        {"dataset_path_get", [&](const std::string& n) { return V::dataset_path_get(r, n).text(); }},
-        {"gravityProject_path_get", [&](const std::string& n) { return V::gravityProject_path_get(r, n).text(); }},
-        {"uphole_path_get", [&](const std::string& n) { return V::uphole_path_get(r, n).text(); }},
-        {"path_subdir_create", [&](const std::string& n) { return V::path_subdir_create(r, n).text(); }},
+        {"merge_path_get", [&](const std::string& n) { return V::merge_path_get(VelmoraAppData::data_root(r), n).text(); }},
+        {"merge_path_existing", [&](const std::string& n) { return V::merge_path_existing(VelmoraAppData::data_root(r), n).text(); }},
+        {"merge_flows_path_get", [&](const std::string& n) { return V::merge_flows_path_get(VelmoraAppData::data_root(r), n).text(); }},
+        {"merge_datasets_path_get", [&](const std::string& n) { return V::merge_datasets_path_get(VelmoraAppData::data_root(r), n).text(); }},
+        {"merge_aans_path_get merge", [&](const std::string& n) { return V::merge_aans_path_get(VelmoraAppData::data_root(r), n, "m").text(); }},
+        {"merge_aans_path_get model", [&](const std::string& n) { return V::merge_aans_path_get(VelmoraAppData::data_root(r), "M", n).text(); }},
+        {"merge_delayTime_path_get", [&](const std::string& n) { return V::merge_delayTime_path_get(VelmoraAppData::data_root(r), "M", n).text(); }},
+        {"merge_vns_path_get", [&](const std::string& n) { return V::merge_vns_path_get(VelmoraAppData::data_root(r), n, "m").text(); }},
+        {"dataset_path_get", [&](const std::string& n) { return V::dataset_path_get(VelmoraAppData::data_root(r), n).text(); }},
+        {"gravityProject_path_get", [&](const std::string& n) { return V::gravityProject_path_get(VelmoraAppData::data_root(r), n).text(); }},
+        {"uphole_path_get", [&](const std::string& n) { return V::uphole_path_get(VelmoraAppData::data_root(r), n).text(); }},
+        {"path_subdir_create", [&](const std::string& n) { return V::path_subdir_create(VelmoraAppData::data_root(r), n).text(); }},
         {"subdir_path_get", [&](const std::string& n) { return app().subdir_path_get(n).text(); }},
         {"stream_path_get", [&](const std::string& n) { return app().stream_path_get(n).text(); }},
     };
@@ -1036,24 +1036,24 @@ TEST(VelmoraAppDataChild, RefusesNames)
         }
     }
     // The operations built on the getters fail without touching anything.
-    EXPECT_FALSE(V::merge_exists(r, ".."));
-    EXPECT_FALSE(V::merge_datasets_save(r, "a/b", {{"A", "R"}}));
-    EXPECT_TRUE(V::merge_datasets_read(r, "..").empty());
-    EXPECT_FALSE(V::merge_description_read(r, "/")->value_exists("Path"));
-    EXPECT_FALSE(V::dataset_exists(r, ".."));
-    EXPECT_FALSE(V::dataset_description_read(r, "..")->value_exists("Path"));
-    EXPECT_FALSE(V::uphole_exists(r, "a/b"));
+    EXPECT_FALSE(V::merge_exists(VelmoraAppData::data_root(r), ".."));
+    EXPECT_FALSE(V::merge_datasets_save(VelmoraAppData::data_root(r), "a/b", {{"A", "R"}}));
+    EXPECT_TRUE(V::merge_datasets_read(VelmoraAppData::data_root(r), "..").empty());
+    EXPECT_FALSE(V::merge_description_read(VelmoraAppData::data_root(r), "/")->value_exists("Path"));
+    EXPECT_FALSE(V::dataset_exists(VelmoraAppData::data_root(r), ".."));
+    EXPECT_FALSE(V::dataset_description_read(VelmoraAppData::data_root(r), "..")->value_exists("Path"));
+    EXPECT_FALSE(V::uphole_exists(VelmoraAppData::data_root(r), "a/b"));
     // An empty root or base folder would put the folders at the top of the disk.
-    EXPECT_FALSE(V::merges_path_get("").valid());
-    EXPECT_FALSE(V::merge_path_get("", "M").valid());
-    EXPECT_EQ(V::path_subdir_create("", "IPC").text(), "");
+    EXPECT_FALSE(V::merges_path_get(VelmoraAppData::data_root("")).valid());
+    EXPECT_FALSE(V::merge_path_get(VelmoraAppData::data_root(""), "M").valid());
+    EXPECT_EQ(V::path_subdir_create(VelmoraAppData::data_root(""), "IPC").text(), "");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("MESSAGE: Refused merge name for a path: \"a\\x00b\""), std::string::npos) << out;
 
     // A name is refused before any folder is made for it.
     const QStringList made = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
-    EXPECT_FALSE(exists(app().velmoraPath() + "/a")) << "a refused name reached the current root";
+    EXPECT_FALSE(exists(app().velmoraPath().text() + "/a")) << "a refused name reached the current root";
 }
 
 // ---- folders and files below the current root ----------------------------------------------
@@ -1077,7 +1077,7 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
     EXPECT_EQ(VelmoraAppData::month_folder_name(std::mktime(&next)), "January_2027");
 
     const std::string month = VelmoraAppData::month_folder_name(std::time(nullptr));
-    const std::string root = app().velmoraPath();
+    const std::string root = app().velmoraPath().text();
     EXPECT_EQ(app().jobFiles_path_get().text(), root + "/JobFiles/" + month);
     EXPECT_EQ(app().jobDetails_path_get().text(), root + "/JobDetails/" + month);
     EXPECT_TRUE(isDir(root + "/JobFiles/" + month));
@@ -1110,7 +1110,7 @@ TEST(VelmoraAppDataFolders, MonthFoldersUseEnglishNamesAndChangeWithTheMonth)
 
 TEST(VelmoraAppDataFolders, ScratchFoldersTakeTheFirstFreeNumber)
 {
-    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    const std::string scratch = app().velmoraPath().text() + "/ScratchDisk";
     fs().dir_remove(VelmoraAppData::root_path_of(scratch));
     QDir().mkpath(q(scratch + "/temp_1000"));
     QDir().mkpath(q(scratch + "/temp_1001"));
@@ -1127,7 +1127,7 @@ TEST(VelmoraAppDataFolders, NoScratchFolderBelowAScratchDiskThatLeadsOut)
 {
     // The scratch folders' place leads out of the root: no scratch folder is
     // handed out, and none is made anywhere (the top of the disk included).
-    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    const std::string scratch = app().velmoraPath().text() + "/ScratchDisk";
     fs().dir_remove(VelmoraAppData::root_path_of(scratch));
     // In the test's home, beside the data root (a temporary folder lies in it).
     const QString outside = q(Tarnwick::Test::testHome() + "/scratch_outside");
@@ -1146,7 +1146,7 @@ TEST(VelmoraAppDataFolders, NoScratchFolderBelowAScratchDiskThatLeadsOut)
 TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
 {
     const std::string home = Tarnwick::Test::testHome();
-    const std::string scratch = app().velmoraPath() + "/ScratchDisk";
+    const std::string scratch = app().velmoraPath().text() + "/ScratchDisk";
     fs().dir_remove(VelmoraAppData::root_path_of(scratch));
     const std::string go = home + "/scratch.start";
     QDir(q(go)).removeRecursively();
@@ -1174,7 +1174,7 @@ TEST(VelmoraAppDataFolders, TwoProcessesNeverShareAScratchFolder)
 TEST(VelmoraAppDataFolders, SavedSqlCommands)
 {
     const std::string file = app().sqlCommands_path().text();
-    EXPECT_EQ(file, app().velmoraPath() + "/sql_commands.txt");
+    EXPECT_EQ(file, app().velmoraPath().text() + "/sql_commands.txt");
     QFile::remove(q(file));
     EXPECT_TRUE(app().sqlCommands_load().empty());
 
@@ -1251,7 +1251,7 @@ TEST(VelmoraAppDataFolders, DamagedPickerControlsReadAsEmpty)
 
 TEST(VelmoraAppDataFiles, SharedLineSegment)
 {
-    const std::string file = app().velmoraPath() + "/line.temp";
+    const std::string file = app().velmoraPath().text() + "/line.temp";
     QFile::remove(q(file));
     auto line = app().lineTemp_load();
     EXPECT_FALSE(exists(file)) << "reading the default stores nothing";
@@ -1275,7 +1275,7 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     const std::string folder = r + "/UpholeSurveys/South";
 
     testing::internal::CaptureStdout();
-    auto fresh = VelmoraAppData::uphole_read(r, "South");
+    auto fresh = VelmoraAppData::uphole_read(VelmoraAppData::data_root(r), "South");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(fresh->count(), 0);
     EXPECT_TRUE(isDir(folder));
@@ -1325,8 +1325,8 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
         EXPECT_EQ(b->m_record->tree_get("CompMethod1")->value_get("Range", ""), "42");
     };
     testing::internal::CaptureStdout();
-    auto fromData = VelmoraAppData::uphole_read(r, "South");
-    auto fromFolder = std::make_shared<UpholeSurvey>(r, "South");
+    auto fromData = VelmoraAppData::uphole_read(VelmoraAppData::data_root(r), "South");
+    auto fromFolder = std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(r), "South");
     testing::internal::GetCapturedStdout();
     check(*fromData);
     check(*fromFolder);
@@ -1338,7 +1338,7 @@ TEST(VelmoraAppDataFiles, UpholeSurveysFromTheirFolderOrTheirDataFile)
     VELMORA_SETUP(fromData->save());
     EXPECT_EQ(fs().buffer_read_file(VelmoraAppData::root_path_of(folder).child("data"))->length(), data->length());
     testing::internal::CaptureStdout();
-    check(*VelmoraAppData::uphole_read(r, "South"));
+    check(*VelmoraAppData::uphole_read(VelmoraAppData::data_root(r), "South"));
     testing::internal::GetCapturedStdout();
 }
 

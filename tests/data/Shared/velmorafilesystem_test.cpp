@@ -328,7 +328,7 @@ TEST_F(VelmoraFileSystemTest, ARefusalNotedForAPathIsItsReasonUntilItIsWrittenOr
 // files, a folder already there and the user's own places stay free.
 TEST_F(VelmoraFileSystemTest, WritesOutsideTheDeclaredPlacesOfADataRootAreRefused)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const auto at = [&](const std::string& name) { return VelmoraAppData::root_path_of(root + "/" + name); };
     ASSERT_TRUE(fs().dir_create(at("Merges/Guard/Kept")));
     ASSERT_TRUE(fs().buffer_save_file(at("Merges/Guard/Model"), bufferOf("01"), true));
@@ -2580,13 +2580,13 @@ TEST_F(VelmoraFileSystemTest, ANameInAnotherUnicodeFormIsTheSameName)
 // the windows' "name taken" check sees it.
 TEST(VelmoraAppData, AMergeNameInAnotherUnicodeFormIsTaken)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const std::string merge = root + "/Merges/" + kDecomposed;
     makeFile(merge + "/Description.file", "merge");
-    EXPECT_TRUE(VelmoraAppData::merge_name_taken(root, kDecomposed));
-    EXPECT_TRUE(VelmoraAppData::merge_name_taken(root, kComposed));
-    EXPECT_FALSE(VelmoraAppData::merge_name_taken(root, "Cafe"));
+    EXPECT_TRUE(VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(root), kDecomposed));
+    EXPECT_TRUE(VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(root), kComposed));
+    EXPECT_FALSE(VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(root), "Cafe"));
     // The stored merge still opens under its own name.
-    EXPECT_TRUE(VelmoraAppData::merge_exists(root, kDecomposed));
+    EXPECT_TRUE(VelmoraAppData::merge_exists(VelmoraAppData::data_root(root), kDecomposed));
     QDir(QString::fromStdString(merge)).removeRecursively();
 }

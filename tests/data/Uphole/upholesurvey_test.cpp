@@ -175,7 +175,7 @@ TEST(UpholeSurvey, AddsSelectsAndBoundsLocations)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(root, "North"); });
+    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), "North"); });
     const std::string folder = root + "/UpholeSurveys/North";
 
     survey->select_nearest(0.0, 0.0);
@@ -209,7 +209,7 @@ TEST(UpholeSurvey, AddsSelectsAndBoundsLocations)
     survey->locations_clear();
     EXPECT_EQ(survey->count(), 0);
     EXPECT_EQ(survey->selected(), b);
-    EXPECT_EQ(quietly([&] { return std::make_shared<UpholeSurvey>(root, "North"); })->count(), 0);
+    EXPECT_EQ(quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), "North"); })->count(), 0);
 }
 
 // ---- times and velocities ------------------------------------------------------------
@@ -297,7 +297,7 @@ TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
 {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
-    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
+    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), "S"); });
     auto three = survey->location_add(1.0, 2.0, 0.0, "Three", "");
     three->time_add(10.0, 5.0, 5.0);
     three->time_add(30.0, 15.0, 15.0);
@@ -347,8 +347,8 @@ TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
         EXPECT_EQ(Tarnwick::Test::bytesToHex(bytes->data() + at[0] - 13, 13), "49 C7 0C 00 01 00 00 00 53 02 00 00 00");
         EXPECT_EQ(bytes->data()[bytes->length() - 1], 0);
     }
-    for (const auto& reopened : {quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); }),
-                                 quietly([&] { return VelmoraAppData::uphole_read(root, "S"); })}) {
+    for (const auto& reopened : {quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), "S"); }),
+                                 quietly([&] { return VelmoraAppData::uphole_read(VelmoraAppData::data_root(root), "S"); })}) {
         ASSERT_EQ(reopened->count(), 2);
         const auto l = reopened->location_get(0);
         EXPECT_FALSE(l->m_method1Depth);
@@ -365,7 +365,7 @@ TEST(UpholeLocationFunctions, CompMethod1IsStoredAndSurvivesReopening)
 TEST(UpholeSurveyBlend, BlendsTheVelocityOfTheUpholesAnywhere)
 {
     QTemporaryDir dir;
-    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(dir.path().toStdString(), "Blend"); });
+    auto survey = quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(dir.path().toStdString()), "Blend"); });
     survey->m_locations = {
         linear(0.0, 0.0, {5.0, 12.0, 20.0, 40.0}),
         linear(800.0, 300.0, {2.0, 9.0, 25.0, 31.0, 40.0}),
@@ -507,7 +507,7 @@ namespace {
 struct ReaderFixture {
     QTemporaryDir dir;
     std::string root = dir.path().toStdString();
-    std::shared_ptr<UpholeSurvey> survey = quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
+    std::shared_ptr<UpholeSurvey> survey = quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), "S"); });
 
     std::string write(const std::string& name, const Strings& lines)
     {
@@ -517,7 +517,7 @@ struct ReaderFixture {
     }
     std::shared_ptr<UpholeSurvey> reopen()
     {
-        return quietly([&] { return std::make_shared<UpholeSurvey>(root, "S"); });
+        return quietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(root), "S"); });
     }
     bool saved()
     {

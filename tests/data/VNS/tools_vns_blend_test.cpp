@@ -7,6 +7,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Uphole/upholesurvey.h"
 
 #include "tests/data/VNS/vns_testing.h"
@@ -125,7 +126,7 @@ TEST(ToolsVnsBlend, NothingWithoutSurfaceWaveInputs)
 TEST(ToolsVnsBlend, UpholeBlendRewritesAtLeastTwoNodes)
 {
     QTemporaryDir dir;
-    auto survey = vnsQuietly([&] { return std::make_shared<UpholeSurvey>(dir.path().toStdString(), "Survey"); });
+    auto survey = vnsQuietly([&] { return std::make_shared<UpholeSurvey>(VelmoraAppData::data_root(dir.path().toStdString()), "Survey"); });
     auto l = std::make_shared<UpholeSurvey_Location>(1100.0, 2100.0, 0.0, "U1", "UpholeType_DepthVint");
     l->vint_add(0.0, 4000.0);
     l->vint_add(500.0, 4000.0);

@@ -61,7 +61,7 @@ struct Panel {
     std::unique_ptr<AANS_AnalysisWidget> w = std::make_unique<AANS_AnalysisWidget>(f.m_merge, model);
 };
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 std::string mpiFile() { return root() + "/dovrik_mpi.data"; }
 
 QCheckBox* check(QWidget* w, const QString& text)

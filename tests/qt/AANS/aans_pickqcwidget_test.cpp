@@ -301,7 +301,7 @@ TEST(AANS_PickQCWidget, SelectionsFollowTheMergeAndItsOrder)
 // outside the model is shown without ending the process.
 TEST(AANS_PickQCWidget, UniformSurveyAndModelAgree)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     AansSurvey survey = AansSurvey::halfSpace(2000.0);
     survey.line.merge = "QcLine";
     survey.line.dataset = "QcLineData";

@@ -67,7 +67,7 @@ inline std::map<std::string, std::string> runWithRefusedModelName(const std::fun
     SCOPED_TRACE(std::string("\"") + c.name + "\"" + (c.atFinish ? " at Finish" : ""));
     ScriptedAskScope scope;
     LaunchRecorder launches;
-    const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+    const std::string mpiFile = VelmoraAppData::instance().velmoraPath().text() + "/dovrik_mpi.data";
     VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile));
     auto edit = [](QWizard* w, const std::string& key) { return w->findChild<QLineEdit*>(QString::fromStdString(key)); };
     auto mpi = [](QWizard* w) { return radio(w, "Distributed via MPI - standard approach"); };
@@ -123,7 +123,7 @@ inline void expectNumberRefused(const std::function<void()>& open, const Refused
     SCOPED_TRACE(std::string(c.key) + " \"" + c.text + "\"" + (c.atFinish ? " at Finish" : ""));
     ScriptedAskScope scope;
     LaunchRecorder launches;
-    const std::string mpiFile = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+    const std::string mpiFile = VelmoraAppData::instance().velmoraPath().text() + "/dovrik_mpi.data";
     VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(mpiFile));
     auto edit = [&c](QWizard* w) { return w->findChild<QLineEdit*>(QString::fromLatin1(c.key)); };
     auto keptAndSaid = [&](QWizard* w) {

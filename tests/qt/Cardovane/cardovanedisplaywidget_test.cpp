@@ -102,7 +102,7 @@ struct PickerFixture {
 
 TEST(CardovaneDisplayWidget, BuildsItsPanelsAndWritesTheOptionsRecordBesideTheStreamsFolder)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     fs().file_remove(VelmoraAppData::root_path_of(root + "/CardovaneGuiOptions.bin"));
     fs().dir_remove(VelmoraAppData::root_path_of(root + "/Streams"));
     PickerFixture f;
@@ -246,7 +246,7 @@ TEST(CardovaneDisplayWidget, AnEmptyShotTableLoadsAndReportsNothing)
 
 TEST(CardovaneDisplayWidget, BatchRequestsCarryTheStreamGroupingAndProject)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const std::string mpiFile = root + "/dovrik_mpi.data";
     LaunchRecorder standIn;
     PickerFixture f;

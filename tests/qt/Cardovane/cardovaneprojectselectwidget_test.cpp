@@ -224,7 +224,7 @@ struct ImportFixture {
         MergeBuilder_SeismicDataset builder;
         builder.add_cardovane_project(project.m_shotTable, project.m_stationTable, home.path(), "North.Survey", "V1",
                                       project.order(), project.m_num_traces);
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         const std::string name = "import" + std::to_string(reinterpret_cast<uintptr_t>(this) % 100000);
         builder.build(name, root, 10.0, "Meters");
         testing::internal::GetCapturedStdout();

@@ -248,7 +248,7 @@ TEST(CardovaneTomographyWidget, TestMpiWritesTheRecordAndTellsThatNoRunIsAvailab
         SCOPED_TRACE(unwritable ? "root not writable" : "written");
         std::unique_ptr<UnwritableRootScope> root;
         if (unwritable) root = std::make_unique<UnwritableRootScope>();
-        const std::string file = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+        const std::string file = VelmoraAppData::instance().velmoraPath().text() + "/dovrik_mpi.data";
         fs().file_remove(VelmoraAppData::root_path_of(file));
         f.scope.ask->said.clear();
         testing::internal::CaptureStdout();

@@ -68,7 +68,7 @@ TEST(CardovaneImportWidget, ListsDottedProjectsAndChecksEachRow)
     // A trace table whose first line has five fields is not one the window reads.
     SiblingProject wide(home.path(), "Wide.x", "V1");
     writeLines(wide.traceCsvPath(), {"info,Trace,24,6,extra"});
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Merges/Dune")));
 
     // Picks: every dotted folder, sorted ignoring case; seismic: only those
@@ -132,7 +132,7 @@ TEST(CardovaneImportWidget, LaunchStartsOneJobPerTickedValidRowHalfASecondApart)
     for (const char* name : {"North.1", "South.2", "East.3", "West.4"}) home.project(name);
     home.project("Bad.5");
     writeLines(SiblingProject(home.path(), "Bad.5", "V1").traceCsvPath(), {"nonsense"});
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     LaunchRecorder standIn;
     for (const auto& [method, className, seismic] :
          {std::tuple{"DatasetMethod_KRV", "CardovaneDirectImport_Picks", "0"},

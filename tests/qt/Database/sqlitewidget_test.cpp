@@ -32,7 +32,7 @@ namespace {
 
 std::string database()
 {
-    const std::string file = VelmoraAppData::instance().velmoraPath() + "/browse.db";
+    const std::string file = VelmoraAppData::instance().velmoraPath().text() + "/browse.db";
     SqliteShared& sql = SqliteShared::instance();
     sql.runStatement(file, "DROP TABLE IF EXISTS Wells");
     sql.runStatement(file, "DROP TABLE IF EXISTS \"odd name\"");
@@ -96,7 +96,7 @@ TEST(SqliteWidget, TabsReadableOnLargeAndSmallScreens)
 TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
 {
     const std::string file = database();
-    const std::string other = VelmoraAppData::instance().velmoraPath() + "/other.db";
+    const std::string other = VelmoraAppData::instance().velmoraPath().text() + "/other.db";
     testing::internal::CaptureStdout();
     SqliteWidget w(file, "Wells", false);
     testing::internal::GetCapturedStdout();

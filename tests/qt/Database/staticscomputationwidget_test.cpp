@@ -111,7 +111,7 @@ TEST(StaticsComputationWidget, ATieToAStoredFieldThatIsGoneRunsNothing)
     // The merge's data root is the one the panel lists first.
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> roots = app.pathList_get();
-    ASSERT_TRUE(app.pathList_set({f.merge->projectPath(), app.velmoraPath()}));
+    ASSERT_TRUE(app.pathList_set({f.merge->projectPath(), app.velmoraPath().text()}));
     struct Restore {
         std::vector<std::string> roots;
         ~Restore() { static_cast<void>(VelmoraAppData::instance().pathList_set(roots)); }

@@ -47,7 +47,7 @@ inline std::shared_ptr<Table> surveyTable(const std::string& kind, const Points&
 inline std::shared_ptr<Program_Merge> geometryMerge(const std::string& name, const Points& shots, const Points& stations,
                                                     const std::string& order)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     Program_Merge(name, root, surveyTable("Shot", shots, 1000), surveyTable("Station", stations, 2000));
     auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
     merge->m_order = order;

@@ -25,7 +25,7 @@ std::shared_ptr<Program_Merge> pointMerge(const std::string& name, const std::ve
                                           const std::vector<std::pair<double, double>>& stations, const char* units,
                                           int killedShotRow = -1)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     auto s = squarePoints("Shot", 1000, shots);
     if (killedShotRow >= 0) s->putInt32(killedShotRow, s->column_index(Hdr::Killed, -1), 1);
     testing::internal::CaptureStdout();

@@ -53,7 +53,7 @@ void setColumn(Table& t, const std::string& name, double value)
 // at elevation 0, 300 above the refractor; the middle shot is killed.
 TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     SyntheticLine line;
     line.stations = 12;
     line.shots = 3;
@@ -215,7 +215,7 @@ TEST(SyntheticGLI, ALinkAtTheFileLeadingOutOfTheRootIsNotWrittenThrough)
     const auto before = folderBytes(outside.path().toStdString());
     // The data root known as the program knows its roots.
     struct Roots {
-        Roots() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath()}); }
+        Roots() { VelmoraFileSystem::instance().data_roots_set({VelmoraAppData::instance().velmoraPath().text()}); }
         ~Roots() { VelmoraFileSystem::instance().data_roots_set({}); }
     } roots;
     ModalAnswers answers;

@@ -1060,7 +1060,7 @@ std::shared_ptr<Table> pointTable(const char* name, const std::vector<Point>& po
 // 21..23; the square (0,0)-(500,500) holds shots 1, 3 and station 21.
 std::shared_ptr<Program_Merge> navigationMerge(const std::string& name, bool withPolygon)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     Program_Merge(name, root,
                   pointTable("Shot", {{1, 10.0004, 7, 100, 100},
                                       {2, 10.0001, 3, 900, 900},
@@ -1274,7 +1274,7 @@ TEST(GatherNavigationWidget, TooFewRowsOrNoSourceGiveNoList)
     none.handleCellClicked(0, 0);
     EXPECT_EQ(changed.count(), 0);
 
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     Program_Merge("NavSingle", root, pointTable("Shot", {{1, 1, 1, 0, 0}}),
                   pointTable("Station", {{21, 1, 1, 0, 0}, {22, 1, 2, 0, 0}}));
     GatherNavigationWidget single(std::make_shared<Program_Merge>("NavSingle", root, false, -9999), "Shot");

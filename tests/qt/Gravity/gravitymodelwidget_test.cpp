@@ -338,7 +338,7 @@ TEST(GravityModelWidget, ModelImportOfAnotherKindOrAMissingModelOnlySavesTheHist
 {
     Window win;
     GravityModelWidget& w = *win.w;
-    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath());
+    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath().text());
     const QString merge = QString::fromStdString(win.project->m_name) + "_merge";
     for (const char* kind : {"AANS/a1", "VNS/v1"}) {
         QDir().mkpath(root + "/Merges/" + merge + "/" + kind);
@@ -387,7 +387,7 @@ TEST(GravityModelWidget, InversionTestStartsTheJobWithItsRecord)
     const auto launches = standIn.take(1);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].arguments, std::vector<std::string>{"SingleCPU"});
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const auto record = launches[0].record;
     ASSERT_TRUE(record);
     const std::vector<std::pair<std::string, std::string>> expected{

@@ -249,7 +249,7 @@ TEST(GravityProjectSelection, ProjectListFollowsTheDataRoot)
 {
     const auto saved = VelmoraAppData::instance().pathList_get();
     QTemporaryDir other;
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, other.path().toStdString()}));
     const auto project = newGravityProject("Sel");
     GravityWidget_SelectProject panel;
@@ -292,7 +292,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
 {
     ScriptedAskScope scope;
     const auto saved = VelmoraAppData::instance().pathList_get();
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, root + "/missing_root"}));
     GravityProjectWindow window;
     EXPECT_EQ(window.windowTitle(), "Gravity projects");
@@ -308,7 +308,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
         });
         silent([&] { window.new_project(); });
     };
-    const auto projects = [&] { return VelmoraAppData::gravityProject_list(root); };
+    const auto projects = [&] { return VelmoraAppData::gravityProject_list(VelmoraAppData::data_root(root)); };
     const size_t before = projects().size();
     create("NoRoot", false);
     create("bad:name", true);

@@ -729,7 +729,7 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
     // Job files as the launcher leaves them in this user's data root, and
     // files the view must not show.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     ASSERT_TRUE(IPC::isKnownDataRoot(root));
     const RootPath month = VelmoraAppData::instance().jobFiles_path_get();
     const std::string summary = month.child("SegyImportHDF5_01_02_03_04.txt").text();
@@ -833,7 +833,7 @@ TEST(JobMonitorWidget, FinishedJobsShowTheirCommentsAndOfferTheirSummary)
 // user's data roots (the message names any folder it likes) are left alone.
 TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     // The tests' temporary folders lie in the data root: this one does not.
     QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_elsewhere_XXXXXX");
     const std::string inRoot = root + "/SweepTest", elsewhere = outside.path().toStdString();
@@ -888,7 +888,7 @@ TEST(JobMonitorWidget, AFailedJobsLeftoverTemporariesAreSwept)
 // the id of the user's job; the user's job keeps its row and its outcome.
 TEST(JobMonitorWidget, OtherPeoplesJobsAreNotListedNorSwept)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const std::string here = QHostInfo::localHostName().toStdString();
     QTemporaryDir theirs(QString::fromStdString(systemTempPath()) + "/velmora_theirs_XXXXXX");
     const std::string theirRoot = theirs.path().toStdString();
@@ -984,7 +984,7 @@ TEST(JobMonitorWidget, OtherPeoplesJobsAreNotListedNorSwept)
 TEST(JobMonitorWidget, TheDataRootsRecentJobsAreListedFromTheirSummaries)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const RootPath month = VelmoraAppData::instance().jobFiles_path_get();
     QTemporaryDir otherRoot;
     const std::string other = otherRoot.path().toStdString();

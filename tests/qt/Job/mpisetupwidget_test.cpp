@@ -39,7 +39,7 @@ namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 // The line that begins with `prefix`; empty when none does.
 std::string lineStarting(const std::vector<std::string>& lines, const std::string& prefix)

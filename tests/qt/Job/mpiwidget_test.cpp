@@ -24,7 +24,7 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-QString jobs() { return QString::fromStdString(VelmoraAppData::instance().velmoraPath() + "/Jobs"); }
+QString jobs() { return QString::fromStdString(VelmoraAppData::instance().velmoraPath().text() + "/Jobs"); }
 
 void write(const QString& path, const QByteArray& bytes)
 {

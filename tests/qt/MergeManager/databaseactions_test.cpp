@@ -711,7 +711,7 @@ TEST(DatabaseActions, AnExportAmongTheProgramsOwnFilesIsRefusedOnItsField)
 {
     SmallMerge merge(2, 2);
     QWidget window;
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     QTemporaryDir outside;
     const std::string away = outside.path().toStdString();
     ASSERT_TRUE(QFile::link(QString::fromStdString(root + "/Merges"), QString::fromStdString(away + "/merges")));

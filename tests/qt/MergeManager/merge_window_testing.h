@@ -61,7 +61,7 @@ inline std::shared_ptr<Table> squarePoints(const char* name, int32_t firstID,
 inline std::shared_ptr<Program_Merge> squareMerge(const std::string& name, bool withPolygon = true,
                                                   const std::function<void(Table& shots, Table& stations)>& shape = {})
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const auto shots = squarePoints("Shot", 1000, {{100, 100}, {400, 400}, {800, 100}, {900, 900}});
     const auto stations = squarePoints("Station", 2000, {{250, 250}, {1200, 300}, {700, 700}, {300, 1400}});
     if (shape) shape(*shots, *stations);

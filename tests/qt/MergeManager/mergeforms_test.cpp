@@ -128,7 +128,7 @@ TEST(MergeForms, GridFormsTakeTheBinAsTypedAndKeepTheGridOnRefusal)
     EXPECT_EQ(gridModified.count(), 2);
 
     // A rejected corner file and a survey without live points keep the grid.
-    const std::string bad = VelmoraAppData::instance().velmoraPath() + "/bad_grid.csv";
+    const std::string bad = VelmoraAppData::instance().velmoraPath().text() + "/bad_grid.csv";
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(bad), {"1,2,3", "4,5,6", "7,8,9"}));
     for (auto t : {merge->shot_table(), merge->station_table()}) ASSERT_TRUE(Tarnwick::Test::flagsSet(*merge, t, Hdr::Killed, 1));

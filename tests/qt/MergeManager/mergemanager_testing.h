@@ -28,7 +28,7 @@
 
 namespace Tarnwick::Test {
 
-inline std::string dataRoot() { return VelmoraAppData::instance().velmoraPath(); }
+inline std::string dataRoot() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 inline std::shared_ptr<DataStore> mergeRecord(const std::string& merge, const std::string& root)
 {

@@ -112,7 +112,7 @@ public:
                        const std::function<void(Table& shots, Table& stations)>& shape = {})
         : m_name(name)
     {
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         {
             const auto shots = pointTable("Shot", 1000, 2);
             const auto stations = pointTable("Station", 2000, 3);
@@ -132,7 +132,7 @@ public:
         VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/id_1.connection"), c));
         m_merge = std::make_shared<Program_Merge>(name, root, false, -9999);
     }
-    std::string folder() const { return VelmoraAppData::instance().velmoraPath() + "/Merges/" + m_name; }
+    std::string folder() const { return VelmoraAppData::instance().velmoraPath().text() + "/Merges/" + m_name; }
     std::vector<std::string> history()
     {
         std::vector<std::string> lines;

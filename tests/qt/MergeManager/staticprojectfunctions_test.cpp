@@ -405,7 +405,7 @@ TEST(PickExports, SelectedColumnsGiveTheKnownFile)
         for (int32_t t = 0; t < 2; ++t) g->getTrace(t, false)->setFlag("PickModified", true);
         VELMORA_SETUP(m.m_merge->gather_picks_save(g, "Pick_User", false));
     }
-    const std::string out = VelmoraAppData::instance().velmoraPath() + "/export.csv";
+    const std::string out = VelmoraAppData::instance().velmoraPath().text() + "/export.csv";
     ASSERT_TRUE(
         StaticProjectFunctions::selectcol_write(m.m_merge, out, {"Pick_User"}, {"ShotID"}, {"Easting", "StationID"}));
     EXPECT_EQ(fileText(out),
@@ -433,7 +433,7 @@ TEST(PickExports, SelectedColumnsGiveTheKnownFile)
     // followed: the export fails and nothing is written where it leads.
     QTemporaryDir outside(QString::fromStdString(Tarnwick::Test::systemTempPath()) + "/velmora_outside_XXXXXX");
     ASSERT_TRUE(outside.isValid());
-    const std::string linked = VelmoraAppData::instance().velmoraPath() + "/ExportLink";
+    const std::string linked = VelmoraAppData::instance().velmoraPath().text() + "/ExportLink";
     ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(linked)));
     EXPECT_FALSE(StaticProjectFunctions::selectcol_write(m.m_merge, linked + "/export.csv", {"Pick_User"}, {}, {}));
     EXPECT_TRUE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
@@ -447,7 +447,7 @@ TEST(PickExports, SelectedColumnsThroughTheDialogAndAnUnreadableGather)
         const auto row = static_cast<uint64_t>(shots.addRow());
         shots.putInt32(row, shots.column_index("ShotID", -1), 1005);
     });
-    const std::string out = VelmoraAppData::instance().velmoraPath() + "/dialog.csv";
+    const std::string out = VelmoraAppData::instance().velmoraPath().text() + "/dialog.csv";
     Tarnwick::Test::Reports reports;
     testing::internal::CaptureStdout();
     whenDialog([&](WidgetDialog* d) {

@@ -73,7 +73,7 @@ const std::vector<Row> kRows = {
     {"LCGlobalBasemap", "GlobalBasemapWidget", "Multiple project basemap viewer", false},
 };
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 // The merge manager opens only a merge that is there.
 void merge_create(const std::string& name)

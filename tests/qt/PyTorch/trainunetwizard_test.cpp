@@ -59,7 +59,7 @@ struct MergeRoot {
         VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(
             VelmoraAppData::root_path_of(folder + "/MoveoutTrend"), buffer, true));
         saved = VelmoraAppData::instance().pathList_get();
-        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath()}));
+        EXPECT_TRUE(VelmoraAppData::instance().pathList_set({root, VelmoraAppData::instance().velmoraPath().text()}));
     }
     ~MergeRoot() { EXPECT_TRUE(VelmoraAppData::instance().pathList_set(saved)); }
     QTemporaryDir dir;
@@ -266,7 +266,7 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
     }
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::vector<std::string> saved = app.pathList_get();
-    EXPECT_TRUE(app.pathList_set({home.root(), app.velmoraPath()}));
+    EXPECT_TRUE(app.pathList_set({home.root(), app.velmoraPath().text()}));
     // Each loss the wizard offers is the one the training steps with.
     struct Loss {
         QString offered;

@@ -125,7 +125,7 @@ struct BinMerge {
         merge = squareMerge(name, false);
         dataset = std::make_shared<BinDataset>();
         if (withDataset) merge->m_connections.push_back(dataset);
-        folder = VelmoraAppData::instance().velmoraPath() + "/Merges/" + name;
+        folder = VelmoraAppData::instance().velmoraPath().text() + "/Merges/" + name;
     }
     std::shared_ptr<Program_Merge> merge;
     std::shared_ptr<BinDataset> dataset;
@@ -260,9 +260,9 @@ TEST(DelatXDeltaYPickerWidget, DamagedOptionsAndEmptySurveyStartUsable)
 {
     BinMerge m("DxDyDamaged", false);
     // Empty shot and station tables: no survey extent.
-    Program_Merge(std::string("DxDyEmpty"), VelmoraAppData::instance().velmoraPath(), squarePoints("Shot", 1, {}),
+    Program_Merge(std::string("DxDyEmpty"), VelmoraAppData::instance().velmoraPath().text(), squarePoints("Shot", 1, {}),
                   squarePoints("Station", 2, {}));
-    auto empty = std::make_shared<Program_Merge>("DxDyEmpty", VelmoraAppData::instance().velmoraPath(), false, -9999);
+    auto empty = std::make_shared<Program_Merge>("DxDyEmpty", VelmoraAppData::instance().velmoraPath().text(), false, -9999);
 
     const std::string store = m.folder + "/PickerGuiOptions/DXDY1.store";
     VELMORA_SETUP(
@@ -401,7 +401,7 @@ TEST(DelatXDeltaYPickerWidget, SortAndBatchPickerStartWithTheirRecords)
     EXPECT_TRUE(r->value_exists("use_gpu"));
     EXPECT_EQ(r->value_get("DX_DY_Name", ""), kSort100);
     EXPECT_EQ(r->value_get("Merge_Name", ""), "DxDyJobs");
-    EXPECT_EQ(r->value_get("VelmoraPath", ""), VelmoraAppData::instance().velmoraPath());
+    EXPECT_EQ(r->value_get("VelmoraPath", ""), VelmoraAppData::instance().velmoraPath().text());
     EXPECT_EQ(r->value_get("m_leGuideLineRadius", ""), "25");
     EXPECT_EQ(r->value_get("m_le_batch_num_threads", ""), "8");
     EXPECT_FALSE(r->value_exists("Use guide line"));

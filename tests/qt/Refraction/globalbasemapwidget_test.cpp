@@ -48,7 +48,7 @@ using namespace Tarnwick::Test;
 namespace {
 
 VelmoraFileSystem& files() { return VelmoraFileSystem::instance(); }
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 struct Point {
     double x, y;

@@ -96,7 +96,7 @@ TEST(MoveoutTrendWidget_Picks, PicksAreDrawnAgainstDistanceAndClicksAddPairs)
     auto merge = squareMerge("PicksClick");
     merge->dataStore()->value_set("Units", "Meters");
     auto w = picksWindow(merge);
-    const std::string csv = VelmoraAppData::instance().velmoraPath() + "/moveout.csv";
+    const std::string csv = VelmoraAppData::instance().velmoraPath().text() + "/moveout.csv";
     QFile::remove(QString::fromStdString(csv));
     testing::internal::CaptureStdout();
     // Far from every station: the location stays at the click.

@@ -273,7 +273,7 @@ TEST(MoveoutTrendWidget, SeismicClickReplacesThePairsWithinTheSpacing)
     w->handleLeftClick(&click);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(location->m_picks, (std::vector<std::pair<double, double>>{{1000, 400}, {2000, 650}}));
-    EXPECT_EQ(fileText(VelmoraAppData::instance().velmoraPath() + "/moveout.csv"),
+    EXPECT_EQ(fileText(VelmoraAppData::instance().velmoraPath().text() + "/moveout.csv"),
               "1000.000000,400.000000\n1800.000000,600.000000\n2400.000000,700.000000\n");
     // Linear moveout of velocity 0 undoes the shift with 0.5.
     w->m_radioLinear->setChecked(true);

@@ -82,7 +82,7 @@ double firstBreakPlus10(double offset) { return 1000.0 * offset / 2000.0 + 10.0;
 struct SortedMerge {
     explicit SortedMerge(const std::string& name, const std::string& binSize = "100")
     {
-        root = VelmoraAppData::instance().velmoraPath();
+        root = VelmoraAppData::instance().velmoraPath().text();
         EXPECT_TRUE(buildMerge(root, name, {spikeLine()}));
         OffsetSort job;
         EXPECT_EQ(runSortJob(job, root, name, {{"leBinSize", binSize}, {"lemaxOff", "1000"}}), "Success");

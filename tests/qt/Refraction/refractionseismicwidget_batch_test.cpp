@@ -71,7 +71,7 @@ void addItem(RefractionSeismicWidget& picker, const std::string& className,
     picker.m_streamEditor->m_sequence->append(editor);
 }
 
-std::string mpiPath() { return VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data"; }
+std::string mpiPath() { return VelmoraAppData::instance().velmoraPath().text() + "/dovrik_mpi.data"; }
 
 // The labels of the dialog's grid, top to bottom, and its red note.
 std::vector<std::string> labels(WidgetDialog* d)

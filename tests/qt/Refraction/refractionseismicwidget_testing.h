@@ -179,7 +179,7 @@ inline bool buildPairMerge(const std::string& root, const std::string& name, con
 struct LineMerge {
     LineMerge(const std::string& name, const SyntheticLine& line, bool bothOrders = false)
     {
-        root = VelmoraAppData::instance().velmoraPath();
+        root = VelmoraAppData::instance().velmoraPath().text();
         built = bothOrders ? buildPairMerge(root, name, line) : buildLineMerge(root, name, line);
         merge = std::make_shared<Program_Merge>(name, root, false, -9999);
         folder = root + "/Merges/" + name;

@@ -41,7 +41,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
 {
     constexpr float kDigi = 4.0f;
     constexpr int32_t kSamples = 60;
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     SyntheticLine line;
     line.stations = 12;
     line.shots = 3;

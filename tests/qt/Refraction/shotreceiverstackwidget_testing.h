@@ -34,7 +34,7 @@ namespace Tarnwick::Test {
 struct StackWorld {
     StackWorld(const std::string& name, int32_t shots, int32_t perLine)
     {
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         testing::internal::CaptureStdout();
         {
             Program_Merge created(name, root,

@@ -16,7 +16,7 @@ namespace Tarnwick::Test {
 
 namespace {
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 float ricker(double t, double f)
 {

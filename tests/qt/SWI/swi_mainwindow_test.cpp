@@ -495,7 +495,7 @@ TEST(SwiMainWindow, LaunchRowRefusesBadNames)
         auto r = SwiFixture::record(model);
         r->value_set("Merge_Name", merge);
         VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
-            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/execution.data"), r));
+            VelmoraAppData::instance().velmoraPath().path().child("execution.data"), r));
         testing::internal::CaptureStdout();
         ToolWindow t = LaunchCodeTable::instance().find("LCSWIMainWindow")(nullptr);
         testing::internal::GetCapturedStdout();
@@ -634,7 +634,7 @@ TEST(SwiMainWindow, ProgramStartsTheWindow)
     const auto run = [](const std::string& model, bool check, std::string& out) {
         auto r = SwiFixture::record(model);
         VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
-            VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/execution.data"), r));
+            VelmoraAppData::instance().velmoraPath().path().child("execution.data"), r));
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");

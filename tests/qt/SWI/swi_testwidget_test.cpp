@@ -50,7 +50,7 @@ SyntheticLine line()
 struct Bench {
     Bench()
     {
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         static const bool built = buildLineMerge(root, "SwiTest", line());
         EXPECT_TRUE(built);
         merge = std::make_shared<Program_Merge>("SwiTest", root, false, -9999);

@@ -164,7 +164,7 @@ TEST(SegyDirectPickerWidget, EveryTabReadableOnLargeAndSmallScreens)
 // The window's frame, its options file and its stream file.
 TEST(SegyDirectPickerWidget, FrameOptionsAndStream)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     SegyDirectPickerWidget w;
     EXPECT_EQ(w.objectName(), "SegyDirectPickerWidget");
     EXPECT_EQ(w.orientation(), Qt::Horizontal);
@@ -733,7 +733,7 @@ TEST(SegyDirectPickerWidget, AFailingOptionSaveIsToldOnceAndNeverEndsTheWindow)
         const char* name;
         bool fullDisk;  // else a folder stands where the options file was
     } cases[] = {{"a folder in the way", false}, {"a full disk", true}};
-    const std::string path = VelmoraAppData::instance().velmoraPath() + "/SegyPickerGuiOptions.bin";
+    const std::string path = VelmoraAppData::instance().velmoraPath().text() + "/SegyPickerGuiOptions.bin";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Tarnwick::Test::ScriptedAskScope scope;

@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_root = VelmoraAppData::instance().velmoraPath();
+        m_root = VelmoraAppData::instance().velmoraPath().text();
         m_ask = std::make_shared<ScriptedAsk>();
         AskUser::install(m_ask);
         ErrorReporter::instance().resetCount();

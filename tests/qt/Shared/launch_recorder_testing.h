@@ -121,7 +121,7 @@ public:
             QThread::msleep(10);
         }
         std::vector<Launch> launches;
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         for (; m_taken < names.size(); ++m_taken) {
             const std::string path = m_dir.filePath(QString::fromStdString(names[m_taken])).toStdString();
             std::vector<std::string> lines;
@@ -159,7 +159,7 @@ private:
 // can be written there, whoever runs the test (root included).
 class UnwritableRootScope {
 public:
-    UnwritableRootScope() : m_before(VelmoraAppData::instance().velmoraPath())
+    UnwritableRootScope() : m_before(VelmoraAppData::instance().velmoraPath().text())
     {
         QFile file(m_dir.filePath("file"));
         file.open(QIODevice::WriteOnly);
@@ -184,7 +184,7 @@ private:
 inline std::vector<std::string> launchRecordsLeft()
 {
     std::vector<std::string> names, left;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath()),
+    VelmoraFileSystem::instance().file_list(VelmoraAppData::instance().velmoraPath().path(),
                                             ".data", names);
     for (const std::string& name : names)
         if (VelmoraAppData::executionData_launchName_valid(name)) left.push_back(name);

@@ -36,7 +36,7 @@ void geometryDb(const QString& folder, int shots, int stations)
 
 TEST(RefractionProject_BasemapDisplay, LoadsTheChosenMergesGeometry)
 {
-    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath());
+    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath().text());
     geometryDb(root + "/Merges/Basemap_A", 3, 5);
     ASSERT_TRUE(QDir().mkpath(root + "/Merges/Basemap_B"));
 

@@ -95,7 +95,7 @@ std::shared_ptr<DataStore> recordOf(const std::vector<std::pair<std::string, std
     return record;
 }
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 // The record a launch left for its child, under a valid launch name.
 std::shared_ptr<DataStore> recordFor(const Launch& launch)

@@ -27,7 +27,7 @@ QByteArray fileBytes(const QString& path)
 // Puts the process's data roots back after a test that accepts new ones.
 struct RootsScope {
     RootsScope()
-        : root(VelmoraAppData::instance().velmoraPath()), list(VelmoraAppData::instance().pathList_get()),
+        : root(VelmoraAppData::instance().velmoraPath().text()), list(VelmoraAppData::instance().pathList_get()),
           setting(QSettings().value("VELMORA_DATA_PATH"))
     {
     }
@@ -91,7 +91,7 @@ TEST(VelmoraDataPathWidget, MainChoiceFollowsTheListAndIsStored)
     const std::string pa = a.path().toStdString(), pb = b.path().toStdString();
     testing::internal::CaptureStdout();
     VelmoraDataPathWidget w;
-    EXPECT_EQ(w.m_mainPath->currentText().toStdString(), VelmoraAppData::instance().velmoraPath());
+    EXPECT_EQ(w.m_mainPath->currentText().toStdString(), VelmoraAppData::instance().velmoraPath().text());
     w.m_pathWidget->setPaths({pa, pb});
     Q_EMIT w.m_pathWidget->changed();
     w.m_mainPath->setCurrentIndex(1);
@@ -111,7 +111,7 @@ TEST(VelmoraDataPathWidget, MainChoiceFollowsTheListAndIsStored)
     auto defaults = VelmoraAppData::instance().defaults_get();
     EXPECT_EQ(defaults->stringList_get("VelmoraPathList"), (std::vector<std::string>{pa, pb}));
     EXPECT_EQ(defaults->value_get("Path", ""), pb);
-    EXPECT_EQ(VelmoraAppData::instance().velmoraPath(), pb);
+    EXPECT_EQ(VelmoraAppData::instance().velmoraPath().text(), pb);
 
     // An empty main choice is written as it stands; the process keeps its root.
     w.m_pathWidget->setPaths({});
@@ -120,7 +120,7 @@ TEST(VelmoraDataPathWidget, MainChoiceFollowsTheListAndIsStored)
     w.accept_changes();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(QSettings().value("VELMORA_DATA_PATH").toString(), "");
-    EXPECT_EQ(VelmoraAppData::instance().velmoraPath(), pb);
+    EXPECT_EQ(VelmoraAppData::instance().velmoraPath().text(), pb);
 }
 
 // Writes and reads 500 MB: opt-in.

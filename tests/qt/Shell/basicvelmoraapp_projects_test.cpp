@@ -133,7 +133,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardFillsOneRecordAcrossItsPages)
              {"ClassName", "SegyImportHDF5"},
              {"Dictionary", dictionary},
              {"leMergeName", "Line"},
-             {"cmbVelmoraData", VelmoraAppData::instance().velmoraPath()},
+             {"cmbVelmoraData", VelmoraAppData::instance().velmoraPath().text()},
              {"radUserSort", "1"},
              {"radMethodBinary", "1"},
              {"radMethodSqlite", "0"},
@@ -154,7 +154,7 @@ TEST(BasicVelmoraAppProjects, SegyWizardImportsForReal)
     QTemporaryDir input;
     const std::string dictionary = Tarnwick::Test::writeDictionary(input.filePath("survey.segy_csv").toStdString());
     const std::string file = Tarnwick::Test::writeSurvey(input.filePath("line.sgy").toStdString(), 10, 2, 6);
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     const std::string description = root + "/Merges/EndToEnd/Description.file";
     // What the import makes in the process's data root goes afterwards.
     std::vector<QString> made;

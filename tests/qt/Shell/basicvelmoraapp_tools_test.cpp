@@ -102,7 +102,7 @@ TEST(BasicVelmoraAppTools, MpiMenuTellsWhatItWroteAndThatNoRunIsAvailable)
         scope.answers->messages.clear();
         std::unique_ptr<UnwritableRootScope> unwritable;
         if (c.unwritable) unwritable = std::make_unique<UnwritableRootScope>();
-        const std::string path = VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data";
+        const std::string path = VelmoraAppData::instance().velmoraPath().text() + "/dovrik_mpi.data";
         fs.file_remove(VelmoraAppData::root_path_of(path));
         if (c.fileBefore) {
             auto before = std::make_shared<DataStore>();

@@ -102,7 +102,7 @@ TEST(BasicVelmoraAppWidget, ListsTheDescribedMergesOfEveryRoot)
     EXPECT_NE(out.find("BasicVelmoraAppWidget::reload()  velmoraDataPath " + r1), std::string::npos) << out;
     EXPECT_NE(out.find("Finished scanning path, sec = "), std::string::npos) << out;
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
-        VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/Merges")))
+        VelmoraAppData::instance().velmoraPath().path().child("Merges")))
         << "a root without merges is left as it was";
 
     // A description added later is listed after "Reload table".

@@ -36,7 +36,7 @@ using Tarnwick::Test::ModalAnswers;
 
 namespace {
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 void expectKeys(DataStore& record, const std::vector<std::pair<std::string, std::string>>& keys)
 {
@@ -214,7 +214,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
     const std::string stations = file("r.csv", {"StationID,Easting,Northing", "5,1,1", "6,2,2"});
     const std::string headerOnly = file("h.csv", {"ShotID,Easting,Northing"});
     const std::string noId = file("n.csv", {"Easting,Northing", "1,1"});
-    VELMORA_SETUP(VelmoraAppData::folder_make(r, VelmoraAppData::root_path_of(r + "/Merges/Taken")));
+    VELMORA_SETUP(VelmoraAppData::folder_make(VelmoraAppData::data_root(r), VelmoraAppData::root_path_of(r + "/Merges/Taken")));
     VELMORA_SETUP(
         VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(r + "/Merges/Taken/keep.txt"), {"x"}));
 
@@ -242,7 +242,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeRefusals)
         EXPECT_EQ(answers.m_seen[0].text.toStdString(), c.text) << c.shot << " " << c.name;
     }
     // Nothing made, nothing lost.
-    std::vector<std::string> merges = VelmoraAppData::merge_list(r);
+    std::vector<std::string> merges = VelmoraAppData::merge_list(VelmoraAppData::data_root(r));
     EXPECT_EQ(merges, (std::vector<std::string>{"Taken"}));
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(r + "/Merges/Taken/keep.txt")));
 }
@@ -264,7 +264,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeAddsKilledAndPolarityWhereMissing)
     EXPECT_NE(out.find("DataImportFunctions::new_import_just_geom()  merge_shot_table 2 merge_station_table 2"),
               std::string::npos)
         << out;
-    ASSERT_TRUE(VelmoraAppData::merge_exists(r, "Geo"));
+    ASSERT_TRUE(VelmoraAppData::merge_exists(VelmoraAppData::data_root(r), "Geo"));
     Program_Merge merge("Geo", r, false, -9999);
     auto shots = merge.shot_table();
     auto stations = merge.station_table();

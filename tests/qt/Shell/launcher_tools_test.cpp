@@ -193,7 +193,7 @@ TEST(LauncherTools, ItemsRunTheTestsAndHaltTraining)
     ShellAnswersScope scope;
     auto w = launcher();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
 
     click(*w, "Test GPU/Cuda availability");
     ASSERT_EQ(scope.answers->messages.size(), 1u);
@@ -232,7 +232,7 @@ TEST(LauncherTools, MpiTestsWriteTheirRequestAndTellThatTheRunIsNotAvailable)
         scope.answers->criticals.clear();
         std::unique_ptr<UnwritableRootScope> unwritable;
         if (c.unwritable) unwritable = std::make_unique<UnwritableRootScope>();
-        const std::string root = VelmoraAppData::instance().velmoraPath();
+        const std::string root = VelmoraAppData::instance().velmoraPath().text();
         const std::string path = root + "/dovrik_mpi.data";
         click(*w, c.item);
         ASSERT_EQ(scope.answers->criticals.size(), 1u);
@@ -267,7 +267,7 @@ TEST(LauncherTools, MpiSuccessIsToldOnceForTheTestThisLauncherAskedFor)
         record->tree_get(IPC::JobData)->value_set(JobInfo::Status, status);
         local.handleDataStore(record);
     };
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     struct Case {
         const char* name;
         std::function<void()> before;

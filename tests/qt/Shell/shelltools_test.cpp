@@ -47,7 +47,7 @@ using Tarnwick::Test::ShellAnswersScope;
 namespace {
 
 VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 // Extra data roots for one test; the list is put back afterwards.
 struct ExtraRoots {
@@ -533,7 +533,7 @@ TEST(ShellCleanUp, AMergeDeletedOnlyInPartSaysWhyAndWhereTheRestStays)
         if (!kept.held()) GTEST_SKIP() << "the file system keeps no immutable flag";
         scope.answers->yes = {true};
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(ShellTools::merge_delete(nullptr, root(), "Partly"));
+        EXPECT_TRUE(ShellTools::merge_delete(nullptr, VelmoraAppData::data_root(root()), "Partly"));
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.answers->criticals.size(), 1u);
         EXPECT_EQ(scope.answers->criticals[0].first, "Delete merge");
@@ -546,7 +546,7 @@ TEST(ShellCleanUp, AMergeDeletedOnlyInPartSaysWhyAndWhereTheRestStays)
     scope.answers->criticals.clear();
     scope.answers->yes = {true};
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(ShellTools::merge_delete(nullptr, root(), "Partly"));
+    EXPECT_TRUE(ShellTools::merge_delete(nullptr, VelmoraAppData::data_root(root()), "Partly"));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(scope.answers->criticals.empty());
     EXPECT_FALSE(QDir(QString::fromStdString(merge)).exists());
@@ -563,16 +563,16 @@ TEST(ShellCleanUp, MergeDeletionAndScratchFoldersStayInsideTheirTrees)
     ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(merges + "/M1/Sub/link")));
 
     for (const auto& [r, m] : std::vector<std::pair<std::string, std::string>>{{"", "M1"}, {root(), ""}, {root(), "../Merges"}})
-        EXPECT_FALSE(ShellTools::merge_delete(nullptr, r, m)) << r << m;
+        EXPECT_FALSE(ShellTools::merge_delete(nullptr, VelmoraAppData::data_root(r), m)) << r << m;
     EXPECT_EQ(scope.answers->messages.size(), 3u);
     EXPECT_EQ(scope.answers->messages[0], std::make_pair(QStringLiteral("Delete merge"), QStringLiteral("No merge selected")));
     EXPECT_TRUE(scope.answers->questions.empty());
 
     scope.answers->yes = {false, true};
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(ShellTools::merge_delete(nullptr, root(), "M1"));
+    EXPECT_FALSE(ShellTools::merge_delete(nullptr, VelmoraAppData::data_root(root()), "M1"));
     EXPECT_TRUE(QDir(QString::fromStdString(merges + "/M1")).exists());
-    EXPECT_TRUE(ShellTools::merge_delete(nullptr, root(), "M1"));
+    EXPECT_TRUE(ShellTools::merge_delete(nullptr, VelmoraAppData::data_root(root()), "M1"));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(scope.answers->questions[1].second.startsWith("Are you sure you want to delete M1? Action cannot be undone."));
     EXPECT_FALSE(QDir(QString::fromStdString(merges + "/M1")).exists());

@@ -138,7 +138,7 @@ TEST(VerticalProfile, TheNearestUpholeIsListedWithItsIntervalVelocities)
 {
     Vertical v;
     {
-        auto survey = VelmoraAppData::uphole_read(v.m.m_root, "U1");
+        auto survey = VelmoraAppData::uphole_read(VelmoraAppData::data_root(v.m.m_root), "U1");
         auto far = survey->location_add(5000, 5000, 0, "far", "UpholeType_DepthTime");
         auto near = survey->location_add(10, 10, 0, "near", "UpholeType_DepthTime");
         near->m_depth = {10, 20, 20};

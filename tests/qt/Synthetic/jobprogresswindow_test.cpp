@@ -105,7 +105,7 @@ TEST(JobProgressWindow, AJobWhoseLastUpdateIsLostEndsAsItsSummarySays)
     gone.start(QStringLiteral("/bin/true"), {});
     ASSERT_TRUE(gone.waitForFinished(60000));
     const int64_t pid = gone.processId() > 0 ? gone.processId() : 0;
-    const std::string month = VelmoraAppData::instance().velmoraPath() + "/JobFiles/January_2027";
+    const std::string month = VelmoraAppData::instance().velmoraPath().text() + "/JobFiles/January_2027";
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(month)));
     struct Case {
         const char* what;

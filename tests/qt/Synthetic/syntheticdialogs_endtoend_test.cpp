@@ -67,7 +67,7 @@ int waitMs() { return std::getenv("VELMORA_E2E_WAIT_MS") ? std::atoi(std::getenv
 // that ended since `since`; empty while none has.
 std::vector<std::string> endedJob(const QString& className, qint64 since)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     QDirIterator it(QString::fromStdString(root + "/JobFiles"), {className + "_*.txt"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -123,7 +123,7 @@ std::map<int32_t, std::pair<double, double>> positions(const std::string& path)
 
 TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     QTemporaryDir parent;
     const std::string folder = parent.path().toStdString();
     ModalAnswers answers;
@@ -308,5 +308,5 @@ TEST(SyntheticEndToEnd, The2DJobWithoutAFolderWritesNothing)
     EXPECT_NE(out.find(refusal), std::string::npos) << out.substr(0, 3000);
     EXPECT_NE(joined(ended).find("Comment - " + refusal), std::string::npos) << joined(ended);
     EXPECT_FALSE(
-        fs().file_exists(VelmoraAppData::root_path_of(VelmoraAppData::instance().velmoraPath() + "/GLI3D_Synthetic")));
+        fs().file_exists(VelmoraAppData::instance().velmoraPath().path().child("GLI3D_Synthetic")));
 }

@@ -255,7 +255,7 @@ TEST(SyntheticDialogs, OkRefusesWhatTheJobCannotTake)
     QTemporaryDir folder;
     QTemporaryDir gone;
     const QString missing = gone.path() + "/not/there";
-    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath());
+    const QString root = QString::fromStdString(VelmoraAppData::instance().velmoraPath().text());
     struct Case {
         const char* name;
         std::function<void()> open;

@@ -39,7 +39,7 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-std::string root() { return VelmoraAppData::instance().velmoraPath(); }
+std::string root() { return VelmoraAppData::instance().velmoraPath().text(); }
 
 // Runs `fill` on the next modal option dialog, then presses OK; a dialog
 // that refuses (it stays open) is cancelled, after `refused` has been told
@@ -124,7 +124,7 @@ TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
     testing::internal::CaptureStdout();
     for (const char* refused : {"a", "up/../hole", "C:drive"}) EXPECT_EQ(createSurvey(w, refused), refused);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(VelmoraAppData::uphole_list(root()).empty());
+    EXPECT_TRUE(VelmoraAppData::uphole_list(VelmoraAppData::data_root(root())).empty());
     const std::string badName = "New uphole survey name / Names may not contain / \\ : or control characters";
     EXPECT_EQ(scope.ask->of("message"),
               (std::vector<std::string>{"New uphole survey name / \"New uphole survey name\" needs at least two "
@@ -135,7 +135,7 @@ TEST(UpholeManagerWidget, SurveysAreCreatedOnlyUnderAcceptedNames)
     testing::internal::CaptureStdout();
     createSurvey(w, "North");
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(VelmoraAppData::uphole_list(root()), std::vector<std::string>{"North"});
+    EXPECT_EQ(VelmoraAppData::uphole_list(VelmoraAppData::data_root(root())), std::vector<std::string>{"North"});
     ASSERT_TRUE(w.m_upholeSurvey);
     EXPECT_EQ(w.m_upholeSurvey->m_name, "North");
     EXPECT_EQ(w.m_comboUphole->currentText(), "North");
@@ -204,7 +204,7 @@ TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Cannot import / ", 0), 0u) << messages[0];
     EXPECT_EQ(w.m_upholeSurvey->count(), 3);
-    EXPECT_EQ(UpholeSurvey(root(), "Imports").count(), 3);
+    EXPECT_EQ(UpholeSurvey(VelmoraAppData::data_root(root()), "Imports").count(), 3);
 
     // A path typed into the field is read; a file cut at blanks yields no
     // location and says so, keeping the survey.

@@ -116,7 +116,7 @@ TEST(WellCollectionWidget, ScanCataloguesLasFilesAtEveryDepth)
     scope.dialogs->answers = {{top}, {}};
     w.scanPathForLAS();
     testing::internal::GetCapturedStdout();
-    const std::string db = VelmoraAppData::instance().velmoraPath() + "/WellCollection/marlowind_sqlite.db";
+    const std::string db = VelmoraAppData::instance().velmoraPath().text() + "/WellCollection/marlowind_sqlite.db";
     EXPECT_EQ(w.m_collection->databaseFile().text(), db);
     const auto stored = [&] {
         return SqliteShared::instance().extractData(db, "LasFiles", "SELECT API FROM LasFiles ORDER BY API");

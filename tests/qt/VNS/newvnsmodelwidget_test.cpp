@@ -105,7 +105,7 @@ TEST(NewVNSModel, StandardLayoutSpacingsGrowToTheFinalSpacing)
 TEST(NewVNSModel, CreatesAFlatBottomModelWhoseSlownessReopens)
 {
     // A survey with datasets, so that the new grid has ray coverage.
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     AansSurvey survey = AansSurvey::halfSpace(2000.0);
     survey.buildWith(root, [](const std::shared_ptr<Program_Merge>&, const std::shared_ptr<ModelGrid>&) {});
     auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);

@@ -43,7 +43,7 @@ struct Panel {
     std::unique_ptr<VNSAnalysisWidget> w = std::make_unique<VNSAnalysisWidget>(f.m_merge, model);
 };
 
-std::string mpiFile() { return VelmoraAppData::instance().velmoraPath() + "/dovrik_mpi.data"; }
+std::string mpiFile() { return VelmoraAppData::instance().velmoraPath().text() + "/dovrik_mpi.data"; }
 
 std::vector<std::string> titles(QWizard* wizard)
 {

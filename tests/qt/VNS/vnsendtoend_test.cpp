@@ -33,7 +33,7 @@ using namespace Tarnwick::Test;
 
 TEST(VNSEndToEnd, NewModelVerticalTableAndUpdateJob)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     AansSurvey survey = AansSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0);
     // Names of its own: other tests of this program build the line survey too.
     survey.line.merge = "Layers";

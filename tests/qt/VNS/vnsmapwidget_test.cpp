@@ -210,7 +210,7 @@ TEST(VNSMapWidget, ClearProfileSavesThePlaceholderLineAndForgetsTheLine)
     EXPECT_EQ(f.m_merge->m_line, nullptr);
     EXPECT_FALSE(f.m_merge->dataStore()->value_exists("ProfileLine"));
     EXPECT_EQ(w->m_lblProfileLength->text(), "<font color=red>No profile defined</font>");
-    QFile file(QString::fromStdString(VelmoraAppData::instance().velmoraPath() + "/line.temp"));
+    QFile file(QString::fromStdString(VelmoraAppData::instance().velmoraPath().text() + "/line.temp"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_GE(bytes.size(), 40);

@@ -127,7 +127,7 @@ TEST(VNSPickQCWidget, OnlyPickedTracesReachThePlots)
 // outside the model is shown without ending the process.
 TEST(VNSPickQCWidget, UniformSurveyAndModelAgree)
 {
-    const std::string root = VelmoraAppData::instance().velmoraPath();
+    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     AansSurvey survey = AansSurvey::halfSpace(2000.0);
     survey.line.merge = "QcVnsLine";
     survey.line.dataset = "QcVnsLineData";

@@ -185,7 +185,7 @@ TEST_F(PickerExchange, StackOffersOnlyTheStoredVersions)
     ASSERT_TRUE(c.save(folder + "/V2000"));
     // The home folder lies outside the data root the tests' folders are in
     // (known to the file layer once the application data is).
-    ASSERT_EQ(VelmoraAppData::instance().velmoraPath(), QDir::homePath().toStdString() + "/VelmoraData");
+    ASSERT_EQ(VelmoraAppData::instance().velmoraPath().text(), QDir::homePath().toStdString() + "/VelmoraData");
     QTemporaryDir outside(QDir::homePath() + "/outside_XXXXXX");
     ASSERT_TRUE(outside.isValid());
     const std::string far = outside.path().toStdString() + "/V9999";

@@ -35,7 +35,7 @@ class VelocityAnalysisWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = VelmoraAppData::instance().velmoraPath();
+        m_root = VelmoraAppData::instance().velmoraPath().text();
         ASSERT_FALSE(m_root.empty());
         ASSERT_TRUE(m_dir.isValid());
         m_segy = m_dir.path().toStdString() + "/cmp.sgy";

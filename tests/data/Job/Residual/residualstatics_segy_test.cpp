@@ -107,7 +107,7 @@ TEST(CmpManagerBinary, GathersComeBackFromBatchedWritesAndUnknownBinsReadNothing
 {
     CmpManager_Binary store;
     ASSERT_TRUE(fs().dir_exists(store.Folder));
-    EXPECT_EQ(store.Folder.text().rfind(VelmoraAppData::instance().velmoraPath() + "/ScratchDisk/temp_", 0), 0u);
+    EXPECT_EQ(store.Folder.text().rfind(VelmoraAppData::instance().velmoraPath().text() + "/ScratchDisk/temp_", 0), 0u);
     store.FlushThreshold = 1000;
     std::map<std::pair<int64_t, int64_t>, float> firsts;
     for (int32_t b = 0; b < 6; ++b) {
@@ -409,7 +409,7 @@ TEST_F(ResidualTest, PilotPicksMeasureTheShiftAgainstTheBinStack)
 
     // The pilot equal to the trace: pick 0, weight 1. The old table's folder
     // goes with it, so passes leave no folders behind.
-    const std::string scratch = VelmoraAppData::instance().velmoraPath() + "/ScratchDisk";
+    const std::string scratch = VelmoraAppData::instance().velmoraPath().text() + "/ScratchDisk";
     std::vector<std::string> before, after;
     fs().dir_list(VelmoraAppData::root_path_of(scratch), before);
     w.Stacks[CMPRS_Base::rss_pilot_all]->set_trace(0, 0, trace0->m_data);
@@ -641,7 +641,7 @@ TEST_F(ResidualTest, JointSetupThatCannotRunLeavesTheJobUnsetWithoutAResult)
 // way, with nothing written there.
 TEST_F(ResidualTest, AnOutputNameLinkedAmongTheProgramsFilesIsRefused)
 {
-    const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Linked";
+    const std::string merge = VelmoraAppData::instance().velmoraPath().text() + "/Merges/Linked";
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge)));
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path("out"))));
     ASSERT_EQ(::symlink(merge.c_str(), path("out/run1").c_str()), 0);

@@ -308,7 +308,7 @@ TEST_F(VolumeStackerTest, AnOutputFileLinkedAmongTheProgramsFilesIsRefused)
         SCOPED_TRACE(name);
         QTemporaryDir outside;
         const std::string out = outside.path().toStdString();
-        const std::string merge = VelmoraAppData::instance().velmoraPath() + "/Merges/Linked";
+        const std::string merge = VelmoraAppData::instance().velmoraPath().text() + "/Merges/Linked";
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge)));
         const std::string victim = merge + "/victim.dat";
         VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(victim), {"keep"}));
