@@ -219,7 +219,7 @@ FolderLayout datasetLayout(const std::string& root)
     Test::writeDatasetFolder(folder);
     // The random-access lookups, which a load reads when they are there.
     {
-        DiskArray_Table table(folder + "/DiskTable");
+        DiskArray_Table table(VelmoraAppData::root_path_of(folder + "/DiskTable"));
         table.random_shot_lookup_generate();
         table.random_station_lookup_generate();
     }

@@ -274,7 +274,7 @@ void CMPRS_Thread::prepare_analysis()
     if (!folder.valid() || !fs().dir_exists(folder)) {
         VELMORA_REPORT("no scratch folder for the NCOR picks of worker " + std::to_string(Index));
     } else {
-        XcorrPicks = std::make_shared<DiskTable>(folder.text(), true);
+        XcorrPicks = std::make_shared<DiskTable>(folder, true);
         XcorrPicks->m_name = "DiskTable_Xcorr_" + std::to_string(Index);
         for (const auto& c : kColumns) XcorrPicks->column_add(c.first, c.second);
         XcorrPicks->construction_check();
