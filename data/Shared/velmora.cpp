@@ -600,8 +600,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     }
     // The error reports' folder: without it the reports still reach standard
     // output.
-    static_cast<void>(fs().dir_create(edgePath(m_velmoraPath).child(kErrorFolder)));
-    ErrorReporter::instance().setErrorFilePath(m_velmoraPath + "/" + kErrorFile);
+    const RootPath root = edgePath(m_velmoraPath);
+    static_cast<void>(fs().dir_create(root.child(kErrorFolder)));
+    ErrorReporter::instance().setErrorFilePath(root.child(kErrorFile));
     dataRootsShare();
 }
 
