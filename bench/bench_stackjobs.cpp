@@ -297,7 +297,7 @@ void BM_StackOldOpen(benchmark::State& state)
     auto stations = std::make_shared<Table>("Station", 0);
     for (auto _ : state) {
         QuietStdout quiet;
-        Stack_Old s(legacyFolder(), shots, stations);
+        Stack_Old s(VelmoraAppData::root_path_of(legacyFolder()), shots, stations);
         benchmark::DoNotOptimize(s.m_volumes.size());
     }
     state.SetBytesProcessed(state.iterations() * legacyBytes());

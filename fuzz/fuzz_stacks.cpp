@@ -54,7 +54,7 @@ void readBig(const std::string& folder)
 void readOld(const std::string& folder)
 {
     beginOperation();
-    Stack_Old stack(folder, merge()->shot_table(), merge()->station_table());
+    Stack_Old stack(VelmoraAppData::root_path_of(folder), merge()->shot_table(), merge()->station_table());
     for (const std::string& name : stack.volume_names()) {
         beginOperation();
         reachedWith(stack.inline_gather(0, name));

@@ -124,7 +124,7 @@ protected:
     }
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::string m_folder;
+    RootPath m_folder;
 };
 
 }  // namespace
@@ -168,7 +168,7 @@ TEST_F(MergeVelocityPicker, ClicksMakeOrSelectLocationsAndProcessTheGather)
     ASSERT_TRUE(w->m_panels[0]->m_gather);
     EXPECT_EQ(w->m_panels[0]->m_gather->traceCount(), 60);
     EXPECT_NE(w->m_panels[0]->m_gather, w->m_processedGather) << "each panel gets its own copy";
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder + "/stream")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder.child("stream").text())));
 
     // Within the minimum spacing the location is selected again, at it a
     // new one is made; locations without any pick list go before the search.
@@ -441,7 +441,7 @@ TEST_F(MergeVelocityPicker, ClosingSavesTheSetAndTheStream)
     ASSERT_EQ(saved.m_picks->m_locations.size(), 1u);
     EXPECT_EQ(picksOf(*saved.m_picks->m_locations[0], "Velocity"), (Picks{{100, 1500}}));
     EXPECT_EQ(saved.m_options->tree_get("Panel_0")->value_get("Marker", ""), "kept");
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder + "/stream")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder.child("stream").text())));
 }
 
 // A set the merge gives no folder for shows why, never a placeholder.
