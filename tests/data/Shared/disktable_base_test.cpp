@@ -127,6 +127,26 @@ TYPED_TEST(DiskTableKinds, BuiltTableReopensRowForRowWithItsLookups)
     EXPECT_EQ(t->getInt32(10, 0), -9999);
 }
 
+// A folder that names nothing (a refused name on the way to it) opens no
+// table of either kind: told, and nothing is made or written anywhere.
+TYPED_TEST(DiskTableKinds, AFolderThatNamesNothingOpensNoTable)
+{
+    const RootPath here = VelmoraAppData::root_path_of(this->m_dir.path().toStdString());
+    for (const RootPath& folder : {RootPath(), here.child("a/b")}) {
+        SCOPED_TRACE(folder.text());
+        const Reports reports;
+        {
+            TypeParam t(folder, false);
+            EXPECT_FALSE(t.m_valid);
+            t.column_add("ShotID", DiskType::Int32);
+            t.header_save();
+            t.flush();
+        }
+        EXPECT_TRUE(reports.any("Bad path"));
+        EXPECT_TRUE(QDir(this->m_dir.path()).isEmpty());
+    }
+}
+
 TYPED_TEST(DiskTableKinds, OneShotComesThroughTheLookupNotAScan)
 {
     buildTable<TypeParam>(this->path());
