@@ -100,8 +100,8 @@ void BM_IteratorWalk(benchmark::State& state)
 {
     auto geometry = TomoInversion_Tables::create(points(Hdr::Shot, kShots, 25.0, 0.0),
                                                  points(Hdr::Station, kStations, 50.0, 400.0));
-    auto dataset =
-        std::make_shared<ColumnFileDataset>(std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(tablePath())));
+    auto table = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(tablePath()));
+    auto dataset = std::make_shared<ColumnFileDataset>(table);
     dataset->ShotConn = connection(Hdr::Shot, kShots);
     dataset->StationConn = connection(Hdr::Station, kStations);
     double sum = 0.0;

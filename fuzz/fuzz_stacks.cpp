@@ -14,6 +14,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/velmora.h"
 #include "data/Stack/bigstack.h"
 #include "data/Stack/geometrystackmanager.h"
 #include "data/Stack/shotstationstackmanager.h"

@@ -671,7 +671,8 @@ bool DiskArray_Table::write_refused(const std::string& what)
     if (!m_refusal_reported) {
         m_refusal_reported = true;
         VELMORA_REPORT("write refused (" + what + "): the trace table " + m_folder.text() +
-                       " is open for reading only" + (m_damage.empty() ? std::string() : ", it is damaged: " + m_damage));
+                       " is open for reading only" +
+                       (m_damage.empty() ? std::string() : ", it is damaged: " + m_damage));
     }
     note_write(false);
     return false;

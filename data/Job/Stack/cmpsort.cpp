@@ -124,7 +124,8 @@ void CMPSort::run()
                           << " ms " << ms << std::endl;
             }
     }
-    if (!complete) return result_failed("CMPSort::run() the sort " + m_sortFolder.text() + " could not be written whole");
+    if (!complete)
+        return result_failed("CMPSort::run() the sort " + m_sortFolder.text() + " could not be written whole");
     result_success();
 }
 
