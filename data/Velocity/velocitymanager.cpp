@@ -13,8 +13,8 @@ VelocityManager::VelocityManager(const std::string& name, const RootPath& folder
     : m_name(name),
       m_folder(folder),
       m_optionsPath(folder.child("options.ds")),
-      m_streamPath(m_optionsPath.sibling("stream").text()),
-      m_picksPath(m_optionsPath.sibling("picks").text())
+      m_streamPath(folder.child("stream").text()),
+      m_picksPath(folder.child("picks"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : nullptr;

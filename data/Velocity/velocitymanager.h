@@ -34,7 +34,7 @@ public:
     RootPath m_optionsPath;
     std::shared_ptr<DataStore> m_options;
     std::string m_streamPath;
-    std::string m_picksPath;
+    RootPath m_picksPath;
     std::shared_ptr<PickCollection> m_picks;
     float m_time0 = 0.0f;
     float m_digi = 4.0f;

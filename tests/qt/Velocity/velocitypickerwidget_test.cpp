@@ -492,7 +492,7 @@ TEST_F(MergeVelocityPicker, AFailingPeriodicSaveIsToldOnceAndLandsLater)
             std::unique_ptr<FileInTheWay> way;
             std::unique_ptr<FullDisk> full;
             if (c.fullDisk) full = std::make_unique<FullDisk>();
-            else way = std::make_unique<FileInTheWay>(w->m_velocity->m_picksPath, true);
+            else way = std::make_unique<FileInTheWay>(w->m_velocity->m_picksPath.text(), true);
             w->saveAllOptions();
             const size_t first = reports.messages().size();
             EXPECT_GE(first, 1u);
@@ -502,7 +502,7 @@ TEST_F(MergeVelocityPicker, AFailingPeriodicSaveIsToldOnceAndLandsLater)
         }
         EXPECT_EQ(scope.ask->boxes(),
                   std::vector<std::string>{"Cannot save / The velocity picks could not be saved to " +
-                                           w->m_velocity->m_picksPath +
+                                           w->m_velocity->m_picksPath.text() +
                                            ".\nThe window keeps what it could not save and tries again."});
         EXPECT_EQ(scope.ask->of("question").size(), 1u);
         w->saveAllOptions();
