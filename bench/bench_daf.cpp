@@ -68,7 +68,7 @@ void writeDataset(const std::string& path)
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(path)));
     const int64_t rows = int64_t(kShots) * kStations;
     {
-        DiskArray_Table t(path + "/DiskTable");
+        DiskArray_Table t(VelmoraAppData::root_path_of(path + "/DiskTable"));
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.column_add("Pick_User", DiskType::Float);

@@ -154,7 +154,7 @@ void buildFolder(const std::string& f)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(f)));
-    DiskArray_Table t(f + "/DiskTable");
+    DiskArray_Table t(VelmoraAppData::root_path_of(f + "/DiskTable"));
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("StationID", DiskType::Int32);
     t.column_add("Pick_User", DiskType::Float);
@@ -236,7 +236,7 @@ std::shared_ptr<Dataset_Binary_Seismic> flushDataset()
     const std::string f = folder() + "/Flush";
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(f)));
     {
-        DiskArray_Table t(f + "/DiskTable");
+        DiskArray_Table t(VelmoraAppData::root_path_of(f + "/DiskTable"));
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.column_add("Pick_XY", DiskType::Float);

@@ -62,7 +62,7 @@ struct Geometry {
     std::shared_ptr<ModelGrid> grid;
     // Every pick in one temporary disk table, in shot order.
     std::shared_ptr<DiskTable> picks;
-    std::string picksFolder;
+    RootPath picksFolder;
 };
 
 std::shared_ptr<Table> geometryTable(const char* name, const std::vector<std::pair<double, double>>& positions)
@@ -101,7 +101,7 @@ Geometry& geometry()
         out.grid = std::make_shared<ModelGrid>();
         out.grid->setup(0.0, 0.0, kSpacing, 0.0, kNodes, kNodes);
 
-        out.picksFolder = VelmoraAppData::instance().scratch_path_create().text();
+        out.picksFolder = VelmoraAppData::instance().scratch_path_create();
         out.picks = std::make_shared<DiskTable>(out.picksFolder, true);
         for (const char* name : {Hdr::ShotRow, Hdr::StationRow, Hdr::Branch})
             out.picks->column_add(name, DiskType::Int32);

@@ -111,12 +111,12 @@ std::shared_ptr<T> openTable(const std::string& path);
 template <>
 std::shared_ptr<DiskTable> openTable<DiskTable>(const std::string& path)
 {
-    return std::make_shared<DiskTable>(path, false);
+    return std::make_shared<DiskTable>(VelmoraAppData::root_path_of(path), false);
 }
 template <>
 std::shared_ptr<DiskArray_Table> openTable<DiskArray_Table>(const std::string& path)
 {
-    return std::make_shared<DiskArray_Table>(path);
+    return std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(path));
 }
 
 template <typename T>

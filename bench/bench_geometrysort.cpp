@@ -83,7 +83,7 @@ void buildDataset()
             t->putInt32(uint64_t(i), s, int32_t(kFirstID + i / g_traces));
             t->putInt32(uint64_t(i), r, int32_t(kFirstID + i % g_traces));
         }
-        DiskArray_Table disk(datasetPath() + "/DiskTable");
+        DiskArray_Table disk(VelmoraAppData::root_path_of(datasetPath() + "/DiskTable"));
         disk.column_add("ShotID", DiskType::Int32);
         disk.column_add("StationID", DiskType::Int32);
         disk.table_append(t);

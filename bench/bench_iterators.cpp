@@ -53,7 +53,7 @@ std::string tablePath()
 // Child IDs: shot g / 1000 + 1, station g % 1000 + 1; merge IDs add 10000.
 bool buildTable()
 {
-    auto disk = std::make_shared<DiskArray_Table>(tablePath());
+    auto disk = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(tablePath()));
     for (const char* name : kIntColumns) disk->column_add(name, DiskType::Int32);
     for (const char* name : kFloatColumns) disk->column_add(name, DiskType::Float);
     auto batch = std::make_shared<Table>(Hdr::Trace, kBatchRows);
@@ -100,7 +100,8 @@ void BM_IteratorWalk(benchmark::State& state)
 {
     auto geometry = TomoInversion_Tables::create(points(Hdr::Shot, kShots, 25.0, 0.0),
                                                  points(Hdr::Station, kStations, 50.0, 400.0));
-    auto dataset = std::make_shared<ColumnFileDataset>(std::make_shared<DiskArray_Table>(tablePath()));
+    auto table = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(tablePath()));
+    auto dataset = std::make_shared<ColumnFileDataset>(table);
     dataset->ShotConn = connection(Hdr::Shot, kShots);
     dataset->StationConn = connection(Hdr::Station, kStations);
     double sum = 0.0;

@@ -72,7 +72,7 @@ void writeGatherDataset(const std::string& folder, int32_t first, int32_t traces
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     {
-        DiskArray_Table t(folder + "/DiskTable");
+        DiskArray_Table t(VelmoraAppData::root_path_of(folder + "/DiskTable"));
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.column_add("Pick_User", DiskType::Float);
@@ -215,7 +215,7 @@ std::string analysisTable(int connections, int c)
 // picks from 10 to 498.
 bool writeAnalysisTable(const std::string& path, int64_t rows)
 {
-    auto disk = std::make_shared<DiskArray_Table>(path);
+    auto disk = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(path));
     for (int c = 0; c < 3; ++c) disk->column_add(kColumns[c], DiskType::Int32);
     disk->column_add(kColumns[3], DiskType::Float);
     auto batch = std::make_shared<Table>(Hdr::Trace, kBatchRows);
@@ -270,7 +270,7 @@ std::shared_ptr<Program_Merge> analysisMerge(int connections)
     for (int c = 0; c < connections; ++c) {
         if (!writeAnalysisTable(analysisTable(connections, c), rows)) return nullptr;
         auto d = std::make_shared<Tarnwick::Test::ColumnFileDataset>(
-            std::make_shared<DiskArray_Table>(analysisTable(connections, c)), 1000 + c);
+            std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(analysisTable(connections, c))), 1000 + c);
         std::map<int32_t, int32_t> shots;
         for (int32_t i = 1; i <= shotsEach; ++i) shots[i] = int32_t(10000 + c * shotsEach + i);
         d->ShotConn = Tarnwick::Test::ColumnFileDataset::connection(Hdr::Shot, shots);

@@ -123,7 +123,7 @@ void BM_ProfileStacking(benchmark::State& state)
                 const std::string path = folder() + "/run" + std::to_string(run) + "_line" + std::to_string(l);
                 auto p = Profile_New::create("Line", path, 0, l * 1000.0, kBins * kBinSpacing, l * 1000.0);
                 VELMORA_SETUP(p != nullptr);
-                VELMORA_SETUP(p->stacks_create(sols, "", "b", kBinSpacing, 30, kDt, kSamples * kDt));
+                VELMORA_SETUP(p->stacks_create(sols, RootPath(), "b", kBinSpacing, 30, kDt, kSamples * kDt));
                 lines.push_back(p);
             }
         }

@@ -87,7 +87,7 @@ PilotSurvey& pilotSurvey()
             fill2(*t->ListArray2D[CMPRS_Thread::rs2d_pilot_scalar], 0.01);
             auto table = std::make_shared<Table>("picks", 0);
             const char* names[] = {"ShotRow", "StationRow", "BinX", "BinY", "Offset", "Weight", "Pick"};
-            auto disk = std::make_shared<DiskTable>(VelmoraAppData::instance().scratch_path_create().text(), true);
+            auto disk = std::make_shared<DiskTable>(VelmoraAppData::instance().scratch_path_create(), true);
             for (int c = 0; c < 7; ++c) {
                 table->column_add(names[c], c < 4 ? ColumnType::Int32 : ColumnType::Float);
                 disk->column_add(names[c], c < 4 ? DiskType::Int32 : DiskType::Float);

@@ -106,7 +106,7 @@ std::string diskTablePath()
         for (int64_t r = 0; r < kRows; ++r)
             for (int c = 0; c < kColumns; ++c)
                 rows->putFloat(static_cast<uint64_t>(r), cols[static_cast<size_t>(c)], static_cast<float>(r + c));
-        DiskTable t(p, false);
+        DiskTable t(VelmoraAppData::root_path_of(p), false);
         for (int c = 0; c < kColumns; ++c) t.column_add(rows->column_name(c), DiskType::Float);
         t.construction_check();
         t.table_append(rows);
@@ -120,7 +120,7 @@ std::string diskTablePath()
 void BM_ReloadTable_Widget(benchmark::State& state)
 {
     SimpleDiskTableWidget w;
-    w.m_diskTable = std::make_shared<DiskTable>(diskTablePath(), false);
+    w.m_diskTable = std::make_shared<DiskTable>(VelmoraAppData::root_path_of(diskTablePath()), false);
     w.m_leVisibleRows->setText(QString::number(kRows));
     for (auto _ : state) {
         w.loadTable();
@@ -130,7 +130,7 @@ void BM_ReloadTable_Widget(benchmark::State& state)
 
 void BM_ReloadTable_SequentialRead(benchmark::State& state)
 {
-    auto disk = std::make_shared<DiskTable>(diskTablePath(), false);
+    auto disk = std::make_shared<DiskTable>(VelmoraAppData::root_path_of(diskTablePath()), false);
     for (auto _ : state) {
         disk->invalidate_buffers();
         auto table = std::make_shared<Table>("Trace", 0);
@@ -141,7 +141,7 @@ void BM_ReloadTable_SequentialRead(benchmark::State& state)
 
 void BM_ReloadTable_WidgetFill(benchmark::State& state)
 {
-    auto disk = std::make_shared<DiskTable>(diskTablePath(), false);
+    auto disk = std::make_shared<DiskTable>(VelmoraAppData::root_path_of(diskTablePath()), false);
     auto table = std::make_shared<Table>("Trace", 0);
     disk->table_sequential(table, 0, kRows, 1, true, true);
     SimpleTableWidget widget;

@@ -139,7 +139,7 @@ bool buildCmp(int32_t threshold)
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(0.0, 0.0, kSpacing, 0.0, kColumns, kRows);
     std::streambuf* out = std::cout.rdbuf(nullptr);  // the progress lines
-    CmpSortManager sort(cmpFolder(), grid, kSamples, 4.0f, 0.0f);
+    CmpSortManager sort(VelmoraAppData::root_path_of(cmpFolder()), grid, kSamples, 4.0f, 0.0f);
     const auto& gathers = templates();
     for (int64_t i = 0; i < gatherCount(g_traces); ++i) {
         sort.addGather(gathers[static_cast<size_t>(i % kTemplates)]);
@@ -206,7 +206,7 @@ std::vector<Range>& cmpRanges()
     static std::vector<Range> ranges = [] {
         std::vector<Range> out;
         std::cout.setstate(std::ios::failbit);
-        CmpSortManager sort(cmpFolder());
+        CmpSortManager sort(VelmoraAppData::root_path_of(cmpFolder()));
         std::cout.clear();
         std::mt19937 random(5);
         std::uniform_int_distribution<int32_t> x(0, kColumns - 1), y(0, kRows - 1);
@@ -253,7 +253,7 @@ void BM_CmpGather(benchmark::State& state)
         return;
     }
     std::cout.setstate(std::ios::failbit);
-    CmpSortManager sort(cmpFolder());
+    CmpSortManager sort(VelmoraAppData::root_path_of(cmpFolder()));
     std::cout.clear();
     size_t i = 0;
     int64_t bytes = 0;

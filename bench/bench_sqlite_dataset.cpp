@@ -135,7 +135,7 @@ void buildDatasets()
     // The binary folder: disk trace table with its lookups, geometry.
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(binaryPath())));
     {
-        DiskArray_Table t(binaryPath() + "/DiskTable");
+        DiskArray_Table t(VelmoraAppData::root_path_of(binaryPath() + "/DiskTable"));
         t.column_add("Counter", DiskType::Int64);
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);

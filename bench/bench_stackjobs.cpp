@@ -123,7 +123,7 @@ std::vector<std::shared_ptr<Profile_New>> makeProfiles(const std::string& tag)
         const std::string path = folder() + "/" + tag + std::to_string(l);
         auto p = Profile_New::create("L", path, 0, l * 500.0, kBins * kBinSpacing, l * 500.0);
         VELMORA_SETUP(p != nullptr);
-        VELMORA_SETUP(p->stacks_create(sols, "", "b", kBinSpacing, 30, kDt, kSamples * kDt));
+        VELMORA_SETUP(p->stacks_create(sols, RootPath(), "b", kBinSpacing, 30, kDt, kSamples * kDt));
         profiles.push_back(p);
     }
     return profiles;
@@ -297,7 +297,7 @@ void BM_StackOldOpen(benchmark::State& state)
     auto stations = std::make_shared<Table>("Station", 0);
     for (auto _ : state) {
         QuietStdout quiet;
-        Stack_Old s(legacyFolder(), shots, stations);
+        Stack_Old s(VelmoraAppData::root_path_of(legacyFolder()), shots, stations);
         benchmark::DoNotOptimize(s.m_volumes.size());
     }
     state.SetBytesProcessed(state.iterations() * legacyBytes());

@@ -35,7 +35,7 @@ bool startsWith(const std::string& text, const std::string& head) { return text.
 void readCmp(const std::string& folder)
 {
     beginOperation();
-    CmpSortManager sort(folder);
+    CmpSortManager sort(VelmoraAppData::root_path_of(folder));
     // At most 8 x 8 bins, from the first of the sort.
     const int32_t lastX = std::min<int64_t>(sort.MaxBinX, int64_t(sort.MinBinX) + 7);
     const int32_t lastY = std::min<int64_t>(sort.MaxBinY, int64_t(sort.MinBinY) + 7);

@@ -14,6 +14,7 @@
 
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/velmora.h"
 #include "data/Stack/bigstack.h"
 #include "data/Stack/geometrystackmanager.h"
 #include "data/Stack/shotstationstackmanager.h"
@@ -54,7 +55,7 @@ void readBig(const std::string& folder)
 void readOld(const std::string& folder)
 {
     beginOperation();
-    Stack_Old stack(folder, merge()->shot_table(), merge()->station_table());
+    Stack_Old stack(VelmoraAppData::root_path_of(folder), merge()->shot_table(), merge()->station_table());
     for (const std::string& name : stack.volume_names()) {
         beginOperation();
         reachedWith(stack.inline_gather(0, name));

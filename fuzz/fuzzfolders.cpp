@@ -219,7 +219,7 @@ FolderLayout datasetLayout(const std::string& root)
     Test::writeDatasetFolder(folder);
     // The random-access lookups, which a load reads when they are there.
     {
-        DiskArray_Table table(folder + "/DiskTable");
+        DiskArray_Table table(VelmoraAppData::root_path_of(folder + "/DiskTable"));
         table.random_shot_lookup_generate();
         table.random_station_lookup_generate();
     }
@@ -331,7 +331,7 @@ FolderLayout sortLayout(const std::string& root)
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(-50.0, -50.0, 10.0, 0.0, 12, 12);
     {
-        CmpSortManager cmp(root + "/cmp", grid, 12, 2.0f, 0.0f);
+        CmpSortManager cmp(VelmoraAppData::root_path_of(root + "/cmp"), grid, 12, 2.0f, 0.0f);
         cmp.addGather(gather);
         cmp.flush(0);
         cmp.final_sort();
@@ -462,7 +462,7 @@ FolderLayout stackLayout(const std::string& root)
     description->value_set_double("m_time0", 0.0);
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(old + "/" + Hdr::DescriptionFile), description));
     {
-        Stack_Old stack(old, shots, stations);
+        Stack_Old stack(VelmoraAppData::root_path_of(old), shots, stations);
         auto fold = stack.grid_get("Fold");
         fold->fill(2.0f);
         VELMORA_SETUP(stack.grids_save());

@@ -255,7 +255,7 @@ std::string DelayTimeJob_BigData::picks_missing(const std::vector<std::shared_pt
     for (const auto& t : tables)
         if (t->write_failed())
             return "the scratch table for the picks of \"" + pickName + "\" could not be written: " +
-                   VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(t->m_path));
+                   VelmoraFileSystem::instance().failure_reason(t->m_folder);
     for (const auto& t : tables)
         if (t->m_totalRows > 0) return std::string();
     return picks_none(pickName, windows);
@@ -358,7 +358,7 @@ std::shared_ptr<DiskTable> DelayTimeJob_BigData::workerTraces_create(int32_t wor
         VELMORA_REPORT(job + "::prepModels no scratch folder for worker " + std::to_string(worker));
         return nullptr;
     }
-    auto traces = std::make_shared<DiskTable>(folder.text(), false);
+    auto traces = std::make_shared<DiskTable>(folder, false);
     if (!traces->m_valid) {
         VELMORA_REPORT(job + "::prepModels no trace table for worker " + std::to_string(worker));
         return nullptr;

@@ -74,7 +74,7 @@ bool DelayTimeJob_BigData_Thread::pickTable_make(const std::string& job, int32_t
         VELMORA_REPORT(job + ": no scratch folder for the picks of worker " + std::to_string(worker));
         return false;
     }
-    table = std::make_shared<DiskTable>(folder.text(), true);
+    table = std::make_shared<DiskTable>(folder, true);
     if (!table->m_valid) {
         VELMORA_REPORT(job + ": no pick table for worker " + std::to_string(worker));
         table.reset();

@@ -149,7 +149,7 @@ void ExportCmpToSegy::run()
     if (velocityName.size() >= 3) {
         const std::shared_ptr<VelocityManager> velocity = m_merge->velocity_get(velocityName);
         if (velocity) {
-            std::cout << "ExportCmpToSegy::run() velPickFileName " << velocity->m_picksPath << std::endl;
+            std::cout << "ExportCmpToSegy::run() velPickFileName " << velocity->m_picksPath.text() << std::endl;
             picks = std::make_shared<PickCollection>(time0, kDigi, count);
             picks->read(velocity->m_picksPath);
             interpolator = std::make_shared<Pick_Interpolator>("Velocity", kVelocityBinSize, picks);

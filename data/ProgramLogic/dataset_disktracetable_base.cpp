@@ -310,7 +310,7 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         if (!m_trace_table->m_damage.empty())
             m_load_damage = m_trace_table->m_damage + (m_load_damage.empty() ? "" : "; " + m_load_damage);
     } else
-        m_trace_table = std::make_shared<DiskTable>(datasetFolder.child("TraceTable").text(), false);
+        m_trace_table = std::make_shared<DiskTable>(datasetFolder.child("TraceTable"), false);
     // Opening writes nothing: a trace table without "Killed" has no killed
     // trace, and the first kill makes the column.
     m_traceCount = m_trace_table->m_totalRows;

@@ -619,7 +619,7 @@ std::vector<AnalysisExtractionJob> Program_Merge::extraction_jobs(const std::str
         jobs[i].m_dataset = datasets[i];
         jobs[i].m_geometry = geometry;
         jobs[i].m_pickColumnName = pickColumn;
-        jobs[i].m_scratchFolder = path_TempDisk().text();
+        jobs[i].m_scratchFolder = path_TempDisk();
         jobs[i].AnalysisDecimation = std::max<int64_t>(decimation, 1);
     }
     return jobs;

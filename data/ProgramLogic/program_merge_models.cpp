@@ -382,7 +382,7 @@ bool Program_Merge::velocity_create(const std::string& name, float time0, float 
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const RootPath folder = path_velocity(name);
     if (!folder.valid()) return true;
-    VelocityManager set(name, folder.text());
+    VelocityManager set(name, folder);
     set.m_options->value_set_double("Time0", time0);
     set.m_options->value_set_double("Digi", digi);
     set.m_options->value_set_int("Count", count);
@@ -393,7 +393,7 @@ std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& 
 {
     const RootPath folder = path_velocity(name);
     if (!folder.valid()) return nullptr;
-    return std::make_shared<VelocityManager>(name, folder.text());
+    return std::make_shared<VelocityManager>(name, folder);
 }
 
 std::vector<std::string> Program_Merge::velocity_list() { return kind_list(kVelocity); }
@@ -412,7 +412,7 @@ std::shared_ptr<Stack_Old> Program_Merge::stack_open(const std::string& name)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const RootPath folder = path_stack(name);
     if (!folder.valid()) return nullptr;
-    return std::make_shared<Stack_Old>(folder.text(), shot_table(), station_table());
+    return std::make_shared<Stack_Old>(folder, shot_table(), station_table());
 }
 
 std::vector<std::string> Program_Merge::stacks_list() { return kind_list(kStacks); }
@@ -423,7 +423,7 @@ std::shared_ptr<CmpSortManager> Program_Merge::cmpSort_get(const std::string& na
 {
     const RootPath folder = item_path(kSortCMP, name);
     if (!folder.valid()) return nullptr;
-    return std::make_shared<CmpSortManager>(folder.text());
+    return std::make_shared<CmpSortManager>(folder);
 }
 
 }  // namespace Tarnwick

@@ -467,7 +467,7 @@ std::shared_ptr<DiskTable_Base> SeismicDatasetBuilder::trace_table_create(const 
     }
     const RootPath tableFolder = folder.child(kDiskTable);
     if (!tableFolder.valid()) return nullptr;
-    auto table = std::make_shared<DiskArray_Table>(tableFolder.text());
+    auto table = std::make_shared<DiskArray_Table>(tableFolder);
     if (!table->m_valid) return nullptr;
     for (const auto& [name, type] : columns)
         if (table->column_add(name, type) == DiskTable_Base::kRefused) return nullptr;

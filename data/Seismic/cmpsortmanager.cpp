@@ -10,7 +10,6 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/storedkind.h"
-#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <algorithm>
@@ -553,10 +552,9 @@ void CmpSortManager::column_files_remove(const RootPath& place, const std::strin
     }
 }
 
-CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<ModelGrid>& grid,
+CmpSortManager::CmpSortManager(const RootPath& folder, const std::shared_ptr<ModelGrid>& grid,
                                int32_t samplesPerTrace, float sampleInterval, float minTime)
-    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
-      m_descriptionPath(m_place.child(Hdr::DescriptionFile)),
+    : m_folder(folder), m_descriptionPath(folder.child(Hdr::DescriptionFile)),
       m_grid(grid), m_description(std::make_shared<DataStore>()), MinTime(minTime), SamplesPerTrace(samplesPerTrace),
       SampleInterval(sampleInterval), m_building(true)
 {
@@ -575,22 +573,21 @@ CmpSortManager::CmpSortManager(const std::string& folder, const std::shared_ptr<
         m_failed = true;
         return;
     }
-    if (!VelmoraFileSystem::instance().dir_exists(m_place)) {
-        VELMORA_REPORT("no sort folder " + folder);
+    if (!VelmoraFileSystem::instance().dir_exists(m_folder)) {
+        VELMORA_REPORT("no sort folder " + folder.text());
         m_failed = true;
         return;
     }
     // Appends would mix this sort with the columns of an earlier one.
-    column_files_remove(m_place, "BinX_", {".data", ".sort"});
+    column_files_remove(m_folder, "BinX_", {".data", ".sort"});
     VelmoraFileSystem::instance().file_remove(m_descriptionPath);
 }
 
-CmpSortManager::CmpSortManager(const std::string& folder)
-    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
-      m_descriptionPath(m_place.child(Hdr::DescriptionFile)), m_grid(std::make_shared<ModelGrid>()),
+CmpSortManager::CmpSortManager(const RootPath& folder)
+    : m_folder(folder), m_descriptionPath(folder.child(Hdr::DescriptionFile)), m_grid(std::make_shared<ModelGrid>()),
       m_description(std::make_shared<DataStore>())
 {
-    m_opened = kCmpSort.open(m_place);
+    m_opened = kCmpSort.open(m_folder);
     if (!m_opened.whole()) return;
     const SortExtent& e = *m_opened.kept<SortExtent>(Hdr::DescriptionFile);
     m_description = e.record;
@@ -616,7 +613,7 @@ CmpSortManager::CmpSortManager(const std::string& folder)
     for (int64_t x = MinBinX; x <= MaxBinX; ++x) {
         const auto binX = static_cast<int32_t>(x);
         const auto index = indexes.find(binX);
-        m_columns[binX] = std::make_shared<CMPSort_BinX>(m_place, binX, BytesPerTrace,
+        m_columns[binX] = std::make_shared<CMPSort_BinX>(m_folder, binX, BytesPerTrace,
                                                          index == indexes.end() ? nullptr : index->second.get());
     }
 }
@@ -624,7 +621,7 @@ CmpSortManager::CmpSortManager(const std::string& folder)
 std::shared_ptr<CMPSort_BinX> CmpSortManager::column(int32_t binX)
 {
     auto& c = m_columns[binX];
-    if (!c) c = std::make_shared<CMPSort_BinX>(m_place, binX, BytesPerTrace);
+    if (!c) c = std::make_shared<CMPSort_BinX>(m_folder, binX, BytesPerTrace);
     return c;
 }
 
@@ -711,7 +708,7 @@ bool CmpSortManager::final_sort()
     d.buffer_set("Grid", grid);
     if (m_failed) {
         // Without its description the folder is not taken for a finished sort.
-        VELMORA_REPORT("the CMP sort is incomplete, no description written: " + m_folder);
+        VELMORA_REPORT("the CMP sort is incomplete, no description written: " + m_folder.text());
         return false;
     }
     if (!VelmoraFileSystem::instance().dataStore_save(m_descriptionPath, m_description)) {

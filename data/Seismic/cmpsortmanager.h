@@ -159,11 +159,11 @@ public:
 // and ends the read for its caller.
 class CmpSortManager {
 public:
-    CmpSortManager(const std::string& folder, const std::shared_ptr<ModelGrid>& grid, int32_t samplesPerTrace,
+    CmpSortManager(const RootPath& folder, const std::shared_ptr<ModelGrid>& grid, int32_t samplesPerTrace,
                    float sampleInterval, float minTime);
     // Opens a finished sort; nothing is reported here, the caller tells
     // `damage_text` of a sort that is not `whole`.
-    explicit CmpSortManager(const std::string& folder);
+    explicit CmpSortManager(const RootPath& folder);
 
     // Bins every trace of the gather by its midpoint, killed traces and
     // traces off the grid included. A gather whose first trace has another
@@ -193,9 +193,8 @@ public:
                                     const std::vector<std::string>& suffixes);
 
     std::recursive_mutex m_mutex;
-    std::string m_folder;
-    // The folder as the file layer names it, made once of `m_folder`.
-    RootPath m_place;
+    // The sort's folder.
+    RootPath m_folder;
     RootPath m_descriptionPath;
     std::shared_ptr<ModelGrid> m_grid;
     std::shared_ptr<DataStore> m_description;

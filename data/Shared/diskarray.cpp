@@ -163,8 +163,7 @@ bool disk_column_name_valid(const std::string& name)
 
 DiskArray_Buffer::DiskArray_Buffer(const RootPath& folder, const std::string& name, int32_t type,
                                    bool readOnly, const std::shared_ptr<Buffer>& header)
-    : m_folder(folder.text()),
-      m_name(name),
+    : m_name(name),
       m_file(folder.child(name)),
       m_header(std::make_shared<Buffer>(kHeaderBytes)),
       m_reader(m_file),
@@ -528,14 +527,14 @@ const StoredKind& DiskArray_Table::trace_table_kind()
     return kTraceTable;
 }
 
-DiskArray_Table::DiskArray_Table(const std::string& folder, bool readOnly) { table_open(folder, readOnly, nullptr); }
+DiskArray_Table::DiskArray_Table(const RootPath& folder, bool readOnly) { table_open(folder, readOnly, nullptr); }
 
 DiskArray_Table::DiskArray_Table(const OpenedKind& opened, bool readOnly)
 {
-    table_open(opened.folder().text(), readOnly, &opened);
+    table_open(opened.folder(), readOnly, &opened);
 }
 
-void DiskArray_Table::table_open(const std::string& folder, bool readOnly, const OpenedKind* opened)
+void DiskArray_Table::table_open(const RootPath& folder, bool readOnly, const OpenedKind* opened)
 {
     paths_set(folder);
     m_columns_path = m_folder.child("Columns");
@@ -621,7 +620,7 @@ std::string DiskArray_Table::lengths_check()
 {
     std::string damage;
     const auto add = [&](const std::string& text) {
-        VELMORA_REPORT("trace table " + m_path + ": " + text);
+        VELMORA_REPORT("trace table " + m_folder.text() + ": " + text);
         damage += (damage.empty() ? "" : "; ") + text;
     };
     const std::string counted = "the store DiskTable/store says " + std::to_string(m_totalRows);
@@ -671,7 +670,8 @@ bool DiskArray_Table::write_refused(const std::string& what)
 {
     if (!m_refusal_reported) {
         m_refusal_reported = true;
-        VELMORA_REPORT("write refused (" + what + "): the trace table " + m_path + " is open for reading only" +
+        VELMORA_REPORT("write refused (" + what + "): the trace table " + m_folder.text() +
+                       " is open for reading only" +
                        (m_damage.empty() ? std::string() : ", it is damaged: " + m_damage));
     }
     note_write(false);

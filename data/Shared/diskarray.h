@@ -118,7 +118,6 @@ public:
 
     int32_t m_element = kElementFloat;
     bool m_stale = false;
-    std::string m_folder;
     std::string m_name;
     RootPath m_file;
     int64_t m_write_count = 0;
@@ -200,7 +199,7 @@ class DiskArray_Table : public DiskTable_Base {
 public:
     // `readOnly`: nothing is created or written (a missing folder leaves the
     // table invalid); each write is refused and counted in `write_failed`.
-    explicit DiskArray_Table(const std::string& folder, bool readOnly = false);
+    explicit DiskArray_Table(const RootPath& folder, bool readOnly = false);
     // A dataset's trace table as a stored kind: its store and the column
     // files it must hold. The dataset opens it before the table.
     static const StoredKind& trace_table_kind();
@@ -270,7 +269,7 @@ public:
 
 private:
     // Both constructors: `opened` (a whole opening of the kind) or null.
-    void table_open(const std::string& folder, bool readOnly, const OpenedKind* opened);
+    void table_open(const RootPath& folder, bool readOnly, const OpenedKind* opened);
     // Opens or creates the column file; null (after a report) when refused.
     // `header`: its first bytes as the opening read them.
     std::shared_ptr<DiskArray_Buffer> column_open(const std::string& name, int32_t type,

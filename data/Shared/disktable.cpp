@@ -176,7 +176,7 @@ void storeReal(uint8_t* p, int32_t type, double v)
 // Opening and closing
 // ============================================================================
 
-DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temporary)
+DiskTable::DiskTable(const RootPath& path, bool temporary) : m_temporary(temporary)
 {
     m_totalRows = 0;
     m_bytesPerRow = 0;
@@ -190,7 +190,7 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
     const bool wasEmpty = existed && entries.empty();
     if (!fs().dir_create(m_folder)) {
         std::cout << "DiskTable BAD PATH "
-                  << " m_path " << path << std::endl;
+                  << " m_path " << path.text() << std::endl;
         VELMORA_REPORT("Bad path");
         return;
     }
@@ -198,7 +198,6 @@ DiskTable::DiskTable(const std::string& path, bool temporary) : m_temporary(temp
 
     m_info = std::make_shared<DataStore>();
     m_data_file = m_folder.child("data");
-    m_fileName_Data = m_data_file.text();
     m_info_path = m_folder.child("info");
 
     if (fs().file_exists(m_info_path)) {
@@ -228,7 +227,7 @@ DiskTable::~DiskTable()
     flush();
     if (m_temporary)
         std::cout << "DiskTable::~DiskTable temporary table kept, its folder was not made by it "
-                  << " m_path " << m_path << std::endl;
+                  << " m_path " << m_folder.text() << std::endl;
 }
 
 bool DiskTable::scratch_owned() const
@@ -924,13 +923,13 @@ std::shared_ptr<Table> DiskTable::table_int64(const std::string& name, int64_t m
             if (verbose)
                 std::cout << "DiskTable::table_int64 "
                           << " min==max " << min << " start " << lookup->first_row(min) << " count "
-                          << lookup->count(min) << " m_fileName_Data " << m_fileName_Data << std::endl;
+                          << lookup->count(min) << " m_fileName_Data " << m_data_file.text() << std::endl;
             return table_sequential(lookup->first_row(min), lookup->count(min), true, verbose);
         }
     }
     if (verbose)
         std::cout << "DiskTable::table_int64 no lookup "
-                  << " min " << min << " max " << max << " m_fileName_Data " << m_fileName_Data << std::endl;
+                  << " min " << min << " max " << max << " m_fileName_Data " << m_data_file.text() << std::endl;
     auto t = table_new();
     targets_set(*t);
     const int32_t col = column_find(name);

@@ -41,7 +41,7 @@ public:
 // row window.
 class DiskTable : public DiskTable_Base {
 public:
-    DiskTable(const std::string& path, bool temporary);
+    DiskTable(const RootPath& path, bool temporary);
     ~DiskTable() override;
 
     void make_sure_all_columns_loaded() override {}
@@ -109,7 +109,6 @@ public:
 
     int64_t m_bytesPerRow = 0;
     bool m_temporary = false;
-    std::string m_fileName_Data;
     std::vector<std::shared_ptr<DiskTable_Column>> m_columns;
     int32_t m_column_count = 0;
     std::map<std::string, std::shared_ptr<DiskTable_Column>> m_column_map;
@@ -123,7 +122,7 @@ public:
     int64_t m_append_buffer_rows = 0;
 
 private:
-    // The data file (`m_fileName_Data`) as the file layer takes it.
+    // The data file.
     RootPath m_data_file;
     // prepRowCol for callers holding the mutex: the window's own rows at once.
     bool prep(int64_t row, int32_t col)

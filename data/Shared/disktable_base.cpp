@@ -269,22 +269,15 @@ bool DiskTable_RandomLookup::save(const RootPath& f1Path, const RootPath& f2Path
 // DiskTable_Base: paths and lookups
 // ============================================================================
 
-void DiskTable_Base::paths_set(const std::string& folder)
+void DiskTable_Base::paths_set(const RootPath& folder)
 {
-    m_path = folder;
-    m_folder = VelmoraAppData::root_path_of(folder);
+    m_folder = folder;
     m_shot_lookup_file = m_folder.child(kShotLookupFile);
     m_station_lookup_file = m_folder.child(kStationLookupFile);
     m_random_station_f1 = m_folder.child("lookup_random_station_f1");
     m_random_station_f2 = m_folder.child("lookup_random_station_f2");
     m_random_shot_f1 = m_folder.child("lookup_random_shot_f1");
     m_random_shot_f2 = m_folder.child("lookup_random_shot_f2");
-    m_shot_lookup_path = m_shot_lookup_file.text();
-    m_station_lookup_path = m_station_lookup_file.text();
-    m_random_station_f1_path = m_random_station_f1.text();
-    m_random_station_f2_path = m_random_station_f2.text();
-    m_random_shot_f1_path = m_random_shot_f1.text();
-    m_random_shot_f2_path = m_random_shot_f2.text();
 }
 
 void DiskTable_Base::lookups_open()

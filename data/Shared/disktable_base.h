@@ -273,7 +273,8 @@ public:
     static constexpr int64_t kLookupProgressRows = 2000000;
 
     // ---- members ---------------------------------------------------------------------
-    std::string m_path;
+    // The table's folder (`paths_set`).
+    RootPath m_folder;
     // The name the caller gives the table (not stored on disk).
     std::string m_name;
     int64_t m_totalRows = 0;
@@ -290,17 +291,11 @@ public:
     std::shared_ptr<DataStore> m_info;
     RootPath m_info_path;
     bool m_reload = false;
-    std::string m_shot_lookup_path;
     std::shared_ptr<DiskTable_Lookup> m_shot_lookup;
-    std::string m_station_lookup_path;
     std::shared_ptr<DiskTable_Lookup> m_station_lookup;
     std::map<std::pair<int32_t, int32_t>, int64_t> m_map_id_counter;
     std::map<int32_t, std::pair<int64_t, int64_t>> m_random_station_map;
-    std::string m_random_station_f1_path;
-    std::string m_random_station_f2_path;
     std::map<int32_t, std::pair<int64_t, int64_t>> m_random_shot_map;
-    std::string m_random_shot_f1_path;
-    std::string m_random_shot_f2_path;
     // One-shot column selection for the next table form (honoured by the
     // column-file kind).
     bool m_table_all_columns = true;
@@ -311,7 +306,7 @@ public:
 
 protected:
     // The folder and the lookup paths below it.
-    void paths_set(const std::string& folder);
+    void paths_set(const RootPath& folder);
     // An existing table loads both lookups, or builds them in memory when
     // either file is missing: opening a table writes nothing.
     void lookups_open();
@@ -341,8 +336,6 @@ protected:
                               int32_t counterHeader, int32_t connectionHeader, int32_t connectionId);
 
     std::recursive_mutex m_mutex;
-    // The folder (`m_path`) as the file layer takes it (`paths_set`).
-    RootPath m_folder;
 
 private:
     void random_lookup_generate(const char* column, std::map<int32_t, std::pair<int64_t, int64_t>>& map,
@@ -353,8 +346,7 @@ private:
     // One ID's block from f1 through the map; messages begin with `who`.
     bool random_rows_read(int32_t id, const RootPath& f1, const std::map<int32_t, std::pair<int64_t, int64_t>>& map,
                           const char* who, std::vector<int64_t>& rows);
-    // The lookup files as the file layer takes them; the texts above follow
-    // them.
+    // The lookup files.
     RootPath m_shot_lookup_file;
     RootPath m_station_lookup_file;
     RootPath m_random_station_f1;

@@ -124,13 +124,13 @@ void ErrorReporter::setEndsAtLimit(bool ends)
     m_endsAtLimit = ends;
 }
 
-void ErrorReporter::setErrorFilePath(const std::string& path)
+void ErrorReporter::setErrorFilePath(const RootPath& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_errorFilePath = path;
 }
 
-std::string ErrorReporter::errorFilePath() const
+RootPath ErrorReporter::errorFilePath() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_errorFilePath;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -44,11 +46,12 @@ public:
 
     int64_t errorCount() const;
     std::vector<std::string> recordedLines() const;
-    void setErrorFilePath(const std::string& path);
+    void setErrorFilePath(const RootPath& path);
     // Whether passing the limit ends the process (true, the default, for batch
     // jobs and tools; false for window processes).
     void setEndsAtLimit(bool ends);
-    std::string errorFilePath() const;
+    // Names nothing until set.
+    RootPath errorFilePath() const;
     // Starts the count again; test programs call it before each test so that
     // one program can run many tests that report on purpose.
     void resetCount();
@@ -90,7 +93,7 @@ private:
     ErrorReporter& operator=(const ErrorReporter&) = delete;
 
     mutable std::mutex m_mutex;
-    std::string m_errorFilePath;
+    RootPath m_errorFilePath;
     std::vector<std::string> m_lines;
     // Changed under m_mutex; read without it, as record readers ask for it
     // around every array they read.

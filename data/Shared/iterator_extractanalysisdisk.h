@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +24,7 @@ struct AnalysisExtractionJob {
     std::shared_ptr<Branch> m_branch;
     std::string m_pickColumnName;
     // A fresh scratch folder for the analysis table.
-    std::string m_scratchFolder;
+    RootPath m_scratchFolder;
     std::shared_ptr<TomoInversion_Tables> m_geometry;
     // Only disk rows that are multiples of it are kept; at least 1.
     int64_t AnalysisDecimation = 1;

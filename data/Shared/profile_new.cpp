@@ -492,7 +492,7 @@ std::shared_ptr<Profile_Stack_New> Profile_New::stack_get(const std::string& sta
 }
 
 bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
-                                const std::string& velocityPickFile, const std::string& prefix, double binSpacing,
+                                const RootPath& velocityPickFile, const std::string& prefix, double binSpacing,
                                 double radius, double sampleInterval, double maxTime)
 {
     const float interval = static_cast<float>(sampleInterval);

@@ -178,7 +178,7 @@ public:
     // and when a new stack's files could not be written (the stacks before
     // it stay).
     [[nodiscard]] bool stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
-                       const std::string& velocityPickFile, const std::string& prefix, double binSpacing,
+                       const RootPath& velocityPickFile, const std::string& prefix, double binSpacing,
                        double radius, double sampleInterval, double maxTime);
     // Stacks `m_gather` into every stack, each on a thread of its own with a
     // private copy that the thread releases when done (a thread that cannot
@@ -193,7 +193,7 @@ public:
     std::shared_ptr<DataStore> m_options;
     std::shared_ptr<Line> m_line;
     std::vector<std::shared_ptr<Profile_Stack_New>> m_stacks;
-    std::string m_velocityPickFile;
+    RootPath m_velocityPickFile;
     int32_t m_samplesPerTrace = 0;
     float m_sampleInterval = 0.0f;
     std::shared_ptr<Gather> m_gather;

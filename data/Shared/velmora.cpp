@@ -452,11 +452,10 @@ VelmoraAppData& VelmoraAppData::instance(const std::string& path, bool mpiFlag)
     return data;
 }
 
-std::shared_ptr<DataStore> VelmoraAppData::defaultsRead(const std::string& file)
+std::shared_ptr<DataStore> VelmoraAppData::defaultsRead(const RootPath& file)
 {
-    const RootPath path = edgePath(file);
-    if (!fs().file_exists(path) || fs().file_size(path) <= kDefaultsMinBytes) return nullptr;
-    return fs().dataStore_read(path);
+    if (!fs().file_exists(file) || fs().file_size(file) <= kDefaultsMinBytes) return nullptr;
+    return fs().dataStore_read(file);
 }
 
 namespace {
@@ -545,7 +544,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     const auto rootIsFolder = [this] { return fs().dir_exists(edgePath(m_velmoraPath)); };
     // A given root: the cluster worker's own defaults file in it.
     if (rootIsFolder()) {
-        m_defaultDataStore = defaultsRead(m_velmoraPath + "/" + kMpiDefaultsFile);
+        m_defaultDataStore = defaultsRead(edgePath(m_velmoraPath).child(kMpiDefaultsFile));
         if (!m_defaultDataStore) m_defaultDataStore = std::make_shared<DataStore>();
         m_defaultDataStore->value_set(Hdr::Path, m_velmoraPath);
         // The file layer reports a failure; the record is saved again at its
@@ -625,8 +624,9 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     }
     // The error reports' folder: without it the reports still reach standard
     // output.
-    static_cast<void>(fs().dir_create(edgePath(m_velmoraPath).child(kErrorFolder)));
-    ErrorReporter::instance().setErrorFilePath(m_velmoraPath + "/" + kErrorFile);
+    const RootPath root = edgePath(m_velmoraPath);
+    static_cast<void>(fs().dir_create(root.child(kErrorFolder)));
+    ErrorReporter::instance().setErrorFilePath(root.child(kErrorFile));
     dataRootsShare();
 }
 

@@ -418,7 +418,7 @@ private:
 
     // The record of a defaults file when the file exists and is larger than
     // 10 bytes; absent otherwise.
-    static std::shared_ptr<DataStore> defaultsRead(const std::string& file);
+    static std::shared_ptr<DataStore> defaultsRead(const RootPath& file);
     // The user's defaults file (`defaults_file_path`) as `defaultsRead`
     // reads it, except that a damaged one is absent and never replaced: see
     // `batchRole_set` and `defaults_damagedCopy`.

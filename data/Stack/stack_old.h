@@ -61,7 +61,7 @@ public:
     // and "m_sampleCount" (default 200) from the description and the volumes
     // of "/threed.data". A damaged volume file is reported once; the volumes
     // read before the damage stay.
-    Stack_Old(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+    Stack_Old(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
               const std::shared_ptr<const Table>& mergeStations);
     ~Stack_Old();
 

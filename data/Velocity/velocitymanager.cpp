@@ -2,7 +2,6 @@
 
 #include "data/Shared/datastore.h"
 #include "data/Shared/rootpath.h"
-#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Velocity/velocitypicks.h"
 
@@ -10,12 +9,12 @@
 
 namespace Tarnwick {
 
-VelocityManager::VelocityManager(const std::string& name, const std::string& folder)
+VelocityManager::VelocityManager(const std::string& name, const RootPath& folder)
     : m_name(name),
       m_folder(folder),
-      m_optionsPath(VelmoraAppData::root_path_of(folder).child("options.ds")),
-      m_streamPath(m_optionsPath.sibling("stream").text()),
-      m_picksPath(m_optionsPath.sibling("picks").text())
+      m_optionsPath(folder.child("options.ds")),
+      m_streamPath(folder.child("stream").text()),
+      m_picksPath(folder.child("picks"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(m_optionsPath) ? fs.dataStore_read(m_optionsPath) : nullptr;

@@ -22,7 +22,7 @@ public:
     // 0 .. 10000 ms, "Digi" 4 in 0.001 .. 10000 ms, "Count" 1000 in
     // 20 .. 100000), then the picks; saves both, so that both files exist
     // after opening. The record keeps only the keys that were set.
-    VelocityManager(const std::string& name, const std::string& folder);
+    VelocityManager(const std::string& name, const RootPath& folder);
 
     // Writes the options record to "/options.ds" and the picks to "/picks";
     // false when either could not be written. Without `report` a failing
@@ -30,11 +30,11 @@ public:
     [[nodiscard]] bool save(bool report = true);
 
     std::string m_name;
-    std::string m_folder;
+    RootPath m_folder;
     RootPath m_optionsPath;
     std::shared_ptr<DataStore> m_options;
     std::string m_streamPath;
-    std::string m_picksPath;
+    RootPath m_picksPath;
     std::shared_ptr<PickCollection> m_picks;
     float m_time0 = 0.0f;
     float m_digi = 4.0f;

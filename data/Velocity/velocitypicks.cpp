@@ -4,7 +4,6 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "data/Shared/velmora.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,11 +125,10 @@ PickCollection::PickCollection(float time0, float digi, int32_t count)
 {
 }
 
-void PickCollection::read(const std::string& path)
+void PickCollection::read(const RootPath& file)
 {
     m_locations.clear();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (!files.file_exists(file)) return;
     auto buffer = files.buffer_read_file(file);
     if (buffer) buffer->m_position = 0;
@@ -350,12 +348,11 @@ int32_t PickCollection::head_read(Buffer& b, uint64_t locationBytes)
     return count;
 }
 
-bool PickCollection::save(const std::string& path, bool report) const
+bool PickCollection::save(const RootPath& file, bool report) const
 {
     auto buffer = std::make_shared<Buffer>(1000);
     serialize(*buffer);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     return report ? files.buffer_save_file(file, buffer, false) : files.buffer_save_file_quiet(file, buffer, false);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -110,7 +112,7 @@ public:
     PickCollection(float time0, float digi, int32_t count);
 
     // Empties the collection and, when the file exists, reads its record.
-    void read(const std::string& path);
+    void read(const RootPath& path);
     // Empties the collection and reads a record at the buffer's cursor:
     // int32 magic 6565773, version 1000, location count, then per location
     // magic 1098462, version 1000, x, y (doubles), list count and per list
@@ -126,7 +128,7 @@ public:
     // Writes the record into a buffer of 1000 zero bytes (grown as needed)
     // and saves the buffer's whole length; false when it could not be saved
     // (reported only with `report`).
-    [[nodiscard]] bool save(const std::string& path, bool report = true) const;
+    [[nodiscard]] bool save(const RootPath& path, bool report = true) const;
     void serialize(Buffer& buffer) const;
 
     // The location at the index; "bad index" and a fresh location at (0, 0)

@@ -409,7 +409,7 @@ bool VelocityPickerWidget::save_all(QWidget* window, bool velocity, bool stream)
 {
     std::string failed;
     const bool saved = m_save.attempt([&] {
-        if (velocity && !m_velocity->save(!m_save.failing())) failed = m_velocity->m_picksPath;
+        if (velocity && !m_velocity->save(!m_save.failing())) failed = m_velocity->m_picksPath.text();
         if (stream && m_streamEditor && m_streamEditor->m_sequence &&
             !m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath) && failed.empty())
             failed = m_velocity->m_streamPath;

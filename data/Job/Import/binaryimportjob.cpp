@@ -278,7 +278,7 @@ void BinaryImportJob::run()
     }
     m_datasetFolder = datasetFolder.text();
     const RootPath built = claim.folder();
-    const std::string diskTableFolder = built.child("DiskTable").text();
+    const RootPath diskTableFolder = built.child("DiskTable");
     std::cout << "BinaryImportJob::run() folder " << datasetFolder.text() << std::endl;
     std::cout << "BinaryImportJob::run() merge_name " << mergeName << std::endl;
 
@@ -394,7 +394,7 @@ void BinaryImportJob::run()
         diskTable->table_append(traces);
         traces->set_row_count(0);
         // The first block that did not land ends the import.
-        if (!save_check(!diskTable->write_failed(), diskTableFolder)) return;
+        if (!save_check(!diskTable->write_failed(), diskTableFolder.text())) return;
         std::cout << "BinaryImportJob::run() "
                   << " currentRow " << m << " count " << recordCount << " total_valid_picks " << validPicks
                   << " total_bad_id " << badID << " total_bad_row " << badRow << " num_gather " << 0
@@ -415,7 +415,7 @@ void BinaryImportJob::run()
     diskTable->lookup_generate();
     const bool diskFailed = diskTable->write_failed();
     diskTable.reset();
-    if (!save_check(!diskFailed, diskTableFolder)) return;
+    if (!save_check(!diskFailed, diskTableFolder.text())) return;
 
     // The dataset's files, each checked as it is written: the first that
     // fails ends the job.

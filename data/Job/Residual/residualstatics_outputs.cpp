@@ -41,7 +41,7 @@ void ResidualStatics_Segy::output_failed(const std::string& path)
 void ResidualStatics_Segy::save_grid()
 {
     const std::shared_ptr<Grid3D> grid = CmpManager ? CmpManager->m_grid : nullptr;
-    const RootPath folder = output_folder();
+    const RootPath folder = output_folder;
     const RootPath data = folder.child("grid.data");
     const RootPath csv = folder.child("grid.csv");
     if (!grid) {
@@ -59,7 +59,7 @@ void ResidualStatics_Segy::save_patterns()
 {
     const std::pair<const char*, const std::map<int32_t, std::shared_ptr<CMPRS_Pattern>>*> files[] = {
         {"shot.patterns", &ShotPatterns}, {"station.patterns", &StationPatterns}};
-    const RootPath folder = output_folder();
+    const RootPath folder = output_folder;
     for (const auto& [name, patterns] : files) {
         auto buffer = std::make_shared<Buffer>(1000);
         buffer->m_position = 0;
@@ -82,7 +82,7 @@ void ResidualStatics_Segy::save_patterns()
 
 void ResidualStatics_Segy::statics_tables(bool initial)
 {
-    const RootPath folder = output_folder();
+    const RootPath folder = output_folder;
     const std::string suffix = initial ? "_initial.csv" : ".csv";
     const RootPath station = folder.child((initial ? "station" : "final_station") + suffix);
     const RootPath shot = folder.child((initial ? "shot" : "final_shot") + suffix);

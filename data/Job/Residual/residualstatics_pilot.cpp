@@ -66,7 +66,7 @@ void CMPRS_Thread::prepare_pilot_picks()
     if (!folder.valid() || !VelmoraFileSystem::instance().dir_exists(folder)) {
         VELMORA_REPORT("no scratch folder for the pilot picks of worker " + std::to_string(Index));
     } else {
-        PilotPicks = std::make_shared<DiskTable>(folder.text(), true);
+        PilotPicks = std::make_shared<DiskTable>(folder, true);
         PilotPicks->m_name = "DiskTable_Pilot_" + std::to_string(Index);
         for (const auto& c : kPilotColumns) PilotPicks->column_add(c.first, c.second);
         PilotPicks->construction_check();

@@ -274,7 +274,7 @@ void CMPRS_Thread::prepare_analysis()
     if (!folder.valid() || !fs().dir_exists(folder)) {
         VELMORA_REPORT("no scratch folder for the NCOR picks of worker " + std::to_string(Index));
     } else {
-        XcorrPicks = std::make_shared<DiskTable>(folder.text(), true);
+        XcorrPicks = std::make_shared<DiskTable>(folder, true);
         XcorrPicks->m_name = "DiskTable_Xcorr_" + std::to_string(Index);
         for (const auto& c : kColumns) XcorrPicks->column_add(c.first, c.second);
         XcorrPicks->construction_check();
@@ -407,7 +407,8 @@ bool ResidualStatics_Segy::setup()
         history("root_name: " + root_name);
         if (const std::string why = path_name_refusal(root_name); !why.empty())
             return refuse("the output name \"" + name_printable(root_name) + "\" is not a folder name: " + why);
-        output_path = VelmoraAppData::root_path_of(root_path).child(root_name).text();
+        output_folder = VelmoraAppData::root_path_of(root_path).child(root_name);
+        const std::string& output_path = output_folder.text();
         history("output_path: " + output_path);
         // The record's folder was judged as an output; the folder of the
         // name within it is judged the same way (a link there that leads
@@ -524,15 +525,15 @@ bool ResidualStatics_Segy::setup()
     PreparedGathers->flush();
     std::cout << "ResidualStatics_Segy::setup() "
               << " raw traces " << rawTraces << " prepared traces " << preparedTraces << " output_path "
-              << output_path << std::endl;
+              << output_folder.text() << std::endl;
     if (preparedTraces == 0) return refuse("no trace lies within the offset range [MinOffset, MaxOffset]");
     if (!PreparedGathers->write_ok()) return refuse("the prepared gathers cannot be stored");
 
     if (alone) {
-        if (!fs().dir_create(output_folder())) return refuse("cannot create the output folder " + output_path);
-        const RootPath probe = output_folder().child(".write_check");
+        if (!fs().dir_create(output_folder)) return refuse("cannot create the output folder " + output_folder.text());
+        const RootPath probe = output_folder.child(".write_check");
         if (!fs().text_save(probe, {"write check"}))
-            return refuse("cannot write into the output folder " + output_path);
+            return refuse("cannot write into the output folder " + output_folder.text());
         fs().file_remove(probe);
         save_grid();
         statics_tables(true);
@@ -734,13 +735,13 @@ void ResidualStatics_Segy::run()
         {"xcorr_error_history.txt", &XcorrErrorHistory},
         {"pilot_error_history.txt", &PilotErrorHistory},
         {"history.txt", &HistoryLines}};
-    const RootPath folder = output_folder();
+    const RootPath folder = output_folder;
     for (const auto& [name, lines] : histories)
         if (!fs().text_save(folder.child(name), *lines)) output_failed(folder.child(name).text());
     save_stacks(folder);
 
     if (m_outputFailed) {
-        result_failed("ResidualStatics_Segy: output files could not be written to " + output_path);
+        result_failed("ResidualStatics_Segy: output files could not be written to " + output_folder.text());
         return;
     }
     result_success();

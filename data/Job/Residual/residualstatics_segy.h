@@ -413,8 +413,6 @@ public:
     // be written.
     bool statics_tables(const std::shared_ptr<Table>& table, const std::string& path);
     void save_stacks(const RootPath& folder);
-    // The output folder (`output_path`) as the file layer takes it.
-    RootPath output_folder() const { return VelmoraAppData::root_path_of(output_path); }
     // False once an output file could not be written.
     bool outputs_ok() const { return !m_outputFailed; }
 
@@ -424,7 +422,8 @@ public:
     std::vector<std::string> PilotErrorHistory;
     std::string root_path;
     std::string root_name;
-    std::string output_path;
+    // The output folder: the record's "outpath" and "leName".
+    RootPath output_folder;
     // The record of the joint mode (joint_inversion_prep); none alone.
     std::shared_ptr<DataStore> m_jointRecord;
 

@@ -62,7 +62,7 @@ void CMPSort::run()
     const RootPath sorts = m_merge->folder_made("SortCMP");
     if (!sorts.valid()) return result_failed("CMPSort::run() no SortCMP folder; nothing sorted");
     const RootPath sortFolder = sorts.child(m_sortName);
-    m_sortFolder = sortFolder.text();
+    m_sortFolder = sortFolder;
     // The sort is written in a claim of the folder of sorts and takes the
     // place of the one of its name in one rename once whole: a run that
     // fails or is killed leaves the old sort (or none) at the name.
@@ -88,7 +88,7 @@ void CMPSort::run()
                 const std::shared_ptr<Trace> first = g->getTrace(0, false);
                 const std::shared_ptr<Array_Float_1D> samples = first->getSamples();
                 const auto count = static_cast<int32_t>(samples ? samples->length : 0);
-                sort = std::make_shared<CmpSortManager>(claim.path().text(), grid, count, first->m_sampleInterval, 0.0f);
+                sort = std::make_shared<CmpSortManager>(claim.path(), grid, count, first->m_sampleInterval, 0.0f);
             }
             sort->addGather(g);
         }
@@ -124,7 +124,8 @@ void CMPSort::run()
                           << " ms " << ms << std::endl;
             }
     }
-    if (!complete) return result_failed("CMPSort::run() the sort " + m_sortFolder + " could not be written whole");
+    if (!complete)
+        return result_failed("CMPSort::run() the sort " + m_sortFolder.text() + " could not be written whole");
     result_success();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +41,7 @@ public:
     static constexpr int32_t kCheckStep = 100;
 
     std::string m_sortName;
-    std::string m_sortFolder;
+    RootPath m_sortFolder;
     std::shared_ptr<Program_Merge> m_merge;
 };
 

@@ -107,9 +107,9 @@ void GenerateProfileStacks::run()
     if (const std::string why = path_name_refusal(prefix); !why.empty())
         return result_failed(std::string(kWho) + " refused stack prefix \"" + name_printable(prefix) + "\": " + why);
 
-    std::string pickFile;
+    RootPath pickFile;
     if (auto velocity = merge->velocity_get(velocityName)) pickFile = velocity->m_picksPath;
-    std::cout << kWho << " velocity picks " << pickFile << std::endl;
+    std::cout << kWho << " velocity picks " << pickFile.text() << std::endl;
     if (const std::string damaged = merge->statics_entries_build(); !damaged.empty())
         return result_failed(std::string(kWho) + " " + damaged);
 

@@ -650,7 +650,7 @@ std::shared_ptr<DiskTable_Base> reader_of(const std::shared_ptr<DiskTable_Base>&
 {
     const auto* t = dynamic_cast<const DiskTable*>(table.get());
     if (!t || !t->m_valid || t->m_totalRows <= DiskTable::kWindowRows) return table;
-    auto own = std::make_shared<DiskTable>(t->m_path, false);
+    auto own = std::make_shared<DiskTable>(t->m_folder, false);
     if (!own->m_valid || own->m_totalRows != t->m_totalRows || own->m_bytesPerRow != t->m_bytesPerRow) return table;
     return own;
 }

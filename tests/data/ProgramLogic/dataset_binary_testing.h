@@ -88,7 +88,7 @@ inline void writeDatasetFolder(const std::string& folder, bool shotGathers = tru
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
     {
-        DiskArray_Table t(folder + "/DiskTable");
+        DiskArray_Table t(VelmoraAppData::root_path_of(folder + "/DiskTable"));
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.column_add("Pick_User", DiskType::Float);

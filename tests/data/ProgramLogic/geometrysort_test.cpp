@@ -182,7 +182,7 @@ protected:
         const std::string folder = path("Binary");
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
         {
-            DiskArray_Table t(folder + "/DiskTable");
+            DiskArray_Table t(VelmoraAppData::root_path_of(folder + "/DiskTable"));
             t.column_add("ShotID", DiskType::Int32);
             t.column_add("StationID", DiskType::Int32);
             t.column_add("Pick_User", DiskType::Float);

@@ -347,10 +347,10 @@ TEST_F(MergeConnectionsTest, AnalysisTablesOnePerConnectionInOrderAndGoneWhenRel
     for (const auto& t : dt) EXPECT_EQ(t->m_totalRows, 5);
     EXPECT_EQ(branch->m_list.size(), 1u);
 
-    const std::string folder = static_cast<DiskTable&>(*dt[0]).m_path;
-    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
+    const RootPath folder = static_cast<DiskTable&>(*dt[0]).m_folder;
+    ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(folder));
     dt.clear();
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(folder));
 }
 
 // ---------------------------------------------------------------------------

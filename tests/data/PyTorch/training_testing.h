@@ -61,7 +61,7 @@ private:
     {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         SyntheticTrainingGenerator generator(100, 4.0f);
-        DiskArray_Table t(folder + "/DiskTable");
+        DiskArray_Table t(VelmoraAppData::root_path_of(folder + "/DiskTable"));
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.column_add("Pick_User", DiskType::Float);

@@ -145,7 +145,7 @@ protected:
     {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder())));
         testing::internal::CaptureStdout();
-        CmpSortManager sort(folder(), grid(), 6, 2.0f, 0.0f);
+        CmpSortManager sort(VelmoraAppData::root_path_of(folder()), grid(), 6, 2.0f, 0.0f);
         const std::vector<CmpTrace> head(traces.begin(), traces.begin() + 2);
         const std::vector<CmpTrace> tail(traces.begin() + 2, traces.end());
         sort.addGather(cmpGather(head));
@@ -160,7 +160,7 @@ protected:
     std::shared_ptr<CmpSortManager> opened()
     {
         testing::internal::CaptureStdout();
-        auto sort = std::make_shared<CmpSortManager>(folder());
+        auto sort = std::make_shared<CmpSortManager>(VelmoraAppData::root_path_of(folder()));
         testing::internal::GetCapturedStdout();
         return sort;
     }
@@ -255,7 +255,7 @@ TEST_F(CmpSort, SortWithoutTracesHasNoColumns)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder())));
     testing::internal::CaptureStdout();
     {
-        CmpSortManager sort(folder(), grid(), 6, 2.0f, 0.0f);
+        CmpSortManager sort(VelmoraAppData::root_path_of(folder()), grid(), 6, 2.0f, 0.0f);
         sort.addGather(std::make_shared<Gather>());
         EXPECT_TRUE(sort.final_sort());
     }
@@ -280,7 +280,7 @@ TEST_F(CmpSort, GathersOfOtherSamplingAreResampledWhole)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder())));
     testing::internal::CaptureStdout();
     {
-        CmpSortManager sort(folder(), grid(), 20, 4.0f, 0.0f);
+        CmpSortManager sort(VelmoraAppData::root_path_of(folder()), grid(), 20, 4.0f, 0.0f);
         sort.addGather(g);
         sort.flush(0);
         EXPECT_TRUE(sort.final_sort());

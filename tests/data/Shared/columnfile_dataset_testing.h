@@ -43,7 +43,7 @@ public:
 
     std::string name() override { return "columnfile"; }
     std::string storage() override { return "Datasets"; }
-    RootPath path() override { return m_traces ? VelmoraAppData::root_path_of(m_traces->m_path) : RootPath(); }
+    RootPath path() override { return m_traces ? m_traces->m_folder : RootPath(); }
     int64_t trace_count() override { return m_traces ? m_traces->m_totalRows : 0; }
     bool trace_column_exists(const std::string& name) override
     {

@@ -49,7 +49,7 @@ std::string tempPath(const QTemporaryDir& dir, const char* name)
 
 void buildTraces(const std::string& path)
 {
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("StationID", DiskType::Int32);
     t.column_add("Pick_User", DiskType::Float);
@@ -66,7 +66,7 @@ TEST(DiskArray, LookUpsWriteNothingAndAKillMakesTheKilledColumn)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     {
-        DiskArray_Table t(path);
+        DiskArray_Table t(VelmoraAppData::root_path_of(path));
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         t.table_append(traceRows());
@@ -74,7 +74,7 @@ TEST(DiskArray, LookUpsWriteNothingAndAKillMakesTheKilledColumn)
     }
     const auto stored = Tarnwick::Test::folderChecksums(path);
     {
-        DiskArray_Table t(path);
+        DiskArray_Table t(VelmoraAppData::root_path_of(path));
         Reports reports;
         for (const char* name : {"Killed", "Pick_User"}) {
             EXPECT_LT(t.column_index(name), 0) << name;
@@ -84,7 +84,7 @@ TEST(DiskArray, LookUpsWriteNothingAndAKillMakesTheKilledColumn)
     }
     EXPECT_EQ(Tarnwick::Test::folderChecksums(path), stored);
 
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     t.trace_kill({{7, 2}, {8, 3}}, true, 7);
     const int32_t killed = t.column_find("Killed");
     ASSERT_GE(killed, 0);
@@ -95,7 +95,7 @@ TEST(DiskArray, NewColumnFileHasItsHeaderAndGrowsByBlocksOfMissingValues)
 {
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(t.m_totalRows, 0);
     EXPECT_EQ(t.column_count(), 0);
     EXPECT_EQ(t.column_add("Pick", DiskType::Float), 0);
@@ -154,7 +154,7 @@ TEST(DiskArray, CellConversions)
     i.put_float(0, -7.9f);
     EXPECT_EQ(i.get_int(0), -7);
 
-    DiskArray_Table t(tempPath(dir, "t"));
+    DiskArray_Table t(VelmoraAppData::root_path_of(tempPath(dir, "t")));
     const int32_t col = t.column_add("I", DiskType::Int32);
     t.table_append(traceRows(1));
     t.putInt32(0, col, 70000);
@@ -173,7 +173,7 @@ TEST(DiskArray, ColumnNamesThatCannotNameAFileAreRefused)
 {
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     t.table_append(traceRows(3));
     for (const std::string& name : {std::string(), std::string("."), std::string(".."), std::string("../x"),
                                     std::string("a/b"), std::string("a\\b"), std::string("a:b"), std::string("a\nb"),
@@ -214,7 +214,7 @@ TEST(DiskArray, ForeignOrUnreadableColumnFilesAreLeftOutAndLeftAlone)
     const QByteArray foreignBytes = fileBytes(foreign);
     Reports reports;
     {
-        DiskArray_Table t(path);
+        DiskArray_Table t(VelmoraAppData::root_path_of(path));
         EXPECT_TRUE(t.m_valid);
         EXPECT_EQ(t.column_names(false), (std::vector<std::string>{"Killed", "Pick_User", "ShotID", "StationID"}));
         EXPECT_EQ(reports.messages().size(), 3u);
@@ -230,7 +230,7 @@ TEST(DiskArray, ForeignOrUnreadableColumnFilesAreLeftOutAndLeftAlone)
     // A header written in the other byte order is read with it.
     writeHex(foreign,
              "00 09 D9 92 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     EXPECT_TRUE(t.column_exists("Foreign"));
     EXPECT_TRUE(t.m_columns[static_cast<size_t>(t.column_find("Foreign"))]->is_int());
 }
@@ -240,7 +240,7 @@ TEST(DiskArray, WritesByCounterStayInsideTheRows)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     buildTraces(path);
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     const std::string file = path + "/Columns/Pick_User";
     const int64_t size = fs().file_size(VelmoraAppData::root_path_of(file));
     Reports reports;
@@ -279,16 +279,16 @@ TEST(DiskArray, HeadersSavedByOthersAreNotRolledBackAndBadCountsAreBounded)
     const std::string path = tempPath(dir, "t");
     buildTraces(path);
     {
-        auto reader = std::make_shared<DiskArray_Table>(path);
+        auto reader = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(path));
         {
-            DiskArray_Table writer(path);
+            DiskArray_Table writer(VelmoraAppData::root_path_of(path));
             writer.table_append(traceRows(5, 10));
             writer.header_save();
         }
         reader.reset();  // the reader's header still says 10 rows
     }
     {
-        DiskArray_Table t(path);
+        DiskArray_Table t(VelmoraAppData::root_path_of(path));
         EXPECT_EQ(t.m_totalRows, 15);
         EXPECT_EQ(t.getInt32(14, t.column_find("StationID")), 114);
     }
@@ -297,7 +297,7 @@ TEST(DiskArray, HeadersSavedByOthersAreNotRolledBackAndBadCountsAreBounded)
     store->value_set_int64("m_totalRows", 1000000000000LL);
     VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(path).child("store"), store));
     Reports reports;
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(t.m_totalRows, 10000);
     EXPECT_TRUE(reports.any("header counts 1000000000000 rows"));
 }
@@ -366,7 +366,7 @@ TEST(DiskArray, ColumnsThatDisagreeWithTheStoreMakeTheTableDamagedAndReadOnly)
         const auto before = Tarnwick::Test::folderBytes(path);
         Reports reports;
         {
-            DiskArray_Table t(path);
+            DiskArray_Table t(VelmoraAppData::root_path_of(path));
             EXPECT_TRUE(t.m_valid);
             if (std::string(c.told).empty()) {
                 EXPECT_EQ(t.m_damage, "");
@@ -402,7 +402,7 @@ TEST(DiskArray, WritesThroughAReadOnlyOpenAreRefusedAndSeen)
     const auto before = Tarnwick::Test::folderBytes(path);
     Reports reports;
     {
-        DiskArray_Table t(path, true);
+        DiskArray_Table t(VelmoraAppData::root_path_of(path), true);
         ASSERT_TRUE(t.m_valid);
         EXPECT_EQ(t.m_damage, "");
         const int32_t col = t.column_find("Pick_User");
@@ -431,7 +431,7 @@ TEST(DiskArray, WritesThroughAReadOnlyOpenAreRefusedAndSeen)
     }
     EXPECT_EQ(Tarnwick::Test::folderBytes(path), before);
     // Nothing is made by a read-only open of a folder without a table.
-    DiskArray_Table none(tempPath(dir, "none"), true);
+    DiskArray_Table none(VelmoraAppData::root_path_of(tempPath(dir, "none")), true);
     EXPECT_FALSE(none.m_valid);
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(tempPath(dir, "none"))));
 }
@@ -441,7 +441,7 @@ TEST(DiskArray, ColumnSelectionServesOneCall)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     buildTraces(path);
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     t.column_add("MarineDX", DiskType::Float);
     t.m_table_all_columns = false;
     t.m_table_columns = {"StationID", "Missing"};
@@ -465,7 +465,7 @@ TEST(DiskArray, CellsAndColumnsOfAnotherWriterAreSeenAtOnce)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     buildTraces(path);
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     const auto picks = [&] {
         auto rows = t.table_sequential(0, 3, true, false);
         const int32_t c = rows->column_index("Pick_User", -1);
@@ -476,7 +476,7 @@ TEST(DiskArray, CellsAndColumnsOfAnotherWriterAreSeenAtOnce)
     t.make_sure_all_columns_loaded();
     t.make_sure_all_columns_loaded();
     {
-        DiskArray_Table other(path);
+        DiskArray_Table other(VelmoraAppData::root_path_of(path));
         other.putFloat(2, other.column_index("Pick_User"), 7.0f);
         other.flush();
         other.column_add("Pick_B", DiskType::Float);
@@ -504,7 +504,7 @@ TEST(DiskArray, RowsReadAheadAreReadAgainOnceTheirFileChanged)
     } cases[] = {
         {"another table, in place",
          [](DiskArray_Table&, const std::string& path) {
-             DiskArray_Table other(path);
+             DiskArray_Table other(VelmoraAppData::root_path_of(path));
              other.putFloat(70, other.column_index("Pick_User"), 7.0f);
              other.flush();
          },
@@ -514,7 +514,7 @@ TEST(DiskArray, RowsReadAheadAreReadAgainOnceTheirFileChanged)
          80, 8.0f},
         {"another table, appending rows",
          [](DiskArray_Table&, const std::string& path) {
-             DiskArray_Table other(path);
+             DiskArray_Table other(VelmoraAppData::root_path_of(path));
              other.table_append(traceRows(20000, 300));
              other.putFloat(70, other.column_index("Pick_User"), 9.0f);
              other.flush();
@@ -526,12 +526,12 @@ TEST(DiskArray, RowsReadAheadAreReadAgainOnceTheirFileChanged)
         QTemporaryDir dir;
         const std::string path = tempPath(dir, "t");
         {
-            DiskArray_Table t(path);
+            DiskArray_Table t(VelmoraAppData::root_path_of(path));
             t.column_add("Pick_User", DiskType::Float);
             t.table_append(traceRows(300));
             t.header_save();
         }
-        DiskArray_Table t(path);
+        DiskArray_Table t(VelmoraAppData::root_path_of(path));
         const auto pick = [&](int64_t first, int64_t row) {
             auto rows = t.table_sequential(first, 30, true, false);
             const int32_t col = rows->column_index("Pick_User", -1);
@@ -556,7 +556,7 @@ TEST(DiskArray, SequentialRunsSeeUnsavedCellsAndShortColumns)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     buildTraces(path);
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     t.putFloat(8, t.column_find("Pick_User"), 7.25f);
     t.putInt32(2, t.column_find("Killed"), 1);
     const int32_t added = t.column_add("Static", DiskType::Float);
@@ -621,7 +621,7 @@ TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
     QTemporaryDir& outside = traces.outside;
     const auto q = [](const std::string& p) { return QString::fromStdString(p); };
     const auto merge = [&] {
-        DiskArray_Table t(table);
+        DiskArray_Table t(VelmoraAppData::root_path_of(table));
         auto picks = StreamBatchPickData_File::create();
         picks->PickName = "Pick_User";
         picks->add(3, 44.0f);
@@ -652,7 +652,7 @@ TEST(DiskArray, ATraceTableReachedThroughALinkOutOfItsRootChangesNothingThere)
     }
     Reports reports;
     EXPECT_TRUE(merge());
-    DiskArray_Table t(table);
+    DiskArray_Table t(VelmoraAppData::root_path_of(table));
     EXPECT_FLOAT_EQ(t.getFloat(3, t.column_find("Pick_User")), 44.0f);
     fs().data_roots_set({});
 }
@@ -667,7 +667,7 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
     QTemporaryDir& outside = traces.outside;
     int64_t rows = 0;
     {
-        DiskArray_Table t(table, true);
+        DiskArray_Table t(VelmoraAppData::root_path_of(table), true);
         rows = t.m_totalRows;
     }
     ASSERT_GT(rows, 1);
@@ -775,7 +775,7 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
     // answer as the files do, and as the lookups built from the columns
     // when the files are gone (a table may lack them).
     {
-        DiskArray_Table byName(table, true);
+        DiskArray_Table byName(VelmoraAppData::root_path_of(table), true);
         const int32_t shots = byName.column_find("ShotID");
         const int32_t stations = byName.column_find("StationID");
         for (bool files : {true, false}) {
@@ -799,7 +799,7 @@ TEST(DiskArray, TheTraceTableKindNamesEachDamagedPart)
         }
     }
     {
-        DiskArray_Table t(table);
+        DiskArray_Table t(VelmoraAppData::root_path_of(table));
         ASSERT_TRUE(t.column_fill_float("Pick_TomoAANS", 2.0f));
         t.flush();
     }
@@ -820,7 +820,7 @@ TEST(DiskArray, ATableOpenedThroughItsKindIsTheOneTheOpeningChecked)
     const std::string& table = traces.table;
     int64_t rows = 0;
     {
-        DiskArray_Table t(table, true);
+        DiskArray_Table t(VelmoraAppData::root_path_of(table), true);
         rows = t.m_totalRows;
     }
     ASSERT_GT(rows, 1);

@@ -36,13 +36,13 @@ std::shared_ptr<T> openTable(const std::string& path);
 template <>
 std::shared_ptr<DiskTable> openTable<DiskTable>(const std::string& path)
 {
-    return std::make_shared<DiskTable>(path, false);
+    return std::make_shared<DiskTable>(VelmoraAppData::root_path_of(path), false);
 }
 
 template <>
 std::shared_ptr<DiskArray_Table> openTable<DiskArray_Table>(const std::string& path)
 {
-    return std::make_shared<DiskArray_Table>(path);
+    return std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(path));
 }
 
 // The calling order of a new table, with the ten rows of traceRows().
@@ -125,6 +125,26 @@ TYPED_TEST(DiskTableKinds, BuiltTableReopensRowForRowWithItsLookups)
     t->flush();
     EXPECT_EQ(t->m_totalRows, 10);
     EXPECT_EQ(t->getInt32(10, 0), -9999);
+}
+
+// A folder that names nothing (a refused name on the way to it) opens no
+// table of either kind: told, and nothing is made or written anywhere.
+TYPED_TEST(DiskTableKinds, AFolderThatNamesNothingOpensNoTable)
+{
+    const RootPath here = VelmoraAppData::root_path_of(this->m_dir.path().toStdString());
+    for (const RootPath& folder : {RootPath(), here.child("a/b")}) {
+        SCOPED_TRACE(folder.text());
+        const Reports reports;
+        {
+            TypeParam t(folder, false);
+            EXPECT_FALSE(t.m_valid);
+            t.column_add("ShotID", DiskType::Int32);
+            t.header_save();
+            t.flush();
+        }
+        EXPECT_TRUE(reports.any("Bad path"));
+        EXPECT_TRUE(QDir(this->m_dir.path()).isEmpty());
+    }
 }
 
 TYPED_TEST(DiskTableKinds, OneShotComesThroughTheLookupNotAScan)
@@ -449,7 +469,7 @@ TEST(DiskTableLookup, SplitRunInvalidatesTheLookupAndTheShotIsFoundByAScan)
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/table";
     {
-        DiskTable t(path, false);
+        DiskTable t(VelmoraAppData::root_path_of(path), false);
         t.column_add("ShotID", DiskType::Int32);
         t.column_add("StationID", DiskType::Int32);
         auto rows = traceRows(5);
@@ -463,7 +483,7 @@ TEST(DiskTableLookup, SplitRunInvalidatesTheLookupAndTheShotIsFoundByAScan)
     }
     // Saved with N = 0.
     EXPECT_EQ(fileHex(path + "/lookup_shot_newformat", 16), "8D E5 1C 00 E8 03 00 00 00 00 00 00 00 00 00 00");
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     EXPECT_EQ(counters(*t.table_int64("ShotID", 1, 1, true, false)), (std::vector<int64_t>{0, 1, 2, 4}));
 }
 
@@ -473,7 +493,7 @@ TEST(DiskTableRandomLookup, WritesBlocksAndIndexAndReadsOneIdsRows)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/table";
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("StationID", DiskType::Int32);
     auto rows = std::make_shared<Table>("Trace", 3);
@@ -511,7 +531,7 @@ TEST(DiskTableRandomLookup, DamagedIndexOrBlocksAnswerFalse)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/table";
-    DiskArray_Table t(path);
+    DiskArray_Table t(VelmoraAppData::root_path_of(path));
     const std::string f1 = path + "/lookup_random_shot_f1";
     const std::string f2 = path + "/lookup_random_shot_f2";
     const std::string block = "1D 3B 53 00 05 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00";

@@ -42,7 +42,7 @@ std::string tempPath(const QTemporaryDir& dir, const char* name)
 // The ten trace rows with the usual columns.
 void buildTraces(const std::string& path)
 {
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("StationID", DiskType::Int32);
     t.column_add("Pick_User", DiskType::Float);
@@ -56,7 +56,7 @@ void buildTraces(const std::string& path)
 TEST(DiskTable, ColumnTypesWidthsAndOffsets)
 {
     QTemporaryDir dir;
-    DiskTable t(tempPath(dir, "t"), false);
+    DiskTable t(VelmoraAppData::root_path_of(tempPath(dir, "t")), false);
     struct Case {
         int32_t given, type;
         int64_t width, offset;
@@ -82,7 +82,7 @@ TEST(DiskTable, RowsAreLaidOutLittleEndianAtTheirOffsets)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     {
-        DiskTable t(path, false);
+        DiskTable t(VelmoraAppData::root_path_of(path), false);
         t.column_add("A", DiskType::Int16);
         t.column_add("B", DiskType::Int32);
         t.column_add("C", DiskType::Float);
@@ -119,7 +119,7 @@ TEST(DiskTable, CellConversions)
 {
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     const int32_t i16 = t.column_add("I16", DiskType::Int16);
     const int32_t f = t.column_add("F", DiskType::Float);
     const int32_t i64 = t.column_add("I64", DiskType::Int64);
@@ -144,7 +144,7 @@ TEST(DiskTable, CellConversions)
 TEST(DiskTable, WindowNeverRunsPastTheLastRow)
 {
     QTemporaryDir dir;
-    DiskTable t(tempPath(dir, "t"), false);
+    DiskTable t(VelmoraAppData::root_path_of(tempPath(dir, "t")), false);
     const int32_t v = t.column_add("V", DiskType::Int32);
     auto rows = std::make_shared<Table>("Trace", 25000);
     const int32_t tv = rows->column_add("V", ColumnType::Int32);
@@ -163,7 +163,7 @@ TEST(DiskTable, MergedPicksSurviveABufferedWindowAndTheDestructorWritesIt)
     const std::string path = tempPath(dir, "t");
     buildTraces(path);
     {
-        DiskTable t(path, false);
+        DiskTable t(VelmoraAppData::root_path_of(path), false);
         const int32_t pick = t.column_find("Pick_User");
         t.putFloat(1, pick, 1.0f);  // the window is dirty now
         auto picks = StreamBatchPickData_File::create();
@@ -177,7 +177,7 @@ TEST(DiskTable, MergedPicksSurviveABufferedWindowAndTheDestructorWritesIt)
         t.putFloat(9, pick, 9.5f);
         // No flush: the destructor writes the window.
     }
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     const int32_t pick = t.column_find("Pick_User");
     const std::vector<float> expected = {0.5f, 1.0f, 2.0f, 3.0f, 40.5f, 5.0f, 60.5f, 70.5f, 80.5f, 9.5f};
     for (int64_t r = 0; r < 10; ++r) EXPECT_FLOAT_EQ(t.getFloat(r, pick), expected[static_cast<size_t>(r)]) << r;
@@ -218,7 +218,7 @@ TEST(DiskTable, TemporaryTableRemovesOnlyAScratchFolderItMade)
     };
     for (const auto& c : cases) {
         {
-            DiskTable t(c.path, true);
+            DiskTable t(VelmoraAppData::root_path_of(c.path), true);
             t.column_add("V", DiskType::Int32);
             t.table_append(traceRows(2));
             t.header_save();
@@ -235,7 +235,7 @@ TEST(DiskTable, NoColumnIsAddedOnceRowsExist)
 {
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     t.column_add("V", DiskType::Int32);
     t.table_append(traceRows(2));
     Reports reports;
@@ -266,7 +266,7 @@ TEST(DiskTable, HeaderThatCannotBeRightLeavesTheTableClosedAndItsFilesAlone)
     QTemporaryDir dir;
     const std::string path = tempPath(dir, "t");
     {
-        DiskTable t(path, false);
+        DiskTable t(VelmoraAppData::root_path_of(path), false);
         t.column_add("A", DiskType::Int32);
         auto rows = std::make_shared<Table>("Trace", 2);
         rows->putInt32(1, rows->column_add("A", ColumnType::Int32), 7);
@@ -294,7 +294,7 @@ TEST(DiskTable, HeaderThatCannotBeRightLeavesTheTableClosedAndItsFilesAlone)
         const QByteArray data = fileBytes(path + "/data");
         Reports reports;
         {
-            DiskTable t(path, false);
+            DiskTable t(VelmoraAppData::root_path_of(path), false);
             EXPECT_FALSE(t.m_valid) << c.report;
             EXPECT_TRUE(reports.any(c.report)) << c.report;
             EXPECT_EQ(t.column_add("B", DiskType::Int32), DiskTable_Base::kRefused);
@@ -308,7 +308,7 @@ TEST(DiskTable, HeaderThatCannotBeRightLeavesTheTableClosedAndItsFilesAlone)
     // More rows than the data file holds: only those it holds.
     writeInfo(path, 4, 3, kOneColumn);
     Reports reports;
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     EXPECT_TRUE(t.m_valid);
     EXPECT_EQ(t.m_totalRows, 2);
     EXPECT_TRUE(reports.any("header counts 3 rows"));

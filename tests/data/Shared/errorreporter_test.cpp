@@ -73,9 +73,9 @@ TEST(ErrorReporter, QuietScopeDropsItsThreadsReportsOnly)
     EXPECT_EQ(r.recordedLines().size(), linesBefore + 4);
 }
 
-TEST(ErrorReporter, ErrorFilePathIsEmptyUntilSet)
+TEST(ErrorReporter, ErrorFilePathNamesNothingUntilSet)
 {
-    EXPECT_EQ(ErrorReporter::instance().errorFilePath(), "");
+    EXPECT_FALSE(ErrorReporter::instance().errorFilePath().valid());
 }
 
 TEST(ErrorReporter, ConcurrentReportsAreCountedWhole)

@@ -85,7 +85,7 @@ struct Trace {
 // "Amplitude" (and "MarineDX", "MarineDY" when marine).
 std::shared_ptr<DiskArray_Table> diskTable(const std::string& path, const std::vector<Trace>& traces, bool marine)
 {
-    auto disk = std::make_shared<DiskArray_Table>(path);
+    auto disk = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(path));
     auto t = std::make_shared<Table>(Hdr::Trace, static_cast<int64_t>(traces.size()));
     const int32_t shot = t->column_add(Hdr::ShotID, ColumnType::Int32);
     const int32_t station = t->column_add(Hdr::StationID, ColumnType::Int32);
@@ -148,7 +148,7 @@ struct Survey {
     // A cell as a fresh open of the folder reads it.
     float stored(const char* column, int64_t row) const
     {
-        DiskArray_Table reopened(path());
+        DiskArray_Table reopened(VelmoraAppData::root_path_of(path()));
         return reopened.getFloat(row, reopened.column_find(column));
     }
 
@@ -475,8 +475,8 @@ TEST(IteratorDiskTableWithMergeGeometry, ChangedColumnsReachTheDiskTableWhenTheW
     // One write-back per changed column and window, the last one included.
     EXPECT_EQ(survey.dataset->m_columnUpdates[Hdr::Pick_User], 3);
     EXPECT_EQ(survey.dataset->m_columnUpdates[Hdr::Killed], 3);
-    EXPECT_FALSE(DiskArray_Table(survey.path()).column_exists("Scratch"));
-    EXPECT_EQ(DiskArray_Table(survey.path()).column_count(), 5);
+    EXPECT_FALSE(DiskArray_Table(VelmoraAppData::root_path_of(survey.path())).column_exists("Scratch"));
+    EXPECT_EQ(DiskArray_Table(VelmoraAppData::root_path_of(survey.path())).column_count(), 5);
     EXPECT_EQ(reports.messages(), Strings{"bad col 99"});
 
     // A caller that stops early writes back with flush.
@@ -548,7 +548,7 @@ TEST(IteratorDiskTableWithMergeGeometry, WalksMillionRowWindowsOfALargeTable)
     EXPECT_EQ(wrongBranch, 0);
     EXPECT_EQ(windowStarts, (std::vector<int64_t>{0, 1000000}));
     EXPECT_EQ(it->Percent, 100);
-    DiskArray_Table reopened(survey.path());
+    DiskArray_Table reopened(VelmoraAppData::root_path_of(survey.path()));
     const int32_t col = reopened.column_find(Hdr::Pick_User);
     for (const int64_t r : changed) EXPECT_EQ(reopened.getFloat(r, col), static_cast<float>(r) + 0.5f) << r;
     EXPECT_EQ(reopened.getFloat(1, col), 0.0f);
@@ -568,7 +568,7 @@ TEST(IteratorDiskTableWithMergeGeometry, AnswersFalseAtOnceWhenNotReady)
         {"no StationID column",
          [](Survey& s) {
              QDir(QString::fromStdString(s.path() + "/Columns")).remove("StationID");
-             s.dataset->m_traces = std::make_shared<DiskArray_Table>(s.path());
+             s.dataset->m_traces = std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(s.path()));
          }},
         {"no traces", [](Survey& s) { s.dataset->m_traces->m_totalRows = 0; }},
         {"no geometry", [](Survey& s) { s.geometry.reset(); }},
@@ -595,7 +595,8 @@ TEST(IteratorDiskTableWithMergeGeometry, UnknownDatasetShotStopsTheWalkWithItsRe
 {
     Survey survey({{1, 100}, {7, 100}, {1, 100}});
     const float before = survey.stored(Hdr::Pick_User, 0);
-    auto dataset = std::make_shared<ColumnFileDataset>(std::make_shared<DiskArray_Table>(survey.path()));
+    auto dataset = std::make_shared<ColumnFileDataset>(
+        std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(survey.path())));
     dataset->ShotConn = ColumnFileDataset::connection(Hdr::Shot, {{1, 1000}});
     dataset->StationConn = ColumnFileDataset::connection(Hdr::Station, {{100, 2000}});
     auto geometry = TomoInversion_Tables::create(pointTable(Hdr::Shot, {{1000, 0, 0}}),

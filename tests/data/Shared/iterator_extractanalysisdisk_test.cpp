@@ -57,7 +57,8 @@ struct Survey {
         for (const Trace& t : traces) eastings.push_back(t.offset);
         geometry = TomoInversion_Tables::create(points(Hdr::Shot, {0.0}), points(Hdr::Station, eastings));
 
-        auto disk = std::make_shared<DiskArray_Table>(dir.path().toStdString() + "/Traces");
+        auto disk =
+            std::make_shared<DiskArray_Table>(VelmoraAppData::root_path_of(dir.path().toStdString() + "/Traces"));
         auto t = std::make_shared<Table>(Hdr::Trace, static_cast<int64_t>(traces.size()));
         const int32_t shot = t->column_add(Hdr::ShotID, ColumnType::Int32);
         const int32_t station = t->column_add(Hdr::StationID, ColumnType::Int32);
@@ -86,7 +87,7 @@ struct Survey {
         j.m_dataset = dataset;
         j.m_geometry = geometry;
         j.m_pickColumnName = Hdr::Pick_User;
-        j.m_scratchFolder = VelmoraAppData::instance().scratch_path_create().text();
+        j.m_scratchFolder = VelmoraAppData::instance().scratch_path_create();
         return j;
     }
 
@@ -200,12 +201,12 @@ TEST(IteratorExtractAnalysisDisk, NotReadyDatasetGivesAnEmptyTableAndTheFolderGo
     EXPECT_EQ(job.m_table->m_totalRows, 0);
     EXPECT_TRUE(job.m_table->column_exists(Hdr::Pick));
     job.m_table.reset();
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(job.m_scratchFolder)));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(job.m_scratchFolder));
 }
 
 TEST(IteratorDiskTable, RebuildsTheDiskRowAndResetsTheErrorOfEveryRowVisited)
 {
-    const std::string folder = VelmoraAppData::instance().scratch_path_create().text();
+    const RootPath folder = VelmoraAppData::instance().scratch_path_create();
     auto table = std::make_shared<DiskTable>(folder, true);
     for (const char* c : {Hdr::ConnectionID, Hdr::TraceRowA, Hdr::TraceRowB, Hdr::ShotRow, Hdr::StationRow})
         table->column_add(c, DiskType::Int32);
@@ -241,7 +242,7 @@ TEST(IteratorDiskTable, RebuildsTheDiskRowAndResetsTheErrorOfEveryRowVisited)
 
 TEST(IteratorDiskTable, EmptyOrForeignTables)
 {
-    const std::string folder = VelmoraAppData::instance().scratch_path_create().text();
+    const RootPath folder = VelmoraAppData::instance().scratch_path_create();
     auto table = std::make_shared<DiskTable>(folder, true);
     table->column_add(Hdr::ShotRow, DiskType::Int32);
     table->column_add(Hdr::StationRow, DiskType::Int32);

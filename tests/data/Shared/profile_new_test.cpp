@@ -288,7 +288,8 @@ TEST(ProfileNew, StackNamesAndCreation)
         {"VNS_b", solution("VNS_b", {0}, {0})}, {"DT_a", solution("DT_a", {0}, {0})}, {"x/y", solution("x/y", {0}, {0})}};
     {
         Reports reports;
-        EXPECT_TRUE(p.stacks_create(solutions, f.root + "/none", "run1", 100, 100, 4, 400));
+        EXPECT_TRUE(
+            p.stacks_create(solutions, VelmoraAppData::root_path_of(f.root + "/none"), "run1", 100, 100, 4, 400));
         EXPECT_EQ(reports.messages().size(), 1u) << "the solution whose name holds a separator";
     }
     ASSERT_EQ(p.m_stacks.size(), 2u);
@@ -314,7 +315,7 @@ TEST(ProfileNew, StackNamesAndCreation)
         const auto qMade = Profile_New::create("Profile_2", f.root + "/Profile_2", 0, 0, 400, 0);
         ASSERT_TRUE(qMade);
         Profile_New& q = *qMade;
-        EXPECT_FALSE(q.stacks_create(solutions, "", r.prefix, r.spacing, 100, r.interval, r.maxTime)) << r.prefix << r.spacing;
+        EXPECT_FALSE(q.stacks_create(solutions, RootPath(), r.prefix, r.spacing, 100, r.interval, r.maxTime)) << r.prefix << r.spacing;
         EXPECT_TRUE(q.m_stacks.empty());
         EXPECT_EQ(reports.messages().size(), 1u) << r.prefix << " " << r.spacing << " " << r.interval;
     }
@@ -326,7 +327,7 @@ TEST(ProfileNew, StackingWithStatics)
     const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 400, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
-    ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0, 20}, {0, 0, 0})}}, "", "run", 100, 150, 4, 400));
+    ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0, 20}, {0, 0, 0})}}, RootPath(), "run", 100, 150, 4, 400));
     Profile_Stack_New& s = *p.m_stacks[0];
     ASSERT_EQ(s.m_traceCount, 4);
     const double bin1 = s.m_bin_x->m_data[1];
@@ -400,7 +401,7 @@ TEST(ProfileNew, NormalMoveoutFromThePickFile)
     const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 100, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
-    ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, picks, "nmo", 100, 50, 4, 1000));
+    ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, VelmoraAppData::root_path_of(picks), "nmo", 100, 50, 4, 1000));
     Profile_Stack_New& s = *p.m_stacks[0];
     ASSERT_EQ(s.m_picks->m_locations.size(), 1u);
     // Offset 1000 at 2000 units/s: the reflection of 800 ms arrives at
@@ -421,7 +422,7 @@ TEST(ProfileNew, NothingStackedAndNormalising)
     const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 300, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
-    ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, "", "run", 100, 50, 4, 20));
+    ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, RootPath(), "run", 100, 50, 4, 20));
     Profile_Stack_New& s = *p.m_stacks[0];
     testing::internal::CaptureStdout();
     EXPECT_TRUE(s.finish());

@@ -79,7 +79,8 @@ protected:
     std::unique_ptr<Stack_Old> open()
     {
         testing::internal::CaptureStdout();
-        auto s = std::make_unique<Stack_Old>(m_folder, std::make_shared<Table>("Shot", 0),
+        auto s = std::make_unique<Stack_Old>(VelmoraAppData::root_path_of(m_folder),
+                                             std::make_shared<Table>("Shot", 0),
                                              std::make_shared<Table>("Station", 0));
         testing::internal::GetCapturedStdout();
         return s;

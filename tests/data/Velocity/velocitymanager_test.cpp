@@ -40,7 +40,7 @@ std::vector<char> bytesOf(const std::string& path)
 TEST(VelocityManager, OpeningAnEmptyFolderWritesBothRecords)
 {
     const std::string folder = freshFolder("empty_set");
-    VelocityManager set("V", folder);
+    VelocityManager set("V", VelmoraAppData::root_path_of(folder));
     EXPECT_EQ(set.m_time0, 0.0f);
     EXPECT_EQ(set.m_digi, 4.0f);
     EXPECT_EQ(set.m_count, 1000);
@@ -57,7 +57,7 @@ TEST(VelocityManager, OpeningAnEmptyFolderWritesBothRecords)
     // Picks saved through the set come back on the next opening.
     set.m_picks->location_get(500, 700, 1)->pickList_get("Velocity")->add_pick(100, 2000, 0);
     ASSERT_TRUE(set.save());
-    VelocityManager again("V", folder);
+    VelocityManager again("V", VelmoraAppData::root_path_of(folder));
     ASSERT_EQ(again.m_picks->m_locations.size(), 1u);
     EXPECT_EQ(again.m_picks->m_locations[0]->m_x, 500.0);
     EXPECT_TRUE(VelmoraFileSystem::instance()
@@ -87,11 +87,11 @@ TEST(VelocityManager, AxisIsClampedOnReading)
     for (const Case& c : cases) {
         const std::string folder = freshFolder("clamped_" + std::to_string(n++));
         {
-            VelocityManager set("V", folder);
+            VelocityManager set("V", VelmoraAppData::root_path_of(folder));
             set.m_options->value_set(c.key, c.stored);
             ASSERT_TRUE(set.save());
         }
-        VelocityManager set("V", folder);
+        VelocityManager set("V", VelmoraAppData::root_path_of(folder));
         EXPECT_EQ(set.m_time0, c.time0) << c.key << " " << c.stored;
         EXPECT_EQ(set.m_digi, c.digi) << c.key << " " << c.stored;
         EXPECT_EQ(set.m_count, c.count) << c.key << " " << c.stored;

@@ -1,6 +1,7 @@
 #include "data/Velocity/velocitypicks.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -66,7 +67,7 @@ TEST(VelocityPicks, ListsSampleTheirPicks)
 TEST(VelocityPicks, CollectionsReadAverageAndInterpolate)
 {
     PickCollection c(0, 100, 5);
-    c.read(fileOf("picks", kCollection));
+    c.read(VelmoraAppData::root_path_of(fileOf("picks", kCollection)));
     ASSERT_EQ(c.m_locations.size(), 1u);
     EXPECT_EQ(c.m_locations[0]->m_x, 1000.0);
     ASSERT_TRUE(c.m_locations[0]->has_pickList("Velocity"));
@@ -97,7 +98,7 @@ TEST(VelocityPicks, CollectionsReadAverageAndInterpolate)
 
     // A missing file reads nothing, silently.
     Reports reports;
-    c.read(Tarnwick::Test::testHome() + "/no_picks");
+    c.read(VelmoraAppData::root_path_of(Tarnwick::Test::testHome() + "/no_picks"));
     EXPECT_TRUE(c.m_locations.empty());
     EXPECT_TRUE(reports.messages().empty());
 }
@@ -146,7 +147,7 @@ TEST(VelocityPicks, SaveWritesTheRecordAndReadsBack)
     list->add_pick(300, 3000, 1);
     list->add_pick(100, 2000, 1);
     const std::string path = Tarnwick::Test::testHome() + "/saved_picks";
-    ASSERT_TRUE(c.save(path));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(path)));
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 1000u);
@@ -156,7 +157,7 @@ TEST(VelocityPicks, SaveWritesTheRecordAndReadsBack)
         ASSERT_EQ(static_cast<uint8_t>(bytes[i]), i < 116 ? static_cast<uint8_t>(record[i]) : 0) << i;
 
     PickCollection back(0, 100, 5);
-    back.read(path);
+    back.read(VelmoraAppData::root_path_of(path));
     ASSERT_EQ(back.m_locations.size(), 1u);
     EXPECT_EQ(back.m_locations[0]->m_x, 500.0);
     EXPECT_EQ(back.m_locations[0]->m_y, 700.0);

@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
 #include "tests/qt/Graphics/render_testing.h"
@@ -64,7 +65,7 @@ TEST(PRPickLocation, PanelsAndSymbolSizes)
 TEST(PRVelocityLocations, EmptyLocationsGetAGreyDotAndTheSelectedIsMagenta)
 {
     QTemporaryDir dir;
-    auto manager = std::make_shared<VelocityManager>("V", dir.path().toStdString());
+    auto manager = std::make_shared<VelocityManager>("V", VelmoraAppData::root_path_of(dir.path().toStdString()));
     manager->m_picks = std::make_shared<PickCollection>(0.0f, 4.0f, 100);
     auto picked = manager->m_picks->location_get(20.0, 20.0, 1.0);
     picked->pickList_get("Velocity")->add_pick(100.0, 2000.0, 1.0);

@@ -2,6 +2,7 @@
 
 #include "data/Shared/disktable.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
 
@@ -24,7 +25,7 @@ void buildTable(const std::string& path)
         rows->putInt32(static_cast<uint64_t>(i), shot, i + 1);
         rows->putFloat(static_cast<uint64_t>(i), pick, 10.0f * i);
     }
-    DiskTable t(path, false);
+    DiskTable t(VelmoraAppData::root_path_of(path), false);
     t.column_add("ShotID", DiskType::Int32);
     t.column_add("Pick_Back3", DiskType::Float);
     t.construction_check();
@@ -50,7 +51,7 @@ TEST(SimpleDiskTableWidget, ReadsWindowsAndWritesThePickColumnBack)
     EXPECT_EQ(w.m_tableWidget->rowCount(), 0);
     EXPECT_TRUE(w.m_readTime->text().isEmpty());
 
-    w.m_diskTable = std::make_shared<DiskTable>(path, false);
+    w.m_diskTable = std::make_shared<DiskTable>(VelmoraAppData::root_path_of(path), false);
     w.m_leVisibleRows->setText("0");
     w.loadTable();
     EXPECT_EQ(w.m_leVisibleRows->text(), "1");
@@ -74,13 +75,13 @@ TEST(SimpleDiskTableWidget, ReadsWindowsAndWritesThePickColumnBack)
     ASSERT_NE(w.m_statsView->m_table, nullptr);
     EXPECT_EQ(w.m_statsView->m_table->m_name, "Stat");
     w.m_diskTable.reset();
-    DiskTable reread(path, false);
+    DiskTable reread(VelmoraAppData::root_path_of(path), false);
     const int32_t col = reread.column_index("Pick_Back3");
     std::vector<float> picks;
     for (int64_t r = 0; r < 10; ++r) picks.push_back(reread.getFloat(r, col));
     EXPECT_EQ(picks, (std::vector<float>{-1, 10, 20, -1, 40, 50, -1, 70, 80, -1}));
 
-    w.m_diskTable = std::make_shared<DiskTable>(path, false);
+    w.m_diskTable = std::make_shared<DiskTable>(VelmoraAppData::root_path_of(path), false);
     w.m_leFirstRow->setText("50");
     w.m_readTime->clear();
     w.loadTable();

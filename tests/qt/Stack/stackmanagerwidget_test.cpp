@@ -67,7 +67,8 @@ void writeStack(const ProfileMerge& m, const std::string& name)
     // Its model grid and grids, as every model folder keeps them.
     testing::internal::CaptureStdout();
     {
-        Stack_Old stack(folder, std::make_shared<Table>("Shot", 0), std::make_shared<Table>("Station", 0));
+        Stack_Old stack(VelmoraAppData::root_path_of(folder), std::make_shared<Table>("Shot", 0),
+                        std::make_shared<Table>("Station", 0));
         VELMORA_SETUP(stack.grid()->save(VelmoraAppData::root_path_of(folder + "/ModelGrid")) && stack.grids_save());
     }
     testing::internal::GetCapturedStdout();

@@ -242,7 +242,7 @@ TEST_F(VelocityImports, SlotsRefuseFilesWithoutFunctionsOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto before = storedBytes(m_window->m_velocity->m_folder);
+        const auto before = storedBytes(m_window->m_velocity->m_folder.text());
         ScriptedAskScope scope;
         scope.ask->answers = {{shots}};
         ModalAnswers dialogs;
@@ -259,7 +259,7 @@ TEST_F(VelocityImports, SlotsRefuseFilesWithoutFunctionsOnce)
                                                                "read from " +
                                                                shots.toStdString() +
                                                                ";\nthe velocity set is unchanged."});
-        EXPECT_EQ(changedFiles(before, storedBytes(m_window->m_velocity->m_folder)), std::vector<std::string>{});
+        EXPECT_EQ(changedFiles(before, storedBytes(m_window->m_velocity->m_folder.text())), std::vector<std::string>{});
         EXPECT_EQ(locations(), stored);
     }
 }

@@ -124,7 +124,7 @@ protected:
     }
 
     std::shared_ptr<Program_Merge> m_merge;
-    std::string m_folder;
+    RootPath m_folder;
 };
 
 }  // namespace
@@ -168,7 +168,7 @@ TEST_F(MergeVelocityPicker, ClicksMakeOrSelectLocationsAndProcessTheGather)
     ASSERT_TRUE(w->m_panels[0]->m_gather);
     EXPECT_EQ(w->m_panels[0]->m_gather->traceCount(), 60);
     EXPECT_NE(w->m_panels[0]->m_gather, w->m_processedGather) << "each panel gets its own copy";
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder + "/stream")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder.child("stream").text())));
 
     // Within the minimum spacing the location is selected again, at it a
     // new one is made; locations without any pick list go before the search.
@@ -441,7 +441,7 @@ TEST_F(MergeVelocityPicker, ClosingSavesTheSetAndTheStream)
     ASSERT_EQ(saved.m_picks->m_locations.size(), 1u);
     EXPECT_EQ(picksOf(*saved.m_picks->m_locations[0], "Velocity"), (Picks{{100, 1500}}));
     EXPECT_EQ(saved.m_options->tree_get("Panel_0")->value_get("Marker", ""), "kept");
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder + "/stream")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(m_folder.child("stream").text())));
 }
 
 // A set the merge gives no folder for shows why, never a placeholder.
@@ -492,7 +492,7 @@ TEST_F(MergeVelocityPicker, AFailingPeriodicSaveIsToldOnceAndLandsLater)
             std::unique_ptr<FileInTheWay> way;
             std::unique_ptr<FullDisk> full;
             if (c.fullDisk) full = std::make_unique<FullDisk>();
-            else way = std::make_unique<FileInTheWay>(w->m_velocity->m_picksPath, true);
+            else way = std::make_unique<FileInTheWay>(w->m_velocity->m_picksPath.text(), true);
             w->saveAllOptions();
             const size_t first = reports.messages().size();
             EXPECT_GE(first, 1u);
@@ -502,7 +502,7 @@ TEST_F(MergeVelocityPicker, AFailingPeriodicSaveIsToldOnceAndLandsLater)
         }
         EXPECT_EQ(scope.ask->boxes(),
                   std::vector<std::string>{"Cannot save / The velocity picks could not be saved to " +
-                                           w->m_velocity->m_picksPath +
+                                           w->m_velocity->m_picksPath.text() +
                                            ".\nThe window keeps what it could not save and tries again."});
         EXPECT_EQ(scope.ask->of("question").size(), 1u);
         w->saveAllOptions();

@@ -91,7 +91,7 @@ inline std::shared_ptr<DiskTable> pickTable(const std::vector<PickColumn>& colum
                                             const std::vector<std::vector<double>>& rows)
 {
     auto memory = std::make_shared<Table>("picks", 0);
-    auto disk = std::make_shared<DiskTable>(VelmoraAppData::instance().scratch_path_create().text(), true);
+    auto disk = std::make_shared<DiskTable>(VelmoraAppData::instance().scratch_path_create(), true);
     for (const auto& c : columns) {
         memory->column_add(c.name, c.type);
         disk->column_add(c.name, c.type == ColumnType::Int32 ? DiskType::Int32 : DiskType::Float);

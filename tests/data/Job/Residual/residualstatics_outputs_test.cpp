@@ -57,7 +57,7 @@ TEST_F(OutputsTest, PatternFilesHoldEachPatternInKeyOrder)
 {
     ResidualStatics_Segy j;
     j.m_finishOnDestroy = false;
-    j.output_path = path("");
+    j.output_folder = VelmoraAppData::root_path_of(path(""));
     for (const auto& [key, pairs] : std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>>{
              {2, {{2, 10}}}, {1, {{1, 10}, {1, 11}}}}) {
         auto p = std::make_shared<CMPRS_Pattern>();

@@ -84,7 +84,7 @@ TEST_F(CMPSortJobTest, EveryTraceWithinTheOffsetsIsReadBackOnceFromTheBinOfItsMi
     ASSERT_GT(expected.size(), 10u);
     std::map<TraceKey, Bin> found;
     size_t traces = 0;
-    CmpSortManager sort(sortFolder("near"));
+    CmpSortManager sort(VelmoraAppData::root_path_of(sortFolder("near")));
     testing::internal::CaptureStdout();
     for (int32_t x = sort.MinBinX; x <= sort.MaxBinX; ++x)
         for (int32_t y = sort.MinBinY; y <= sort.MaxBinY; ++y) {
@@ -130,7 +130,7 @@ TEST_F(CMPSortJobTest, OffsetLimitsAreClampedToTheirRange)
     // 150000 reads as 100000: every trace of the merge is sorted.
     CMPSort job;
     ASSERT_EQ(runSortJob(job, root(), "Line1", {{"lename", "all"}, {"lemaxoff", "150000"}}), "Success");
-    CmpSortManager sort(sortFolder("all"));
+    CmpSortManager sort(VelmoraAppData::root_path_of(sortFolder("all")));
     size_t traces = 0;
     testing::internal::CaptureStdout();
     for (int32_t x = sort.MinBinX; x <= sort.MaxBinX; ++x)
