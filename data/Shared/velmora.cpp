@@ -1078,13 +1078,15 @@ RootPath VelmoraAppData::root_path(const std::string& root)
     if (root.empty()) return RootPath();
     std::string text = root;
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const std::string known = fs().data_root_of(edgePath(text));
-    const bool noneKnown = known.empty() && fs().within_data_roots(edgePath("/"));  // no roots known yet
-    if (known != text && !noneKnown) {
+    // The root as the file layer opened it.
+    const RootPath known = FileLayerText::root_of(text);
+    const bool noneKnown = !known.valid() && fs().within_data_roots(edgePath("/"));  // no roots known yet
+    if (noneKnown) return RootPath(text, true, false, RootPath::Level::Root);
+    if (known.text() != text) {
         VELMORA_REPORT("not a data root: " + name_printable(root));
         return RootPath();
     }
-    return RootPath(text, true, false, RootPath::Level::Root);
+    return known;
 }
 
 RootPath VelmoraAppData::root_path_of(const std::string& path)
@@ -1098,13 +1100,9 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
         text = absoluteText(path);
     if (text.empty()) return RootPath();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const std::string root = fs().data_root_of(edgePath(text));
-    if (root.empty()) return RootPath(text, true, true);
-    RootPath made(root, true, false, RootPath::Level::Root);
-    const std::vector<std::string> parts = path_components(text.substr(root.size()));
-    if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true, true);
-    for (const std::string& part : parts) made = made.child(part);
-    return made;
+    const RootPath root = FileLayerText::root_of(text);
+    if (!root.valid()) return RootPath(text, true, true);
+    return RootPath::below(root, text);
 }
 
 std::string VelmoraAppData::link_refusal(const std::string& root, const std::string& path, const char* what)
