@@ -1046,10 +1046,12 @@ int VelmoraFileSystem::opener(const RootPath& path, int flags, unsigned mode)
     std::shared_ptr<const RootAnchor> found;
     std::string cleaned;
     if (!root) {
+        bool noRoots = false;
         {
             std::lock_guard<std::mutex> guard(m_rootsMutex);
-            if (m_rootPrefixes.empty()) return plain();
+            noRoots = m_rootPrefixes.empty();
         }
+        if (noRoots) return plain();
         cleaned = cleanAbsolute(path.text());
         found = rootOf(cleaned);
         if (!found) return plain();
