@@ -55,7 +55,8 @@ RootPath RootPath::parent() const
 RootPath RootPath::below(const RootPath& root, const std::string& text)
 {
     const std::vector<std::string> parts = path_components(text.substr(root.m_text.size()));
-    if (parts.size() > 1 && !VelmoraAppData::program_folder(parts.front())) return root.anchoredAs(text, true, Level::Below);
+    if (parts.size() > 1 && !VelmoraAppData::program_folder(parts.front()))
+        return root.anchoredAs(text, true, Level::Below);
     RootPath made = root;
     for (const std::string& part : parts) made = made.child(part);
     return made;
