@@ -23,8 +23,20 @@ namespace Tarnwick {
 struct FileLayerText {
     // A path of the text as it stands, no name in it checked (a path the
     // file layer takes as a user's place): for a text that is the input at
-    // the program's edge, before any RootPath of it exists.
+    // the program's edge, before any RootPath of it exists. A clean,
+    // absolute text below a known data root holds that root.
     static RootPath path(const std::string& text);
+    // `path` of a text the file layer made from `from` (the folder above it,
+    // an entry in it, its lock file, a sibling): below the root `from`
+    // holds, when the text lies there, with no look-up of a root.
+    static RootPath path_from(const RootPath& from, const std::string& text);
+    // The data root (the longest known) whose folder holds the text taken
+    // absolute and clean, as the path of that root holding the folder opened
+    // as the root (none while the folder cannot be opened); names nothing
+    // below no root.
+    static RootPath root_of(const std::string& text);
+    // The root `path` holds; null for none.
+    static const RootAnchor* anchor(const RootPath& path);
     // The file layer's own free functions' way to its opener: as
     // VelmoraFileSystem::descriptor_open, without noting a read.
     static int open(const RootPath& path, int flags, unsigned mode);

@@ -33,8 +33,8 @@ RootPath RootPath::child(const std::string& name) const
     }
     std::string text = m_text == "/" ? "/" + name : m_text + "/" + name;
     if (m_level == Level::Root && !m_userPlace && !VelmoraAppData::program_folder(name))
-        return RootPath(std::move(text), true, false, Level::UserFolder);
-    return RootPath(std::move(text), true, userNames);
+        return anchoredAs(std::move(text), false, Level::UserFolder);
+    return anchoredAs(std::move(text), userNames, Level::Below);
 }
 
 RootPath RootPath::parent() const
@@ -42,7 +42,24 @@ RootPath RootPath::parent() const
     if (!m_valid || m_text == "/") return RootPath();
     const size_t slash = m_text.rfind('/');
     if (slash == std::string::npos) return RootPath();
-    return VelmoraAppData::root_path_of(slash == 0 ? std::string("/") : m_text.substr(0, slash));
+    std::string text = slash == 0 ? std::string("/") : m_text.substr(0, slash);
+    // Still at or below the root the path holds: below that root, whatever
+    // the roots' list names now. The folder above a root is a user's place.
+    if (m_anchor && text.size() >= m_rootSize) {
+        const RootPath root = anchoredAs(m_text.substr(0, m_rootSize), false, Level::Root);
+        return text.size() == m_rootSize ? root : below(root, text);
+    }
+    return VelmoraAppData::root_path_of(text);
+}
+
+RootPath RootPath::below(const RootPath& root, const std::string& text)
+{
+    const std::vector<std::string> parts = path_components(text.substr(root.m_text.size()));
+    if (parts.size() > 1 && !VelmoraAppData::program_folder(parts.front()))
+        return root.anchoredAs(text, true, Level::Below);
+    RootPath made = root;
+    for (const std::string& part : parts) made = made.child(part);
+    return made;
 }
 
 RootPath RootPath::suffixed(const std::string& suffix) const
@@ -60,7 +77,7 @@ RootPath RootPath::suffixed(const std::string& suffix) const
         return RootPath();
     }
     const bool userFolder = m_level == Level::UserFolder && !VelmoraAppData::program_folder(last);
-    return RootPath(folder + "/" + last, true, m_userPlace, userFolder ? Level::UserFolder : Level::Below);
+    return anchoredAs(folder + "/" + last, m_userPlace, userFolder ? Level::UserFolder : Level::Below);
 }
 
 }  // namespace Tarnwick

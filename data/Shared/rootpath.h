@@ -6,6 +6,7 @@
 #error "an access keyword is redefined before the path type's header"
 #endif
 
+#include <memory>
 #include <string>
 
 // Outside the program's sources (the tests), which do not take
@@ -16,6 +17,10 @@
 
 namespace Tarnwick {
 
+// The data root a path lies below, as the file layer opened it: its folder's
+// descriptor and the root's text. Only the file layer reads it.
+struct RootAnchor;
+
 // A path as the file layer takes it below a data root. Only the data
 // root's path functions make one (VelmoraAppData::root_path and
 // root_path_of, which check every component of a path below a known root),
@@ -25,6 +30,13 @@ namespace Tarnwick {
 // access of the file layer refuses it. So a path below a root is never a
 // join of texts: no name reaches the file system unchecked, and the opener
 // resolves it beneath its root (VelmoraFileSystem::descriptor_open).
+//
+// A path below a data root holds that root as it was opened when the path
+// was made (or the path it grew from), and the opener resolves the path
+// beneath that folder: a job keeps the root it opened, even when the root is
+// renamed away and another folder takes its name, or the list of roots is
+// set again without it. A path outside every root holds none. Two paths are
+// equal by their text and validity alone.
 class RootPath {
 public:
     // Names nothing; every access refuses it.
@@ -78,6 +90,25 @@ private:
     bool m_userPlace = false;
     // A data root itself, or a folder of the user's own at its top.
     Level m_level = Level::Below;
+    // The root the path lies below, and the size of the root's text (the
+    // path's text begins with it); none outside every root.
+    std::shared_ptr<const RootAnchor> m_anchor;
+    size_t m_rootSize = 0;
+
+    // The path `text`, which lies at or below this path's root, holding
+    // that root.
+    RootPath anchoredAs(std::string text, bool userPlace, Level level) const
+    {
+        RootPath path(std::move(text), true, userPlace, level);
+        path.m_anchor = m_anchor;
+        path.m_rootSize = m_rootSize;
+        return path;
+    }
+    // The path `text` (clean and absolute) below the data root `root`, as
+    // VelmoraAppData::root_path_of makes it: the names below a folder of
+    // the user's own at the root's top taken as given, the others checked by
+    // `child`.
+    static RootPath below(const RootPath& root, const std::string& text);
 };
 
 class VelmoraFileSystem;

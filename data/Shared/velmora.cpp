@@ -1110,9 +1110,8 @@ DataRoot VelmoraAppData::data_root(const std::string& text)
     // "/" gone, relative to the working folder); a ".." past the start
     // names nothing (the name before it may be a link).
     const RootPath spelt = root_path_of(text);
-    const std::string known = spelt.valid() ? fs().data_root_of(spelt) : std::string();
-    if (spelt.valid() && !known.empty() && known == spelt.text())
-        return DataRoot(RootPath(known, true, false, RootPath::Level::Root));
+    // A known root, as the file layer opened it.
+    if (spelt.valid() && spelt.m_level == RootPath::Level::Root) return DataRoot(spelt);
     // A folder of the user's own that serves as a root (the work area of a
     // Cardovane run, which its jobs take as their root; a folder below no
     // data root, or one in a folder of the user's own at the top of a data
@@ -1134,13 +1133,9 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
         text = absoluteText(path);
     if (text.empty()) return RootPath();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const std::string root = fs().data_root_of(edgePath(text));
-    if (root.empty()) return RootPath(text, true, true);
-    RootPath made(root, true, false, RootPath::Level::Root);
-    const std::vector<std::string> parts = path_components(text.substr(root.size()));
-    if (parts.size() > 1 && !program_folder(parts.front())) return RootPath(text, true, true);
-    for (const std::string& part : parts) made = made.child(part);
-    return made;
+    const RootPath root = FileLayerText::root_of(text);
+    if (!root.valid()) return RootPath(text, true, true);
+    return RootPath::below(root, text);
 }
 
 std::string VelmoraAppData::link_refusal(const DataRoot& root, const RootPath& path, const char* what)

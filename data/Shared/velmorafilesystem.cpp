@@ -109,7 +109,12 @@ int openRetrying(const RootPath& path, int flags, mode_t mode = 0);
 // it stands, whose names were checked where the path was given or were
 // found on the disk.
 RootPath pathOf(const std::string& text) { return FileLayerText::path(text); }
-RootPath entryIn(const RootPath& folder, const std::string& name) { return pathOf(folder.text() + "/" + name); }
+// The same of a text made from `from`: below the root `from` holds.
+RootPath pathFrom(const RootPath& from, const std::string& text) { return FileLayerText::path_from(from, text); }
+RootPath entryIn(const RootPath& folder, const std::string& name)
+{
+    return pathFrom(folder, folder.text() + "/" + name);
+}
 
 bool asciiOnly(const char* text)
 {
@@ -217,9 +222,9 @@ int64_t temporaryProcess(const std::string& name)
 // cannot tell about stay, and so does anything that is not a plain file.
 // One pass of readdir, without a stat or a sort of the folder's entries: it
 // follows every whole-file save.
-void removeStaleTemporaries(const QFileInfo& target)
+void removeStaleTemporaries(const RootPath& folder)
 {
-    const int fd = openRetrying(pathOf(target.absolutePath().toStdString()), O_RDONLY | O_DIRECTORY);
+    const int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
     DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
     if (!dir) {
         if (fd >= 0) ::close(fd);
@@ -367,7 +372,7 @@ private:
     // file stays open); the data path outlives the lock.
     const RootPath& lockPath()
     {
-        if (!m_path.valid() && m_dataPath) m_path = pathOf(m_dataPath->text() + kLockSuffix);
+        if (!m_path.valid() && m_dataPath) m_path = pathFrom(*m_dataPath, m_dataPath->text() + kLockSuffix);
         return m_path;
     }
 
@@ -687,6 +692,26 @@ struct VelmoraFileSystem::RootHandle {
     }
 };
 
+// What a path below a data root holds of it: the root's folder as opened,
+// and the prefix (the root's text ending with "/", as given or resolved)
+// that the path's text begins with. Immutable, shared by every path below.
+struct RootAnchor {
+    RootAnchor(std::shared_ptr<VelmoraFileSystem::RootHandle> opened, std::string rootPrefix)
+        : handle(std::move(opened)), prefix(std::move(rootPrefix))
+    {
+    }
+    const std::shared_ptr<VelmoraFileSystem::RootHandle> handle;
+    const std::string prefix;
+
+    int fd() const { return handle->fd; }
+    // The clean, absolute `text` below the root, relative to its folder;
+    // empty for the root itself.
+    const char* relative(const std::string& text) const
+    {
+        return text.size() >= prefix.size() ? text.c_str() + prefix.size() : "";
+    }
+};
+
 void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
 {
     std::vector<std::string> prefixes;
@@ -720,10 +745,22 @@ void VelmoraFileSystem::data_roots_set(const std::vector<std::string>& roots)
         if (!handles.count(folder))
             if (auto handle = RootHandle::open(folder)) handles.emplace(folder, std::move(handle));
     std::lock_guard<std::mutex> guard(m_rootsMutex);
+    // The paths below each prefix hold its root; a path made before keeps
+    // the root it holds, whatever the new list names.
+    std::map<std::string, std::shared_ptr<const RootAnchor>> anchors;
+    for (const auto& [prefix, folder] : folderOf) {
+        const auto handle = handles.find(folder);
+        if (handle == handles.end()) continue;
+        const auto kept = m_rootAnchors.find(prefix);
+        anchors.emplace(prefix, kept != m_rootAnchors.end() && kept->second->handle == handle->second
+                                    ? kept->second
+                                    : std::make_shared<const RootAnchor>(handle->second, prefix));
+    }
     m_rootPrefixes = std::move(prefixes);
     m_rootFolderOf = std::move(folderOf);
     m_rootFolders.clear();
     m_rootHandles = std::move(handles);
+    m_rootAnchors = std::move(anchors);
     ++m_rootsGeneration;
 }
 
@@ -742,9 +779,13 @@ bool VelmoraFileSystem::within_data_roots(const RootPath& path)
     const size_t slash = text.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : text.substr(0, slash == 0 ? 1 : slash);
     uint64_t generation = 0;
+    const bool held = FileLayerText::anchor(path) != nullptr;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         if (m_rootPrefixes.empty()) return true;
+        // A path below a root that has left the list since it was made lies
+        // in the root it holds.
+        if (held && rootPrefixOf(text).empty()) return true;
         generation = m_rootsGeneration;
         const auto known = m_rootFolders.find(folder);
         if (known != m_rootFolders.end()) return known->second;
@@ -774,7 +815,7 @@ std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         if (m_rootPrefixes.empty()) return std::string();
     }
-    const std::string text = QDir::cleanPath(QFileInfo(qpath(path.text())).absoluteFilePath()).toStdString();
+    const std::string text = cleanAbsolute(path.text());
     std::string root;
     {
         std::lock_guard<std::mutex> guard(m_rootsMutex);
@@ -799,7 +840,7 @@ std::string VelmoraFileSystem::link_out(const RootPath& path, bool entryToo)
     };
     // Mostly the folder is known to lie inside (`within_data_roots` keeps
     // its answer), and only the entry itself is looked at.
-    const bool inside = text == path.text() ? within_data_roots(path) : within_data_roots(pathOf(text));
+    const bool inside = text == path.text() ? within_data_roots(path) : within_data_roots(pathFrom(path, text));
     if (inside) return entryToo && isLink(text) && leadsOut(text) ? text : std::string();
     const std::vector<std::string> parts = path_components(text.substr(root.size()));
     std::string entry = root.substr(0, root.size() - 1);
@@ -907,14 +948,14 @@ namespace {
 
 // `relative` (empty: the folder itself) opened relative to `folder` with
 // the kernel's beneath resolution; -1 with errno (ENOSYS without openat2).
-int openBeneath(int folder, const std::string& relative, int flags, mode_t mode)
+int openBeneath(int folder, const char* relative, int flags, mode_t mode)
 {
 #if defined(__linux__) && defined(SYS_openat2)
     struct open_how how {};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) == O_CREAT || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    const char* name = relative.empty() ? "." : relative.c_str();
+    const char* name = *relative == '\0' ? "." : relative;
     // EAGAIN: a rename elsewhere raced with the resolution of "..".
     for (int tries = 0;; ++tries) {
         const long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
@@ -932,22 +973,24 @@ int openBeneath(int folder, const std::string& relative, int flags, mode_t mode)
 #endif
 }
 
+bool isCleanAbsolute(const std::string& path)
+{
+    return !path.empty() && path[0] == '/' && path.find("//") == std::string::npos &&
+           path.find("/./") == std::string::npos && path.find("/../") == std::string::npos &&
+           !string_ends_with(path, "/.") && !string_ends_with(path, "/..") && (path.size() == 1 || path.back() != '/');
+}
+
 // The path as an absolute, clean text; most paths the program makes are so
 // already and are passed as they are.
 std::string cleanAbsolute(const std::string& path)
 {
-    const bool clean = !path.empty() && path[0] == '/' && path.find("//") == std::string::npos &&
-                       path.find("/./") == std::string::npos && path.find("/../") == std::string::npos &&
-                       !string_ends_with(path, "/.") && !string_ends_with(path, "/..") &&
-                       (path.size() == 1 || path.back() != '/');
-    if (clean) return path;
+    if (isCleanAbsolute(path)) return path;
     return QDir::cleanPath(QFileInfo(qpath(path)).absoluteFilePath()).toStdString();
 }
 
 }  // namespace
 
-std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const std::string& text,
-                                                                         std::string& relative)
+std::shared_ptr<const RootAnchor> VelmoraFileSystem::rootOf(const std::string& text)
 {
     std::string prefix;
     std::string folder;
@@ -955,10 +998,9 @@ std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const s
         std::lock_guard<std::mutex> guard(m_rootsMutex);
         prefix = rootPrefixOf(text);
         if (prefix.empty()) return nullptr;
-        relative = text.size() >= prefix.size() ? text.substr(prefix.size()) : std::string();
+        const auto kept = m_rootAnchors.find(prefix);
+        if (kept != m_rootAnchors.end()) return kept->second;
         folder = m_rootFolderOf[prefix];
-        const auto kept = m_rootHandles.find(folder);
-        if (kept != m_rootHandles.end()) return kept->second;
     }
     // A root that was not there when the roots were set: opened at its first
     // use, and kept from then on (the first one kept wins a race).
@@ -967,7 +1009,10 @@ std::shared_ptr<VelmoraFileSystem::RootHandle> VelmoraFileSystem::rootOf(const s
     std::lock_guard<std::mutex> guard(m_rootsMutex);
     // The roots changed meanwhile: this root is no longer one.
     if (m_rootFolderOf.find(prefix) == m_rootFolderOf.end()) return nullptr;
-    return m_rootHandles.emplace(folder, std::move(handle)).first->second;
+    handle = m_rootHandles.emplace(folder, std::move(handle)).first->second;
+    const auto kept = m_rootAnchors.find(prefix);
+    if (kept != m_rootAnchors.end()) return kept->second;
+    return m_rootAnchors.emplace(prefix, std::make_shared<const RootAnchor>(handle, prefix)).first->second;
 }
 
 int VelmoraFileSystem::descriptor_open(const RootPath& path, int flags, unsigned mode)
@@ -995,17 +1040,26 @@ int VelmoraFileSystem::opener(const RootPath& path, int flags, unsigned mode)
         return openPlain(path.text(), flags, static_cast<mode_t>(mode));
     };
     if (!t_beneathOffered.load(std::memory_order_relaxed)) return plain();
-    bool noRoots = false;
-    {
-        std::lock_guard<std::mutex> guard(m_rootsMutex);
-        noRoots = m_rootPrefixes.empty();
+    // A path below a root holds the root it was made below: its text is
+    // clean and absolute, and begins with the root's.
+    const RootAnchor* root = FileLayerText::anchor(path);
+    std::shared_ptr<const RootAnchor> found;
+    std::string cleaned;
+    if (!root) {
+        bool noRoots = false;
+        {
+            std::lock_guard<std::mutex> guard(m_rootsMutex);
+            noRoots = m_rootPrefixes.empty();
+        }
+        if (noRoots) return plain();
+        cleaned = cleanAbsolute(path.text());
+        found = rootOf(cleaned);
+        if (!found) return plain();
+        root = found.get();
     }
-    if (noRoots) return plain();
-    const std::string text = cleanAbsolute(path.text());
-    std::string relative;
-    const auto root = rootOf(text, relative);
-    if (!root) return plain();
-    int fd = openBeneath(root->fd, relative, flags, static_cast<mode_t>(mode));
+    const std::string& text = found ? cleaned : path.text();
+    const char* relative = root->relative(text);
+    int fd = openBeneath(root->fd(), relative, flags, static_cast<mode_t>(mode));
     if (fd >= 0) return fd;
     if (errno == ENOSYS) {
         t_beneathOffered.store(false);
@@ -1022,13 +1076,14 @@ int VelmoraFileSystem::opener(const RootPath& path, int flags, unsigned mode)
         entryFollowed || slash == 0
             ? resolvedPath(qpath(text)).toStdString()
             : folderPrefix(resolvedPath(qpath(text.substr(0, slash)))) + text.substr(slash + 1);
-    std::string within;
-    const auto target = rootOf(cleanAbsolute(resolved), within);
-    if (!target || (target == root && within == relative)) {
+    const std::string clean = cleanAbsolute(resolved);
+    const auto target = rootOf(clean);
+    const char* within = target ? target->relative(clean) : "";
+    if (!target || (target->handle == root->handle && std::strcmp(within, relative) == 0)) {
         errno = EXDEV;
         return -1;
     }
-    fd = openBeneath(target->fd, within, flags, static_cast<mode_t>(mode));
+    fd = openBeneath(target->fd(), within, flags, static_cast<mode_t>(mode));
     return fd;
 }
 
@@ -1044,7 +1099,7 @@ int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
     if (slash == std::string::npos || slash + 1 >= text.size()) return -1;
     name = text.substr(slash + 1);
     if (name == "." || name == "..") return -1;
-    return opener(pathOf(slash == 0 ? std::string("/") : text.substr(0, slash)), O_PATH | O_DIRECTORY);
+    return opener(pathFrom(path, slash == 0 ? std::string("/") : text.substr(0, slash)), O_PATH | O_DIRECTORY);
 }
 
 namespace {
@@ -1057,8 +1112,12 @@ int entryOpen(const RootPath& path, bool follow)
     }
     // A root's own name lies in the folder above it, outside every root:
     // looked at by that name, as what is there (a link too).
-    if (!follow && VelmoraFileSystem::instance().data_root_of(path) == cleanAbsolute(path.text()))
-        return openPlain(path.text(), O_PATH | O_NOFOLLOW, 0);
+    if (!follow) {
+        const RootAnchor* root = FileLayerText::anchor(path);
+        const bool rootItself = root ? path.text().size() + 1 == root->prefix.size() || path.text() == root->prefix
+                                     : VelmoraFileSystem::instance().data_root_of(path) == cleanAbsolute(path.text());
+        if (rootItself) return openPlain(path.text(), O_PATH | O_NOFOLLOW, 0);
+    }
     return FileLayerText::open(path, O_PATH | (follow ? 0 : O_NOFOLLOW), 0);
 }
 
@@ -1876,10 +1935,13 @@ bool VelmoraFileSystem::replaceFile(const RootPath& path, const std::function<bo
     const std::string target =
         (given.isSymLink() ? QFileInfo(given.symLinkTarget()).absoluteFilePath() : given.absoluteFilePath())
             .toStdString();
-    std::string within;
-    const bool refused = rootOf(cleanAbsolute(path.text()), within) && !rootOf(cleanAbsolute(target), within);
+    // The target when no link stands there: the path itself, below the
+    // root it holds.
+    const RootPath at = target == path.text() ? path : pathFrom(path, target);
+    const bool refused = (FileLayerText::anchor(path) || rootOf(cleanAbsolute(path.text()))) &&
+                         !FileLayerText::anchor(at) && !rootOf(cleanAbsolute(target));
     std::string name;
-    const Descriptor folder(refused ? -1 : parent_open(pathOf(target), name));
+    const Descriptor folder(refused ? -1 : parent_open(at, name));
     if (folder.fd < 0) {
         noteFailure(refused ? EXDEV : errno);
         if (report) VELMORA_REPORT("Failed to open file " + path.text());
@@ -1915,7 +1977,7 @@ bool VelmoraFileSystem::replaceFile(const RootPath& path, const std::function<bo
     file.close();
     // A file first saved at a name must be no other entry's name spelt
     // otherwise.
-    if (!written || (!replaces && lookalike_refused(folder.fd, pathOf(target), name))) {
+    if (!written || (!replaces && lookalike_refused(folder.fd, at, name))) {
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
@@ -1925,7 +1987,7 @@ bool VelmoraFileSystem::replaceFile(const RootPath& path, const std::function<bo
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         return false;
     }
-    removeStaleTemporaries(QFileInfo(qpath(target)));
+    removeStaleTemporaries(pathFrom(at, QFileInfo(qpath(target)).absolutePath().toStdString()));
     return true;
 }
 
@@ -2193,17 +2255,17 @@ void VelmoraFileSystem::file_remove(const RootPath& path)
     // unlinkat leaves a folder alone.
     unlinkBeneath(path);
     // Its lock file goes with it, unless someone holds that lock right now.
-    if (!isLockName(path.text())) lockFileRemove(pathOf(path.text() + kLockSuffix));
+    if (!isLockName(path.text())) lockFileRemove(pathFrom(path, path.text() + kLockSuffix));
 }
 
 RootPath VelmoraFileSystem::file_create_unique(const RootPath& stem, const std::string& extension)
 {
     if (!stem.valid() || writeRefused(stem)) return RootPath();
     constexpr int kTries = 10000;
-    if (!beneath(pathOf(stem.text() + extension), "made")) return RootPath();
+    if (!beneath(pathFrom(stem, stem.text() + extension), "made")) return RootPath();
     for (int n = 0; n < kTries; ++n) {
         const std::string suffix = n == 0 ? extension : "_" + std::to_string(n) + extension;
-        const RootPath path = pathOf(stem.text() + suffix);
+        const RootPath path = pathFrom(stem, stem.text() + suffix);
         // The name in another Unicode form is taken as well.
         if (!lookalike(path).empty()) continue;
         const int fd = openRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -2279,11 +2341,12 @@ bool VelmoraFileSystem::dir_create(const RootPath& path)
     for (size_t end = text.find('/', 1);; end = text.find('/', end + 1)) {
         const std::string level = end == std::string::npos ? text : text.substr(0, end);
         std::string name;
-        const Descriptor parent(parent_open(pathOf(level), name));
+        const RootPath at = pathFrom(path, level);
+        const Descriptor parent(parent_open(at, name));
         if (parent.fd < 0) return noteFailure();
         struct stat here {};
         if (::fstatat(parent.fd, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-            lookalike_refused(parent.fd, pathOf(level), name)) {
+            lookalike_refused(parent.fd, at, name)) {
             // The folder asked for tells the same reason.
             std::lock_guard<std::mutex> lock(g_refusalsMutex);
             if (level != text && g_refusals.count(level)) g_refusals[text] = g_refusals[level];
@@ -3271,8 +3334,52 @@ std::shared_ptr<Table> VelmoraFileSystem::map_table()
 
 RootPath FileLayerText::path(const std::string& text)
 {
-    return RootPath(text, !text.empty(), true);
+    RootPath path(text, !text.empty(), true);
+    // Only a clean text begins with its root's text.
+    if (!isCleanAbsolute(text)) return path;
+    const RootPath root = root_of(text);
+    path.m_anchor = root.m_anchor;
+    path.m_rootSize = root.m_rootSize;
+    return path;
 }
+
+RootPath FileLayerText::path_from(const RootPath& from, const std::string& text)
+{
+    const RootAnchor* root = from.m_anchor.get();
+    const bool below = root && isCleanAbsolute(text) &&
+                       (text.compare(0, root->prefix.size(), root->prefix) == 0 ||
+                        (text.size() + 1 == root->prefix.size() && root->prefix.compare(0, text.size(), text) == 0));
+    if (!below) return path(text);
+    RootPath made(text, true, true);
+    made.m_anchor = from.m_anchor;
+    made.m_rootSize = from.m_rootSize;
+    return made;
+}
+
+RootPath FileLayerText::root_of(const std::string& text)
+{
+    const std::string clean = cleanAbsolute(text);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    std::string prefix;
+    {
+        std::lock_guard<std::mutex> guard(fs.m_rootsMutex);
+        prefix = fs.rootPrefixOf(clean);
+    }
+    if (prefix.empty()) return RootPath();
+    RootPath root(prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix, true, false,
+                  RootPath::Level::Root);
+    // The root as opened; none while its folder cannot be opened, and then
+    // the opener looks for it at each open.
+    if (auto anchor = fs.rootOf(clean)) {
+        if (anchor->prefix == prefix) {
+            root.m_anchor = std::move(anchor);
+            root.m_rootSize = root.m_text.size();
+        }
+    }
+    return root;
+}
+
+const RootAnchor* FileLayerText::anchor(const RootPath& path) { return path.m_anchor.get(); }
 
 int FileLayerText::open(const RootPath& path, int flags, unsigned mode)
 {

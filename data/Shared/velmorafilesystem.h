@@ -442,9 +442,9 @@ public:
     // on the way, placed before the call or while it runs, leads out. A
     // link inside a root that names its target by an absolute path (or
     // leads into another root) is followed when its target, resolved, lies
-    // below a root, and is opened beneath that root. The root's folder is
-    // kept open: a root moved while in use is still reached by the paths
-    // of its old name, until another folder takes that name. Elsewhere, and
+    // below a root, and is opened beneath that root. A path is resolved
+    // beneath the root's folder it holds (RootPath), whatever folder takes
+    // the root's name and whatever roots are set since. Elsewhere, and
     // where the kernel has no openat2, as open(2) does, after `link_out`
     // found no link that leads out on the way. -1 with errno then (EXDEV
     // for a link that leads out). Every open of the file layer goes through it.
@@ -627,22 +627,25 @@ private:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The root (its kept descriptor) whose folder holds the absolute, clean
-    // path `text`, and the path relative to it; null below no root, and
-    // below a root that could not be opened yet. Each root is opened once,
-    // when it becomes known (or at its first use, when it was made later),
-    // and that folder stays the root until the list of roots changes: a
-    // root renamed away during a run is still the one written into, never
-    // a folder that took its name.
+    // The root (its kept descriptor and the prefix of the paths below it)
+    // whose folder holds the absolute, clean path `text`; null below no
+    // root, and below a root that could not be opened yet. Each root is
+    // opened once, when it becomes known (or at its first use, when it was
+    // made later), and that folder stays the root: a path holds the root
+    // it was made below (RootPath), and a root renamed away during a run is
+    // still the one written into, never a folder that took its name.
     struct RootHandle;
-    std::shared_ptr<RootHandle> rootOf(const std::string& text, std::string& relative);
+    friend struct RootAnchor;
+    std::shared_ptr<const RootAnchor> rootOf(const std::string& text);
     // The longest of `m_rootPrefixes` that holds the absolute, clean path
     // `text`; empty below none. `m_rootsMutex` is held.
     std::string rootPrefixOf(const std::string& text) const;
     // The kept handles by the root's folder as given (clean, absolute), and
-    // that folder of each prefix in `m_rootPrefixes`.
+    // that folder of each prefix in `m_rootPrefixes`; the roots the paths
+    // below each prefix hold.
     std::map<std::string, std::shared_ptr<RootHandle>> m_rootHandles;
     std::map<std::string, std::string> m_rootFolderOf;
+    std::map<std::string, std::shared_ptr<const RootAnchor>> m_rootAnchors;
     // Writes a new file through `write` beside the target (a hidden
     // temporary in the same folder, both reached through one descriptor of
     // the folder) and renames it over the target; a link at the target's

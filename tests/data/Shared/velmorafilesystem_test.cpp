@@ -1614,6 +1614,71 @@ TEST(VelmoraFileSystemRoots, EveryOpenBelowARootIsResolvedBeneathIt)
     EXPECT_EQ(fileBytes(moved + "/information"), "08");
 }
 
+// A path holds the root it was made below: made before the root is renamed
+// away and another folder takes its name (and before the roots are set again
+// without it, or handed to another thread), every save, creation and read
+// through it, and through the paths grown from it afterwards, lands in the
+// folder it was made below, and the folder at the old name stays empty.
+TEST(VelmoraFileSystemRoots, APathKeepsTheRootItWasMadeBelow)
+{
+    const struct {
+        const char* name;
+        bool rootsSetAgain;  // the list of roots set anew, without the root
+        bool onThread;       // the calls made on another thread
+    } cases[] = {
+        {"renamed", false, false},
+        {"renamed, roots set without it", true, false},
+        {"renamed, roots set without it, on a thread", true, true},
+    };
+    const auto q = [](const std::string& p) { return QString::fromStdString(p); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        QTemporaryDir other;
+        const std::string r = home.path().toStdString() + "/root";
+        const std::string moved = home.path().toStdString() + "/moved";
+        ASSERT_TRUE(QDir().mkpath(q(r + "/Datasets/D")));
+        writeBytes(r + "/Datasets/D/information", "01 02");
+        const DataRoots roots({r});
+        const RootPath folder = VelmoraAppData::root_path(r).child("Datasets", "D");
+        const RootPath file = folder.child("information");
+        const RootPath made = folder.child("Made", "Deeper");
+        const RootPath text = VelmoraAppData::root_path_of(r + "/Datasets/D/notes.txt");
+        ASSERT_TRUE(file.valid() && made.valid() && text.valid());
+
+        ASSERT_TRUE(QFile::rename(q(r), q(moved)));
+        ASSERT_TRUE(QDir().mkpath(q(r + "/Datasets/D")));
+        if (c.rootsSetAgain) fs().data_roots_set({other.path().toStdString()});
+        const auto calls = [&] {
+            bool ok = false;
+            const auto read = fs().buffer_read_file(file, &ok);
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(read && read->length() >= 2 ? bytesToHex(read->data(), 2) : "", "01 02");
+            EXPECT_TRUE(fs().buffer_save(file, 1, 1, bufferOf("07"), false));
+            EXPECT_TRUE(fs().dir_create(made));
+            EXPECT_TRUE(fs().text_save(text, {"kept"}));
+            // Grown from the path after the move.
+            EXPECT_TRUE(fs().buffer_save_file(file.sibling("whole"), bufferOf("08"), true));
+            EXPECT_TRUE(fs().buffer_save_file(made.parent().child("beside"), bufferOf("09"), true));
+            EXPECT_TRUE(fs().buffer_save_file(file.suffixed(".old"), bufferOf("0A"), true));
+        };
+        if (c.onThread)
+            std::thread(calls).join();
+        else
+            calls();
+        EXPECT_EQ(fileBytes(moved + "/Datasets/D/information"), "01 07");
+        EXPECT_EQ(fileBytes(moved + "/Datasets/D/notes.txt"), norm("6B 65 70 74 0A"));
+        EXPECT_EQ(fileBytes(moved + "/Datasets/D/whole"), "08");
+        EXPECT_EQ(fileBytes(moved + "/Datasets/D/information.old"), "0A");
+        EXPECT_EQ(fileBytes(moved + "/Datasets/D/Made/beside"), "09");
+        EXPECT_TRUE(QFileInfo(q(moved + "/Datasets/D/Made/Deeper")).isDir());
+        EXPECT_EQ(QDir(q(r + "/Datasets/D")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList())
+            << "the folder that took the root's name was written";
+        EXPECT_TRUE(Tarnwick::Test::folderBytes(other.path().toStdString()).empty());
+    }
+}
+
 // A link swapped in while the calls run (a folder below the root replaced by
 // a link out of it and back, again and again, beside saves, creations and
 // removals into it) is never followed out: nothing appears outside, and no
