@@ -7,6 +7,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Uphole/upholesurvey.h"
 
 #include "tests/data/VNS/vns_testing.h"
@@ -83,7 +84,7 @@ TEST(ToolsVnsBlend, SurfaceWaveBlendIsTheSameWhateverTheThreads)
     std::shared_ptr<SWI_Model> swi;
     {
         Reports quiet;
-        swi = vnsQuietly([&] { return std::make_shared<SWI_Model>("S", swiDir.path().toStdString()); });
+        swi = vnsQuietly([&] { return std::make_shared<SWI_Model>("S", VelmoraAppData::root_path_of(swiDir.path().toStdString())); });
     }
     ASSERT_TRUE(swi->isFeet());
     auto inversion = oneResult(3000.0);
