@@ -20,6 +20,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QTemporaryDir>
@@ -192,7 +193,7 @@ struct Model {
         model->m_nodeCountZ = kDepth;
         model->m_maximumZ = 500.0;
         model->m_nodeSpacingZ = 10.0;
-        model->m_folder = dir.path().toStdString();
+        model->m_folder = VelmoraAppData::root_path_of(dir.path().toStdString());
         model->m_folderExists = true;
         auto s = model->threeD_Get(Hdr::Slowness);
         int64_t n = 0;
@@ -205,7 +206,7 @@ struct Model {
                 }
         sampleBytes = uint64_t(n) * kDepth * sizeof(float);
         VELMORA_SETUP(model->threeD_save());
-        std::ifstream in(model->m_folder + "/threed.data", std::ios::binary | std::ios::ate);
+        std::ifstream in(model->m_folder.child("threed.data").text(), std::ios::binary | std::ios::ate);
         bytes = static_cast<uint64_t>(in.tellg());
     }
 };

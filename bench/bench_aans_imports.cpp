@@ -191,7 +191,7 @@ struct TrendSetup {
         auto depths = std::make_shared<Array_Float_1D>(100);
         for (int32_t k = 0; k < 100; ++k) depths->m_data[k] = 10.0f * k;
         {
-            TomoVNS m(false, merge->path_VNS().child("V").text(), "V", merge->shot_table(), merge->station_table(), grid, depths,
+            TomoVNS m(false, merge->path_VNS().child("V"), "V", merge->shot_table(), merge->station_table(), grid, depths,
                       Hdr::Elevation, false, "");
             if (!m.threeD_saveAll()) std::cerr << "TrendSetup: the VNS model could not be stored" << std::endl;
         }

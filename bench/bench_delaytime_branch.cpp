@@ -9,6 +9,7 @@
 #include "data/DelayTime/branch.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -149,7 +150,7 @@ void BM_CardovaneRead(benchmark::State& state)
     const std::string& path = xmlFile();
     Branch b;
     for (auto _ : state) {
-        b.cardovane_read(path);
+        b.cardovane_read(VelmoraAppData::root_path_of(path));
         benchmark::DoNotOptimize(b.m_list.size());
     }
     state.counters["locations"] = static_cast<double>(b.m_list.size());

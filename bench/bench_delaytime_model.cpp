@@ -15,6 +15,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -165,7 +166,7 @@ struct ProfileModel {
             for (const char* c : {"Elevation_1", "Velocity_1", "DelayTime_1"}) t->column_add(c, ColumnType::Double);
         }
         QuietStdout quiet;
-        model = std::make_shared<Model_DT>(folder, "dt", shots, stations, grid);
+        model = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "dt", shots, stations, grid);
         model->branch_set(twoRefractors());
         model->m_branch->m_list[0]->m_flags->set(2, false);
         for (const char* name : {"Elevation", "Elevation_1", "Velocity_0", "Velocity_1"}) {

@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grids.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/setup_saves.h"
 
@@ -171,7 +172,7 @@ struct GridsFolder {
     uint64_t bytes = 0;
     GridsFolder()
     {
-        model.m_folder = dir.path().toStdString();
+        model.m_folder = VelmoraAppData::root_path_of(dir.path().toStdString());
         model.m_folderExists = true;
         for (int32_t k = 0; k < kGrids; ++k) {
             auto g = std::make_shared<Array_Float_2D>(kGridSide, kGridSide);

@@ -11,6 +11,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Database/csv_import2d_pointnumber_widget.h"
 #include "qt/Shared/fileselectorwidget.h"
 
@@ -76,7 +77,7 @@ Scene& scene()
         grid->setup(0, 0, 100, 0, 101, 3);
         const std::string folder = sc.dir.filePath("DT").toStdString();
         QDir().mkpath(QString::fromStdString(folder));
-        sc.model = std::make_shared<Model_DT>(folder, "DT", table("Shot", 10, 1000), table("Station", kStations, 2000000),
+        sc.model = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "DT", table("Shot", 10, 1000), table("Station", kStations, 2000000),
                                               grid);
         return sc;
     }();

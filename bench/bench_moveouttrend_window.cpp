@@ -8,6 +8,7 @@
 #include "data/Gather/gather.h"
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 
 #include <QTemporaryDir>
 
@@ -97,7 +98,7 @@ void BM_TrendCsvRead(benchmark::State& state)
     std::streambuf* saved = std::cout.rdbuf(nullptr);
     MoveoutTrendData trend;
     for (auto _ : state) {
-        trend.read_csv(path);
+        trend.read_csv(VelmoraAppData::root_path_of(path));
         benchmark::DoNotOptimize(trend.m_list.size());
     }
     std::cout.rdbuf(saved);

@@ -225,12 +225,12 @@ struct V2Fixture {
         }
         { Program_Merge("B", root, shots, stations); }
         merge = std::make_shared<Program_Merge>("B", root, false, -9999);
-        const std::string folder = root + "/Merges/B";
+        const RootPath folder = VelmoraAppData::root_path_of(root).child("Merges", "B");
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/DelayTime/dt")));
+        VELMORA_SETUP(fs.dir_create(folder.child("DelayTime", "dt")));
         {
             // One refractor at 20 under the surface of 100: 1500 above, 3000 below.
-            Model_DT dt(folder + "/DelayTime/dt", "dt", merge->shot_table(), merge->station_table(),
+            Model_DT dt(folder.child("DelayTime", "dt"), "dt", merge->shot_table(), merge->station_table(),
                         merge->model_grid());
             for (const auto& t : {dt.table_shot(), dt.table_station()}) {
                 t->column_set_double("Velocity_0", 1500);
@@ -248,10 +248,10 @@ struct V2Fixture {
             dt.branch_set(branch);
             VELMORA_SETUP(dt.verticalProfiles_compute());
         }
-        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder + "/VNS/vns")));
+        VELMORA_SETUP(fs.dir_create(folder.child("VNS", "vns")));
         auto depths = std::make_shared<Array_Float_1D>(20);
         for (int i = 0; i < 20; ++i) depths->set(i, 10.0f * float(i));
-        { TomoVNS(false, folder + "/VNS/vns", "vns", merge->shot_table(), merge->station_table(), merge->model_grid(),
+        { TomoVNS(false, folder.child("VNS", "vns"), "vns", merge->shot_table(), merge->station_table(), merge->model_grid(),
                   depths, "", false, ""); }
         { AANS_Model(merge, "aans", merge->shot_table(), merge->station_table(), merge->model_grid(), 20, 200.0,
                      10.0, false, ""); }

@@ -232,8 +232,8 @@ bool buildJobMerge()
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets.push_back(dataset);
     if (!merging.build("Line", folder(), 10.0, "Meters") || !merging.m_merge) return false;
-    const std::string modelFolder = folder() + "/Merges/Line/DelayTime/dt";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder)));
+    const RootPath modelFolder = merging.m_merge->path_delayTime("dt");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder));
     Test::saveOneRefractorModel(modelFolder, *merging.m_merge, 5000.0, 1000.0);
     built = 1;
     return true;

@@ -191,7 +191,7 @@ void prepareSmoothing()
     auto shots = benchScatteredTable("Shot", 2000, 3, extent);
     auto stations = benchScatteredTable("Station", 2000, 9, extent);
     QuietStdout quiet;
-    s.model = std::make_shared<Model_DT>(std::string(), "smooth", shots, stations, grid);
+    s.model = std::make_shared<Model_DT>(RootPath(), "smooth", shots, stations, grid);
     s.grid = randomGrid();
     s.n = static_cast<int>(kRadius / kGridSpacing + 2);
 }

@@ -17,6 +17,7 @@
 #include "data/SWI/swi_settings.h"
 #include "data/SWI/swi_waveequation.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/SWI/swi_elastic2dwidget.h"
 #include "qt/SWI/swi_mdi_anisotropywidget.h"
@@ -186,7 +187,7 @@ int main(int argc, char** argv)
     quiet([&] {
         const std::string folder = Test::SwiFixture::write_model("BA1", "Meters", 48);
         for (int t = 0; t < SWI_MDI_AnisotropyWidget::kTasks; ++t) {
-            auto model = std::make_shared<SWI_Model>("BA1", folder);
+            auto model = std::make_shared<SWI_Model>("BA1", VelmoraAppData::root_path_of(folder));
             for (int64_t id = 1; id <= 9; ++id) {
                 auto picks = std::make_shared<SWI_PickList>();
                 picks->id = id;

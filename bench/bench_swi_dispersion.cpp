@@ -185,7 +185,7 @@ void BM_ModelOpen(benchmark::State& state)
     const std::string path = bigModel().path;
     std::cout.setstate(std::ios::failbit);  // the opening's trace lines
     for (auto _ : state) {
-        SWI_Model model("Big", path);
+        SWI_Model model("Big", VelmoraAppData::root_path_of(path));
         benchmark::DoNotOptimize(model.MapShotGatherInfo.size());
     }
     std::cout.clear();

@@ -20,6 +20,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/arrayinterpolator1d.h"
 #include "data/Shared/radon_linear.h"
+#include "data/Shared/velmora.h"
 #include "qt/SWI/swi_inversiontestwidget.h"
 #include "qt/SWI/swi_mdi_dc_fk_widget.h"
 #include "qt/SWI/swi_mdi_gather_fv_widget.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
     std::unique_ptr<SWI_MDI_DC_FK_Widget> fk;
     quiet([&] {
         const std::string folder = Test::SwiFixture::write_model("BD1", "Meters", kTraces);
-        g_model = std::make_shared<SWI_Model>("BD1", folder);
+        g_model = std::make_shared<SWI_Model>("BD1", VelmoraAppData::root_path_of(folder));
         g_model->select_nearest_supergather(100.0, 100.0, false);
         g_computer = std::make_shared<SWI_DispersionCurveComputer>();
         g_computer->computed = true;

@@ -96,7 +96,7 @@ bool buildModels()
         grid.far = inversion;
         const std::string folder = swi + (inversion ? "/Inv" : "/Pick");
         if (!grid.write(folder)) return false;
-        SWI_Model model(inversion ? "Inv" : "Pick", folder);
+        SWI_Model model(inversion ? "Inv" : "Pick", VelmoraAppData::root_path_of(folder));
         const int32_t n = grid.side * grid.side;
         for (int64_t id = 0; id < n; ++id) {
             // The picker's seeds: every third supergather along both axes.

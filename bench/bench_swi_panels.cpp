@@ -17,6 +17,7 @@
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/SWI/swi_inversionwidget.h"
 #include "qt/SWI/swi_renderables.h"
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
     std::unique_ptr<SWI_InversionWidget> panel;
     quiet([&] {
         const std::string folder = Test::SwiFixture::write_model("BP1");
-        g_model = std::make_shared<SWI_Model>("BP1", folder);
+        g_model = std::make_shared<SWI_Model>("BP1", VelmoraAppData::root_path_of(folder));
         g_model->select_nearest_supergather(100.0, 100.0, false);
         auto computer = std::make_shared<SWI_DispersionCurveComputer>();
         computer->computed = true;

@@ -272,7 +272,7 @@ int main(int argc, char** argv)
     std::unique_ptr<SWI_MDI_PickedTimeWidget> qc;
     quiet([&] {
         const std::string folder = Test::SwiFixture::write_model("BR1");
-        g_model = std::make_shared<SWI_Model>("BR1", folder);
+        g_model = std::make_shared<SWI_Model>("BR1", VelmoraAppData::root_path_of(folder));
         qc = std::make_unique<SWI_MDI_PickedTimeWidget>(Test::SwiFixture::merge(), g_model,
                                                         std::make_shared<SWI_DispersionCurveComputer>());
     });

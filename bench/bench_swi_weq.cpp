@@ -26,6 +26,7 @@
 #include "data/SWI/swi_model.h"
 #include "data/SWI/swi_waveequation.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "qt/SWI/swi_elastic2dwidget.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/SWI/swi_fixture.h"
@@ -205,7 +206,7 @@ int main(int argc, char** argv)
     std::shared_ptr<SWI_Model> model;
     quiet([&] {
         const std::string folder = Test::SwiFixture::write_model("BW1", "Meters", 24);
-        model = std::make_shared<SWI_Model>("BW1", folder);
+        model = std::make_shared<SWI_Model>("BW1", VelmoraAppData::root_path_of(folder));
         weq = std::make_unique<SWI_Elastic2DWidget>(Test::SwiFixture::merge(), model, nullptr);
         // The metric picks dialog's model: 1000 x 105 m, buffer 60, 2 m nodes.
         auto e2d = std::make_shared<Elastic2D>(1000.0, 105.0, 60.0, 2.0, 10.0, 8.0, 1320.0, 2.0, 0.004, 0.3, 1.0);
@@ -234,7 +235,7 @@ int main(int argc, char** argv)
     g_peerFolder = peerDir.path().toStdString();
     quiet([&] {
         const std::string folder = Test::SwiFixture::write_model("BW2", "Meters", kDispersionTraces);
-        wide = std::make_shared<SWI_Model>("BW2", folder);
+        wide = std::make_shared<SWI_Model>("BW2", VelmoraAppData::root_path_of(folder));
         wide->select_nearest_supergather(100.0, 100.0, false);
         gather = wide->m_active_gather->gather;
         dispersion = std::make_unique<SWI_Elastic2DWidget>(Test::SwiFixture::merge(), wide, nullptr);

@@ -139,7 +139,7 @@ struct SparseFolder {
         source->threeD_Get(Hdr::Slowness)->serialize(buffer);
         VELMORA_SETUP(VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(file), buffer, true));
         model = makeModel(200, 200, 20);
-        model->m_folder = folder;
+        model->m_folder = VelmoraAppData::root_path_of(folder);
         model->m_folderExists = true;
         model->m_memoryOnly = false;
     }

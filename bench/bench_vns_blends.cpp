@@ -16,6 +16,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "data/VNS/tools_vns.h"
 
@@ -91,7 +92,7 @@ void blendSWI(benchmark::State& state, int32_t threads)
     std::shared_ptr<SWI_Model> swi;
     {
         Quiet quiet;
-        swi = std::make_shared<SWI_Model>("S", dir.path().toStdString());
+        swi = std::make_shared<SWI_Model>("S", VelmoraAppData::root_path_of(dir.path().toStdString()));
     }
     auto inversion = results(50, 200 * 50.0);
     VNS_Dispatch d;

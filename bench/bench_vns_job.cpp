@@ -82,7 +82,7 @@ void lineBuild()
                       auto depths = std::make_shared<Array_Float_1D>(6);
                       const float d[6] = {0.0f, 6.0f, 12.0f, 20.0f, 30.0f, 45.0f};
                       for (int k = 0; k < 6; ++k) depths->m_data[k] = d[k];
-                      TomoVNS m(false, merge->path("VNS").child("start").text(), "start", merge->shot_table(),
+                      TomoVNS m(false, merge->path("VNS").child("start"), "start", merge->shot_table(),
                                 merge->station_table(), grid, depths, "", false, "");
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
                       VELMORA_SETUP(m.threeD_save(Hdr::Slowness));

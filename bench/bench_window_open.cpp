@@ -87,8 +87,8 @@ std::string& root()
 // line's centre.
 void addDelayTimeModel(Program_Merge& merge, double x, double y)
 {
-    const std::string folder = merge.path_delayTime("DT").text();
-    QDir().mkpath(QString::fromStdString(folder));
+    const RootPath folder = merge.path_delayTime("DT");
+    QDir().mkpath(QString::fromStdString(folder.text()));
     Model_DT model(folder, "DT", merge.shot_table(), merge.station_table(), merge.model_grid());
     auto branch = std::make_shared<Branch>();
     auto location = std::make_shared<BranchLocation>(x, y);
@@ -109,7 +109,7 @@ void addVnsModel(Program_Merge& merge)
 {
     auto depths = std::make_shared<Array_Float_1D>(30);
     for (int32_t k = 0; k < 30; ++k) depths->m_data[k] = 10.0f * k;
-    TomoVNS model(false, merge.path_VNS().child("VNS").text(), "VNS", merge.shot_table(), merge.station_table(),
+    TomoVNS model(false, merge.path_VNS().child("VNS"), "VNS", merge.shot_table(), merge.station_table(),
                   merge.model_grid(), depths, Hdr::Elevation, false, "");
     model.threeD_Get(Hdr::Slowness)->fill_linear(0.5f, 0.25f);
     if (!model.threeD_saveAll()) std::cerr << "addVnsModel: the VNS model could not be stored" << std::endl;

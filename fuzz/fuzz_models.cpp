@@ -59,7 +59,7 @@ void sections(Model_Base& model)
 
 void delayTimeModel(const std::string& file, const uint8_t* data, size_t size)
 {
-    const std::string folder = modelWithFile(delayTimeModelFolder(), file, data, size);
+    const RootPath folder = VelmoraAppData::root_path_of(modelWithFile(delayTimeModelFolder(), file, data, size));
     auto model = std::make_shared<Model_DT>(folder, modelShots(), modelStations());
     beginOperation();
     if (model->refractor_count() > 0) reached();
@@ -78,7 +78,7 @@ void delayTimeModel(const std::string& file, const uint8_t* data, size_t size)
 
 void vnsModel(const std::string& file, const uint8_t* data, size_t size)
 {
-    const std::string folder = modelWithFile(vnsModelFolder(), file, data, size);
+    const RootPath folder = VelmoraAppData::root_path_of(modelWithFile(vnsModelFolder(), file, data, size));
     auto model = std::make_shared<TomoVNS>(folder, modelShots(), modelStations());
     beginOperation();
     if (model->threeD_Get(Hdr::Slowness)) reached();

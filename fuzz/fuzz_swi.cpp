@@ -18,6 +18,7 @@
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 
@@ -38,7 +39,7 @@ void swiModel(const std::string& file, const uint8_t* data, size_t size)
 
     // Opening sets the process-wide frequency grid: each input starts alike.
     SWI_Settings::instance() = SWI_Settings();
-    SWI_Model model("swi", folder);
+    SWI_Model model("swi", VelmoraAppData::root_path_of(folder));
 
     beginOperation();
     if (!model.MapShotGatherInfo.empty()) reached();
@@ -70,7 +71,7 @@ void swiModel(const std::string& file, const uint8_t* data, size_t size)
         auto copy = inversion->clone();
         require(copy && copy->profile_count() == inversion->profile_count(), "a copy holds every result");
         beginOperation();
-        const std::string saved = folder + "/inversion_check";
+        const RootPath saved = model.m_folder.child("inversion_check");
         require(inversion->save(saved), "the inversion is saved");
         SWI_Inversion_Results_Collection again("check", saved);
         require(again.profile_count() == inversion->profile_count(), "a saved inversion reads back whole");

@@ -16,6 +16,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/line.h"
 #include "data/Shared/profile_new.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocitypicks.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ void siblingTrend(const uint8_t* data, size_t size)
     const std::string path = scratchFolder() + "/MoveoutTrend.data";
     writeFile(path, data, size);
     MoveoutTrendData trend;
-    trend.read_cardovane(path);
+    trend.read_cardovane(VelmoraAppData::root_path_of(path));
     trend.trend_at(10, 20, 500, 0);
     trend.clone();
 }
@@ -75,13 +76,13 @@ void trendCsv(const uint8_t* data, size_t size)
     writeFile(path, data, size);
     MoveoutTrendData trend;
     std::streambuf* saved = std::cout.rdbuf(nullptr);
-    trend.read_csv(path);
+    trend.read_csv(VelmoraAppData::root_path_of(path));
     std::cout.rdbuf(saved);
     std::cout.clear();
     trend.velocity_at(0, 0, 800, 0);
     // The writer runs on what was read; whether it could store that is not
     // what this target looks at.
-    static_cast<void>(trend.write_csv(scratchFolder() + "/trend_out.csv"));
+    static_cast<void>(trend.write_csv(VelmoraAppData::root_path_of(scratchFolder()).child("trend_out.csv")));
 }
 
 void stackData(const uint8_t* data, size_t size)

@@ -81,7 +81,7 @@ std::string madeFolder(const char* name)
 void makeDelayTimeModel(const std::string& folder)
 {
     quietly([&] {
-        Model_DT model(folder, "dt", modelShots(), modelStations(), modelGrid());
+        Model_DT model(VelmoraAppData::root_path_of(folder), "dt", modelShots(), modelStations(), modelGrid());
         auto branch = std::make_shared<Branch>();
         auto location = std::make_shared<BranchLocation>(1100, 2100);
         for (int32_t n = 1; n <= 2; ++n) {
@@ -116,7 +116,7 @@ void makeVnsModel(const std::string& folder)
     quietly([&] {
         auto depths = std::make_shared<Array_Float_1D>(uint64_t(5));
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
-        TomoVNS model(false, folder, "vns", modelShots(), modelStations(), modelGrid(), depths, "", false, "");
+        TomoVNS model(false, VelmoraAppData::root_path_of(folder), "vns", modelShots(), modelStations(), modelGrid(), depths, "", false, "");
         auto slowness = model.threeD_Get(Hdr::Slowness);
         for (int32_t i = 0; i < 6; ++i)
             for (int32_t j = 0; j < 5; ++j)
@@ -173,7 +173,7 @@ void makeSwiModel(const std::string& folder)
         }
 
     quietly([&] {
-        SWI_Model model("swi", folder);
+        SWI_Model model("swi", VelmoraAppData::root_path_of(folder));
         for (int64_t id : {0, 1, 10}) {
             model.taper_ensure(id);
             if (auto& zone = model.m_tapers[id]) {
@@ -217,7 +217,7 @@ void makeSwiModel(const std::string& folder)
             inversion.add_shot(shot);
         }
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(model.path_inversions()));
-        VELMORA_SETUP(inversion.save(model.path_inversions().child("Inv").text()));
+        VELMORA_SETUP(inversion.save(model.path_inversions().child("Inv")));
     });
 }
 

@@ -103,20 +103,20 @@ const StoredKind kAansModel("AANS model", "Merges/*/AANS/*",
 // Construction
 // ============================================================================
 
-std::string AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name)
+RootPath AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name)
 {
     if (!path_name_valid(name)) {
         VELMORA_REPORT("AANS_Model: refused model name \"" + name_printable(name) + "\"");
-        return std::string();
+        return RootPath();
     }
-    if (!merge) return std::string();
+    if (!merge) return RootPath();
     const RootPath folder = merge->path_aans(name);
-    if (!folder.valid()) return std::string();
+    if (!folder.valid()) return RootPath();
     if (!VelmoraFileSystem::instance().dir_create(folder)) {
         VELMORA_REPORT("AANS_Model: cannot create " + folder.text());
-        return std::string();
+        return RootPath();
     }
-    return folder.text();
+    return folder;
 }
 
 AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
@@ -154,14 +154,14 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
     std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
 }
 
-AANS_Model::AANS_Model(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+AANS_Model::AANS_Model(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                        const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations, kAansModel)
 {
     m_kind = "ANS";
     if (m_description) m_vti = m_description->value_get_bool("VTI", false);
     std::cout << "AANS_Model::AANS_Model  " << m_name << std::endl;
-    std::cout << "AANS_Model::AANS_Model  " << m_folder << std::endl;
+    std::cout << "AANS_Model::AANS_Model  " << m_folder.text() << std::endl;
     std::cout << "AANS_Model::AANS_Model VTI " << m_vti << std::endl;
     if (m_description) depthAxis_read();
     std::cout << "AANS_Model::AANS_Model B2 " << m_name << std::endl;
@@ -264,7 +264,7 @@ bool AANS_Model::isUnsavedArray(const std::string& name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string AANS_Model::arrayFile() const { return path_of(kArrayFile).text(); }
+RootPath AANS_Model::arrayFile() const { return path_of(kArrayFile); }
 
 bool AANS_Model::threeD_save()
 {
@@ -275,9 +275,9 @@ bool AANS_Model::threeD_save()
         if (kv.second && !isUnsavedArray(kv.first)) m_saveList.push_back(kv.first);
     auto buffer = std::make_shared<Buffer>(10000000);
     columns_serialize(buffer);
-    const RootPath file = VelmoraAppData::root_path_of(arrayFile());
-    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(file, buffer, true), arrayFile());
-    if (!ok) VELMORA_REPORT("AANS_Model::threeD_save could not write " + arrayFile());
+    const RootPath file = arrayFile();
+    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(file, buffer, true), file.text());
+    if (!ok) VELMORA_REPORT("AANS_Model::threeD_save could not write " + file.text());
     m_saveList.clear();
     return ok;
 }

@@ -105,7 +105,7 @@ public:
     // the depth axis ("m_nodeCountZ" default 10, "m_maximumZ" and
     // "m_nodeSpacingZ" default 0), "threed.data", and a cleaned "Slowness"
     // (samples that are not finite numbers become 0.1).
-    AANS_Model(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+    AANS_Model(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                const std::shared_ptr<const Table>& mergeStations);
     // A model in memory from its memory form at the buffer's cursor.
     explicit AANS_Model(const std::shared_ptr<Buffer>& buffer);
@@ -235,7 +235,7 @@ public:
     // the model keeps the folder and its two new table managers. False when
     // the folder or a file could not be written (saveFailure names the
     // first); the writes stop there.
-    bool residual_tables(const std::string& folder, bool adopt, bool flag);
+    bool residual_tables(const RootPath& folder, bool adopt, bool flag);
 
     // ---- pass sums and checks ------------------------------------------------------
     void sums_reset(bool slopeSums, bool tables);
@@ -357,9 +357,9 @@ private:
     int64_t m_skipped[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     void skipped_report();
 
-    // The folder of a new model, created; empty (reported) for a refused name
-    // or a merge without folder.
-    static std::string newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name);
+    // The folder of a new model, created; names nothing (reported) for a
+    // refused name or a merge without folder.
+    static RootPath newModelFolder(const std::shared_ptr<Program_Merge>& merge, const std::string& name);
     // The three depth-axis keys of the description (an empty description
     // first when there is none); a bad count is reported and gives 0.
     void depthAxis_read();
@@ -367,7 +367,7 @@ private:
     // False, with a report, for a node spacing not above 0; with
     // `oncePerModel` (the point-wise views) only the first such call reports.
     bool spacingValid(const char* operation, bool oncePerModel);
-    std::string arrayFile() const;
+    RootPath arrayFile() const;
 
     std::atomic<bool> m_spacingReported{false};
 };

@@ -511,17 +511,16 @@ void AANS_Model::slowness_above_surface(float factor)
 // Residual columns
 // ============================================================================
 
-bool AANS_Model::residual_tables(const std::string& folder, bool adopt, bool flag)
+bool AANS_Model::residual_tables(const RootPath& at, bool adopt, bool flag)
 {
-    const std::string oldFolder = m_folder;
+    const RootPath oldFolder = m_folder;
     const bool oldExists = m_folderExists;
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath at = VelmoraAppData::root_path_of(folder);
-    if (folder.empty() || !fs.dir_create(at)) {
-        VELMORA_REPORT("AANS_Model::residual_tables cannot create \"" + folder + "\"");
-        return saved(false, folder);
+    if (!at.valid() || !fs.dir_create(at)) {
+        VELMORA_REPORT("AANS_Model::residual_tables cannot create \"" + at.text() + "\"");
+        return saved(false, at.text());
     }
-    m_folder = folder;
+    m_folder = at;
     m_folderExists = true;
     // After a failed write the rest would fail alike: nothing more is tried.
     bool ok = Model_Base::save() && threeD_save();

@@ -1101,7 +1101,7 @@ bool Tools_AANS::verticalProfiles_save(const std::shared_ptr<AANS_Model>& model,
         return false;
     }
     // The collections' folder, made with the model's.
-    const RootPath folder = VelmoraAppData::root_path_of(model->path_sub("VerticalProfiles"));
+    const RootPath folder = model->path_sub("VerticalProfiles");
     VerticalProfile_Collection collection(name, folder.child(name).text(), samples, spacing);
     auto x = std::make_shared<Bounds>();
     auto y = std::make_shared<Bounds>();

@@ -347,7 +347,7 @@ double clampScalar(double scalar)
 }
 }  // namespace
 
-bool Branch::csv_write(const std::string& path) const
+bool Branch::csv_write(const RootPath& path) const
 {
     std::vector<std::string> lines;
     lines.push_back(format_c("%s,%.17g", m_weighting == 0 ? kInverseSquare : kInverseFourth, m_scalar));
@@ -369,7 +369,7 @@ bool Branch::csv_write(const std::string& path) const
         }
         if (written) ++number;
     }
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 namespace {
@@ -388,11 +388,11 @@ std::string skippedText(int64_t badRefractor, int64_t notNumeric, const char* on
 
 }  // namespace
 
-bool Branch::csv_read(const std::string& path)
+bool Branch::csv_read(const RootPath& path)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
-    return csv_lines(lines, path);
+    VelmoraFileSystem::instance().text_read(path, lines, false);
+    return csv_lines(lines, path.text());
 }
 
 std::string Branch::csv_refusal(const std::vector<std::string>& lines)
@@ -521,11 +521,10 @@ void xmlNumbers(const QXmlStreamReader& xml, const QStringView (&names)[N], doub
 
 }  // namespace
 
-bool Branch::cardovane_read(const std::string& path)
+bool Branch::cardovane_read(const RootPath& source)
 {
     m_readSkipped.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath source = VelmoraAppData::root_path_of(path);
     bool read = false;
     const auto bytes = fs.file_exists(source) ? fs.buffer_read_file(source, &read) : nullptr;
     if (!bytes || !read) {
@@ -570,7 +569,8 @@ bool Branch::cardovane_read(const std::string& path)
         }
     }
     m_readSkipped = skippedText(badIndex, 0, "entry", "entries");
-    if (!m_readSkipped.empty()) std::cout << "Branch::cardovane_read " << path << ": " << m_readSkipped << std::endl;
+    if (!m_readSkipped.empty())
+        std::cout << "Branch::cardovane_read " << source.text() << ": " << m_readSkipped << std::endl;
     return true;
 }
 

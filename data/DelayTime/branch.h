@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,13 +110,13 @@ public:
     // first one it does not flag. Doubles are written with 17 and floats with
     // 9 significant digits, so that what is read back is what was written.
     // False when the file cannot be written.
-    [[nodiscard]] bool csv_write(const std::string& path) const;
+    [[nodiscard]] bool csv_write(const RootPath& path) const;
     // A missing file, or one without a non-empty line, leaves the set as it
     // was (false); otherwise the locations are replaced by those of the file
     // (true). Data lines with a field that is not a number are skipped and
     // counted, and so are refractors outside 0 .. 7: `m_readSkipped` says
     // what was skipped.
-    bool csv_read(const std::string& path);
+    bool csv_read(const RootPath& path);
     // The same from the file's lines (`path` names it in what is printed).
     bool csv_lines(const std::vector<std::string>& lines, const std::string& path);
     // Why the lines (empty ones left out) are not a branch file as
@@ -133,7 +135,7 @@ public:
     // `m_readSkipped`. What was read before an XML error stays. False, printing
     // "Failed to open file!" and changing nothing, when the file cannot be
     // opened.
-    bool cardovane_read(const std::string& path);
+    bool cardovane_read(const RootPath& path);
 
     // ---- locations ----------------------------------------------------------------
     // Without either table every location is used; otherwise a location is

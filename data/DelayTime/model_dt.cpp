@@ -54,7 +54,7 @@ void Model_DT::initialMembers()
     m_vtiLayers = std::make_shared<DelayTime_VTI>();
 }
 
-Model_DT::Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+Model_DT::Model_DT(const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
                    const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
     : Model_Base(folder, name, mergeShots, mergeStations, grid)
 {
@@ -67,7 +67,7 @@ Model_DT::Model_DT(const std::string& folder, const std::string& name, const std
     if (m_saveFailure.empty()) static_cast<void>(Model_Base::save());
 }
 
-Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+Model_DT::Model_DT(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                    const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations, kDelayTimeModel)
 {
@@ -77,7 +77,7 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>
     // The branch file as the opening read it; one in damage (a folder in its
     // place, lines that are not a branch set) is a damaged part, never a
     // model without branches.
-    if (m_opened.has("Branch.csv")) m_branch->csv_lines(m_opened.lines("Branch.csv", false), path_branchCsv());
+    if (m_opened.has("Branch.csv")) m_branch->csv_lines(m_opened.lines("Branch.csv", false), path_branchCsv().text());
     // A model made without branches has no branch file; one whose
     // description holds a branch set has lost it.
     if (!m_opened.listed("Branch.csv") && m_partsDamaged.empty() && m_description->buffer_exists("Branch")) {
@@ -95,7 +95,7 @@ Model_DT::Model_DT(const std::string& folder, const std::shared_ptr<const Table>
 
 Model_DT::Model_DT(const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                    const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Branch>& branch)
-    : Model_Base("", "Temporary", shots, stations, grid)
+    : Model_Base(RootPath(), "Temporary", shots, stations, grid)
 {
     initialMembers();
     m_branch = branch ? branch : std::make_shared<Branch>();
@@ -121,10 +121,11 @@ bool Model_DT::branch_set(const std::shared_ptr<Branch>& branch)
 bool Model_DT::branch_save()
 {
     if (!m_folderExists) return true;
-    if (!saved(m_branch->csv_write(path_branchCsv()), path_branchCsv())) return false;
+    const RootPath branchCsv = path_branchCsv();
+    if (!saved(m_branch->csv_write(branchCsv), branchCsv.text())) return false;
     m_description->branch_set("Branch", m_branch);
-    const RootPath description = VelmoraAppData::root_path_of(path_description());
-    return saved(VelmoraFileSystem::instance().dataStore_save(description, m_description), path_description());
+    const RootPath description = path_description();
+    return saved(VelmoraFileSystem::instance().dataStore_save(description, m_description), description.text());
 }
 
 bool Model_DT::save()

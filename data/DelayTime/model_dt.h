@@ -35,11 +35,11 @@ class VerticalProfile_Location;
 class Model_DT final : public Model_Base {
 public:
     // New: creates the model with an empty branch set and saves it.
-    Model_DT(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+    Model_DT(const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
              const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
     // Open: reads the model and its "Branch.csv"; with at least one branch
     // location the refractors above the branch set's count are removed.
-    Model_DT(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+    Model_DT(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
              const std::shared_ptr<const Table>& mergeStations);
     // Temporary: over the given tables and grid, sharing the branch set;
     // never saved.
@@ -168,7 +168,7 @@ public:
     // one named by the local time. False when a save failed (`saveFailure`
     // names the file); the collections are not made after a failed save.
     [[nodiscard]] bool verticalProfiles_compute();
-    std::string profiles_path();
+    RootPath profiles_path();
 
     // ---- pick-check state -------------------------------------------------------------
     double m_checkDistance = 0.0;
@@ -207,7 +207,7 @@ public:
 
 private:
     void initialMembers();
-    std::string path_branchCsv() const { return path_of("Branch.csv").text(); }
+    RootPath path_branchCsv() const { return path_of("Branch.csv"); }
 };
 
 }  // namespace Tarnwick

@@ -168,7 +168,7 @@ int64_t Model_DT::memory_size() const
 // Vertical profiles
 // ============================================================================
 
-std::string Model_DT::profiles_path() { return path_sub("VerticalProfiles"); }
+RootPath Model_DT::profiles_path() { return path_sub("VerticalProfiles"); }
 
 namespace {
 // The refractor count when the shot table holds the surface, the
@@ -247,7 +247,7 @@ bool Model_DT::verticalProfile_Create(const std::string& collectionName, double 
         VELMORA_REPORT("Model_DT::verticalProfile_Create bad collection name " + name_printable(collectionName));
         return false;
     }
-    const std::string folder = VelmoraAppData::root_path_of(profiles_path()).child(collectionName).text();
+    const std::string folder = profiles_path().child(collectionName).text();
     VerticalProfile_Collection collection(collectionName, folder, 2 * n + 2, spacing);
     std::cout << "Model_DT::verticalProfile_Create " << folder << std::endl;
     auto xb = std::make_shared<Bounds>();

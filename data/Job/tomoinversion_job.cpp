@@ -289,16 +289,16 @@ bool TomoInversion_Job::prep_output(Model_Base& tomo, const std::string& newName
     } else {
         m_newName = newName;
         const RootPath folder = m_merge->path(m_words.kind).child(folderName);
-        m_newPath = folder.text();
-        std::cout << prep << " m_newPath = " << m_newPath << std::endl;
+        m_newPath = folder;
+        std::cout << prep << " m_newPath = " << m_newPath.text() << std::endl;
         tomo.dataStore()->value_set("Name", folderName);
         if (!VelmoraFileSystem::instance().dir_create(folder)) {
-            m_prepSaveFailure = m_newPath;
-            return prep_fail(prep + " cannot create \"" + m_newPath + "\"");
+            m_prepSaveFailure = m_newPath.text();
+            return prep_fail(prep + " cannot create \"" + m_newPath.text() + "\"");
         }
         if (!save()) {
             m_prepSaveFailure = tomo.saveFailure();
-            return prep_fail(prep + " cannot save the model into \"" + m_newPath + "\"");
+            return prep_fail(prep + " cannot save the model into \"" + m_newPath.text() + "\"");
         }
     }
     std::cout << prep << " finished " << std::endl;

@@ -106,7 +106,7 @@ public:
 
     std::shared_ptr<Program_Merge> m_merge;
     std::string m_newName;
-    std::string m_newPath;
+    RootPath m_newPath;
     bool m_smoothH = true;
     int32_t m_smoothRadTop = 1;
     int32_t m_smoothRadBottom = 1;

@@ -183,7 +183,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     // ---- trend, polygon, seismic ----
     m_trend = std::make_shared<MoveoutTrendData>();
     const RootPath trendPath = project.child("MoveoutTrend.data");
-    if (files.file_exists(trendPath)) m_trend->read_cardovane(trendPath.text());
+    if (files.file_exists(trendPath)) m_trend->read_cardovane(trendPath);
     m_polygon = std::make_shared<Polygon>();
     m_polygon->readPT(project.child("polygon.pt"));
     const RootPath dataFolder = project.child("Data");
@@ -796,7 +796,7 @@ bool Cardovane_Project::has_trend(const RootPath& project)
     const RootPath path = project.child("MoveoutTrend.data");
     if (!files.dir_exists(project) || !files.file_exists(path)) return false;
     MoveoutTrendData trend;
-    trend.read_cardovane(path.text());
+    trend.read_cardovane(path);
     trend.clear_empty();
     return !trend.m_list.empty();
 }

@@ -47,7 +47,7 @@ std::shared_ptr<Model> cachedModel(Program_Merge& merge, std::map<std::string, s
 {
     const auto cached = cache.find(name);
     if (cached != cache.end() && cached->second && !reload) return cached->second;
-    auto opened = std::make_shared<Model>(folder.text(), merge.shot_table(), merge.station_table());
+    auto opened = std::make_shared<Model>(folder, merge.shot_table(), merge.station_table());
     if (!opened->parts_damaged().empty()) {
         cache.erase(name);
         refusal = kind + " model \"" + name_printable(name) + "\": " + opened->parts_damaged_text();
@@ -81,7 +81,7 @@ std::string modelDamage(Program_Merge& merge, const std::map<std::string, std::s
     if (std::string refusal = modelFolderRefusal(folder, kind, name); !refusal.empty()) return refusal;
     const auto cached = cache.find(name);
     if (cached != cache.end() && cached->second) return std::string();
-    const Model opened(folder.text(), merge.shot_table(), merge.station_table());
+    const Model opened(folder, merge.shot_table(), merge.station_table());
     if (opened.parts_damaged().empty()) return std::string();
     return kind + " model \"" + name_printable(name) + "\": " + opened.parts_damaged_text();
 }

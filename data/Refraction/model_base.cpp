@@ -77,16 +77,16 @@ void Model_Base::makeStores(bool createFolders)
     // A memory-only model gets no stores: a store makes its folder, and the
     // folder of a model that has none must not appear.
     if (!createFolders) return;
-    m_shotStore = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(path_shotTable()), "Shot");
-    m_stationStore = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(path_stationTable()), "Station");
+    m_shotStore = std::make_shared<TableFileManager>(path_shotTable(), "Shot");
+    m_stationStore = std::make_shared<TableFileManager>(path_stationTable(), "Station");
 }
 
-Model_Base::Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+Model_Base::Model_Base(const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
                        const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid)
 {
     initialValues();
     m_folder = folder;
-    m_folderExists = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
+    m_folderExists = VelmoraFileSystem::instance().dir_exists(m_folder);
 
     m_description = std::make_shared<DataStore>();
     m_description->value_set("Time", time_now_string());
@@ -141,13 +141,13 @@ Model_Base::Model_Base(const std::string& folder, const std::string& name, const
     history_add("Initial model created", true, false, false);
 }
 
-Model_Base::Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+Model_Base::Model_Base(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                        const std::shared_ptr<const Table>& mergeStations, const StoredKind& kind)
 {
     initialValues();
     m_storedKind = &kind;
     m_folder = folder;
-    m_folderExists = VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder));
+    m_folderExists = VelmoraFileSystem::instance().dir_exists(m_folder);
     m_mergeShotTable = mergeShots;
     m_mergeStationTable = mergeStations;
     if (!m_folderExists) return;
@@ -183,7 +183,7 @@ std::shared_ptr<Interpolator_EmptyGrid> Model_Base::newInterpolator(bool coverag
 void Model_Base::reload()
 {
     if (!m_storedKind || !m_folderExists) return;
-    m_opened = m_storedKind->open(VelmoraAppData::root_path_of(m_folder));
+    m_opened = m_storedKind->open(m_folder);
     m_partsDamaged = m_opened.damage();
     // The records as the opening read them; one it refused leaves its
     // values empty (the model is damaged and handed out to nobody).
@@ -291,10 +291,9 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     m_saveSuperseded = false;
     if (!m_folderExists) return saves();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string folder = m_folder;
-    const RootPath at = VelmoraAppData::root_path_of(folder);
+    const RootPath at = m_folder;
     const size_t cut = at.valid() ? at.text().find_last_of('/') : std::string::npos;
-    if (cut == std::string::npos || cut == 0) return saved(false, folder);
+    if (cut == std::string::npos || cut == 0) return saved(false, at.text());
     // The folder this save starts from: another run's whole save that takes
     // its place meanwhile gives the name another folder.
     const std::string identity = fs.dir_identity(at);
@@ -312,11 +311,11 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         claim.discard();
         fs.refusal_note(at, refusal);
         superseded();
-        return saved(false, folder);
+        return saved(false, at.text());
     }
     // The saves go to the copy, through stores of its own.
     const std::shared_ptr<TableFileManager> shots = m_shotStore, stations = m_stationStore;
-    m_folder = claim.path().text();
+    m_folder = claim.path();
     makeStores(true);
     m_saveFailure.clear();
     bool ok = false;
@@ -324,13 +323,13 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         ok = saves();
     } catch (...) {
         // The copy goes with the claim; the model names its own folder again.
-        m_folder = folder;
+        m_folder = at;
         m_shotStore = shots;
         m_stationStore = stations;
         throw;
     }
     const std::string& copied = claim.path().text();
-    m_folder = folder;
+    m_folder = at;
     // A failure names the model's own file, not the copy's.
     if (!ok && m_saveFailure.rfind(copied, 0) == 0) m_saveFailure = at.text() + m_saveFailure.substr(copied.size());
     if (ok && !claim.commit(at, BuildClaim::Target::Replaced, refusal)) {
@@ -353,7 +352,7 @@ bool Model_Base::description_save()
 {
     if (!m_folderExists || !m_description) return true;
     return saved(VelmoraFileSystem::instance().dataStore_save(path_of(Hdr::DescriptionFile), m_description),
-                 path_description());
+                 path_description().text());
 }
 
 void Model_Base::data_store_stamp(const std::string& information, const std::string& pick, double error)
@@ -392,21 +391,21 @@ double Model_Base::waterVelocity() const
 // Paths
 // ============================================================================
 
-std::string Model_Base::path_sub(const std::string& name)
+RootPath Model_Base::path_sub(const std::string& name)
 {
     if (!path_name_valid(name)) {
         VELMORA_REPORT("Model_Base::path_sub bad name " + name);
-        return std::string();
+        return RootPath();
     }
     const RootPath path = path_of(name);
     auto& fs = VelmoraFileSystem::instance();
     // A folder that cannot be made shows as the failure of the first save
     // into it, which reports on its own.
     if (m_folderExists && !fs.dir_exists(path)) static_cast<void>(fs.dir_create(path));
-    return path.valid() ? path.text() : std::string();
+    return path;
 }
 
-RootPath Model_Base::path_of(const std::string& name) const { return VelmoraAppData::root_path_of(m_folder).child(name); }
+RootPath Model_Base::path_of(const std::string& name) const { return m_folder.child(name); }
 
 bool Model_Base::path_subExists(const std::string& name)
 {
@@ -414,10 +413,10 @@ bool Model_Base::path_subExists(const std::string& name)
     return VelmoraFileSystem::instance().dir_exists(path_of(name));
 }
 
-std::string Model_Base::path_description() const { return path_of("Description.file").text(); }
-std::string Model_Base::path_shotTable() { return path_sub("ShotTable"); }
-std::string Model_Base::path_stationTable() { return path_sub("StationTable"); }
-std::string Model_Base::path_ShotStationStacks() { return path_sub("ShotStationStacks"); }
+RootPath Model_Base::path_description() const { return path_of("Description.file"); }
+RootPath Model_Base::path_shotTable() { return path_sub("ShotTable"); }
+RootPath Model_Base::path_stationTable() { return path_sub("StationTable"); }
+RootPath Model_Base::path_ShotStationStacks() { return path_sub("ShotStationStacks"); }
 
 // ============================================================================
 // Sparse geometry, locations, memory, coverage

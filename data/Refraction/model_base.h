@@ -100,7 +100,7 @@ class Model_Base {
 public:
     // Creating: builds a new model from the merge geometry (the folder, when
     // it exists, receives the two tables without their "Statics" columns).
-    Model_Base(const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+    Model_Base(const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
                const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
     // A shot or station table that could not be stored in the folder leaves
     // `saveFailure` naming it: the creator checks it before it takes the
@@ -114,7 +114,7 @@ public:
     // breaks its rule is a damaged part (`parts_damaged`). A path that is
     // not a folder leaves the model without tables, model grid or
     // description.
-    Model_Base(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+    Model_Base(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                const std::shared_ptr<const Table>& mergeStations, const StoredKind& kind);
     // Empty: initial values only (for models read from their memory form).
     Model_Base();
@@ -196,21 +196,21 @@ public:
     bool vtiInUse() const;
     double waterVelocity() const;
     bool folderExists() const { return m_folderExists; }
-    const std::string& folder() const { return m_folder; }
+    const RootPath& folder() const { return m_folder; }
 
     // ---- paths ----------------------------------------------------------------
-    // The folder, "/" and the name, created when missing. A name that is not
+    // The folder's entry `name`, created when missing. A name that is not
     // a single path component (`path_name_valid`) is refused with a report:
-    // the result is then empty and nothing is created.
-    std::string path_sub(const std::string& name);
+    // the result then names nothing and nothing is created.
+    RootPath path_sub(const std::string& name);
     // The entry `name` of the model's folder as the file layer's path type
     // (names nothing, after a report, when `name` is not one component).
     RootPath path_of(const std::string& name) const;
     bool path_subExists(const std::string& name);
-    std::string path_description() const;
-    std::string path_shotTable();
-    std::string path_stationTable();
-    std::string path_ShotStationStacks();
+    RootPath path_description() const;
+    RootPath path_shotTable();
+    RootPath path_stationTable();
+    RootPath path_ShotStationStacks();
 
     // ---- sparse geometry, locations, memory, coverage -------------------------
     void geom_sparseUpdate();
@@ -414,7 +414,7 @@ public:
 
     // ---- members -------------------------------------------------------------
     std::recursive_mutex m_mutex;
-    std::string m_folder;
+    RootPath m_folder;
     std::string m_name;
     std::string m_kind;
     bool m_folderExists = false;

@@ -580,10 +580,10 @@ std::string wholeText(double v)
 
 }  // namespace
 
-bool MoveoutTrendData::read_csv(const std::string& path, std::string* failure)
+bool MoveoutTrendData::read_csv(const RootPath& path, std::string* failure)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
+    VelmoraFileSystem::instance().text_read(path, lines, false);
     // Read into a trend of its own, so that a file refused halfway leaves
     // this one (and what the merge saves from it) as it was.
     MoveoutTrendData read;
@@ -603,7 +603,7 @@ bool MoveoutTrendData::read_csv(const std::string& path, std::string* failure)
             ok = false;
         }
         if (!ok) {
-            const std::string text = path + " line " + std::to_string(n + 1) + ": " + why;
+            const std::string text = path.text() + " line " + std::to_string(n + 1) + ": " + why;
             if (failure)
                 *failure = text;
             else
@@ -631,7 +631,7 @@ bool MoveoutTrendData::read_csv(const std::string& path, std::string* failure)
     return true;
 }
 
-bool MoveoutTrendData::write_csv(const std::string& path) const
+bool MoveoutTrendData::write_csv(const RootPath& path) const
 {
     std::vector<std::string> lines;
     for (const auto& location : m_list) {
@@ -641,7 +641,7 @@ bool MoveoutTrendData::write_csv(const std::string& path) const
         for (const auto& [offset, time] : location->m_picks)
             lines.push_back(wholeText(offset) + "," + wholeText(time));
     }
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 }  // namespace Tarnwick
@@ -662,12 +662,12 @@ constexpr uint64_t kSiblingLocationBytes = 4 + 4 + 8 + 8 + 4;
 
 }  // namespace
 
-void MoveoutTrendData::read_cardovane(const std::string& path)
+void MoveoutTrendData::read_cardovane(const RootPath& file)
 {
     m_list.clear();
     m_selected.reset();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const std::string& path = file.text();
     if (!files.file_exists(file)) return;
     const auto buffer = files.buffer_read_file(file);
     if (!buffer) return;

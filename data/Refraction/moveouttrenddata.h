@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -198,11 +200,11 @@ public:
     // "position not finite") in `failure` when given (emptied for a file
     // without a location line), else reported once, after
     // "MoveoutTrendData::read_csv ".
-    bool read_csv(const std::string& path, std::string* failure = nullptr);
+    bool read_csv(const RootPath& path, std::string* failure = nullptr);
     // The locations that hold picks as the CSV above, every value rounded to
     // a whole number (v + 0.5 cut toward zero). False when the file could
     // not be written.
-    [[nodiscard]] bool write_csv(const std::string& path) const;
+    [[nodiscard]] bool write_csv(const RootPath& path) const;
 
     // ---- inversion into velocity-depth profiles ----------------------------------------
     // Inverts every location (node count limited to 10 .. 200, depth to
@@ -269,7 +271,7 @@ public:
     // the next location header is read right after it. A location or pick
     // count beyond the bytes left is reported once and stops the reading
     // likewise.
-    void read_cardovane(const std::string& path);
+    void read_cardovane(const RootPath& path);
     // Removes the locations that hold no pick (said on standard output, last
     // first); the selection stays.
     void clear_empty();

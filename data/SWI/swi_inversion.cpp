@@ -244,13 +244,13 @@ SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(int32_t n)
 {
 }
 
-SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(const std::string& n, const std::string& p)
+SWI_Inversion_Results_Collection::SWI_Inversion_Results_Collection(const std::string& n, const RootPath& p)
     : SWI_Inversion_Results_Collection(1)
 {
     name = n;
     path = p;
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const RootPath& file = path;
     if (fs.file_exists(file)) {
         bool ok = false;
         const auto bytes = fs.buffer_read_file(file, &ok);
@@ -356,11 +356,11 @@ void SWI_Inversion_Results_Collection::serialize(const std::shared_ptr<Buffer>& 
     for (const auto& [id, shot] : by_id) shot->serialize(buffer);
 }
 
-bool SWI_Inversion_Results_Collection::save(const std::string& p)
+bool SWI_Inversion_Results_Collection::save(const RootPath& p)
 {
     auto b = std::make_shared<Buffer>(10000);
     serialize(b);
-    const bool ok = VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(p), b, true);
+    const bool ok = VelmoraFileSystem::instance().buffer_save_file(p, b, true);
     path = p;
     // The CSV beside the file is written again from the results each time;
     // a file that is its own summary path has none.
@@ -368,18 +368,17 @@ bool SWI_Inversion_Results_Collection::save(const std::string& p)
     return summary && ok;
 }
 
-std::string SWI_Inversion_Results_Collection::csv_path(const std::string& p)
+RootPath SWI_Inversion_Results_Collection::csv_path(const RootPath& p)
 {
-    const size_t slash = p.find_last_of('/');
-    const size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = p.find('.', fileStart);
-    if (dot == std::string::npos) return p + ".csv";
-    return p.substr(0, dot) + ".csv";
+    const std::string file = p.name();
+    const size_t dot = file.find('.');
+    if (dot == std::string::npos) return p.suffixed(".csv");
+    return p.sibling(file.substr(0, dot) + ".csv");
 }
 
 bool SWI_Inversion_Results_Collection::export_csv()
 {
-    if (path.empty()) return false;
+    if (!path.valid()) return false;
     // A file whose name already ends in ".csv" is its own summary path:
     // there is nothing to write beside it.
     if (csv_path(path) == path) return true;
@@ -393,7 +392,7 @@ bool SWI_Inversion_Results_Collection::export_csv()
         }
         lines.push_back(format_c("%f,%f", z * 6.5616, static_cast<double>(static_cast<float>(cell(r->vp, r->N))) * 3.2808));
     }
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(csv_path(path)), lines);
+    return VelmoraFileSystem::instance().text_save(csv_path(path), lines);
 }
 
 void SWI_Inversion_Results_Collection::sort_by_distance(double x, double y)
@@ -662,7 +661,7 @@ bool SWI_Inversion_Results_Collection::polygon_edit(const std::shared_ptr<Polygo
             r->thickness->set(layer, a->get(c, w));
         }
     }
-    return path.empty() || save(path);
+    return !path.valid() || save(path);
 }
 
 // ============================================================================

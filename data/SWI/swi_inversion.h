@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -91,7 +93,7 @@ class SWI_Inversion_Results_Collection {
 public:
     // Reads the file when there is one, then writes the CSV export (not when
     // the file is there but could not be read).
-    SWI_Inversion_Results_Collection(const std::string& name, const std::string& path);
+    SWI_Inversion_Results_Collection(const std::string& name, const RootPath& path);
     // Empty for N layers; nothing is read or written.
     explicit SWI_Inversion_Results_Collection(int32_t N);
     // From the file form in a buffer; no CSV is written.
@@ -108,11 +110,11 @@ public:
     // False when the record was refused (or a result in it; those before it stay).
     bool load(const std::shared_ptr<Buffer>& buffer);
     void serialize(const std::shared_ptr<Buffer>& buffer);
-    [[nodiscard]] bool save(const std::string& path);
+    [[nodiscard]] bool save(const RootPath& path);
     [[nodiscard]] bool export_csv();
     // The part of the file name before its first '.' plus ".csv", beside the
     // file; the path plus ".csv" when the file name has no '.'.
-    static std::string csv_path(const std::string& path);
+    static RootPath csv_path(const RootPath& path);
 
     void sort_by_distance(double x, double y);
     double vp_at(double x, double y, double depth);
@@ -135,7 +137,8 @@ public:
     std::map<int64_t, std::shared_ptr<SWI_Inversion_Results_Shot>> by_id;
     std::vector<std::shared_ptr<SWI_Inversion_Results_Shot>> results;
     std::string name;
-    std::string path;
+    // The collection's file; names nothing for one of memory only.
+    RootPath path;
     std::shared_ptr<SWI_Inversion_Results_Shot> point_model;
     double point_x = 0.0;
     double point_y = 0.0;

@@ -100,20 +100,17 @@ const StoredKind kSwiModel("surface-wave model", "Merges/*/SWI/*",
 // Opening
 // ============================================================================
 
-SWI_Model::SWI_Model(const std::string& name, const std::string& path)
+SWI_Model::SWI_Model(const std::string& name, const RootPath& folder)
     : m_name(name),
-      m_path(path),
-      m_folder(VelmoraAppData::root_path_of(path)),
-      m_path_gathers(m_folder.child("gathers").text()),
+      m_folder(folder),
       m_description(std::make_shared<DataStore>()),
-      m_path_description(m_folder.child("Description.file").text()),
+      m_path_description(m_folder.child("Description.file")),
       m_initial_model(std::make_shared<SWI_InitialLayeredModel>()),
       m_line(std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)),
       m_polygon(std::make_shared<Polygon>()),
       m_message(std::make_shared<DataStore>())
 {
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath folder = m_folder;
     if (fs.entry_at(m_folder.child("Description.file")) || fs.entry_at(folder)) {
         // A model stands (its folder or its description is there): opened
         // through its declaration, whole or damaged. A folder without its
@@ -935,7 +932,7 @@ std::shared_ptr<SWI_Inversion_Results_Collection> SWI_Model::inversion_collectio
         VELMORA_REPORT("BAd file");
         return nullptr;
     }
-    auto c = std::make_shared<SWI_Inversion_Results_Collection>(name, path.text());
+    auto c = std::make_shared<SWI_Inversion_Results_Collection>(name, path);
     m_inversions[name] = c;
     return c;
 }

@@ -73,7 +73,7 @@ struct SWI_TaperDefault {
 class SWI_Model : public QObject {
     Q_OBJECT
 public:
-    SWI_Model(const std::string& name, const std::string& path);
+    SWI_Model(const std::string& name, const RootPath& folder);
     ~SWI_Model() override;
 
     bool isFeet() const { return m_units == "Feet"; }
@@ -166,13 +166,11 @@ public:
 
     std::recursive_mutex m_mutex;
     std::string m_name;
-    std::string m_path;
-    // The model's folder, made once of the path it was opened at.
+    // The model's folder.
     RootPath m_folder;
-    std::string m_path_gathers;
     std::string m_units = "Feet";
     std::shared_ptr<DataStore> m_description;
-    std::string m_path_description;
+    RootPath m_path_description;
     double m_unit_factor = 3.2808;
     double m_bin_spacing = 330.0;
     double m_bin_radius = 330.0;

@@ -79,7 +79,7 @@ const StoredKind kLegacyStack("legacy stack", "Merges/*/Stacks/*",
 
 Stack_Old::Stack_Old(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                      const std::shared_ptr<const Table>& mergeStations)
-    : Model_Base(folder.text(), mergeShots, mergeStations, kLegacyStack)
+    : Model_Base(folder, mergeShots, mergeStations, kLegacyStack)
 {
     if (m_description) {
         m_digi = static_cast<float>(m_description->value_get_double("m_digi", 4.0));

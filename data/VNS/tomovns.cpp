@@ -35,16 +35,16 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 // The folder of a new model, created when its last component is a valid
 // name; otherwise the path is handed on unchanged and the model stays in
 // memory (the base sees no folder).
-std::string newFolder(const std::string& folder, const std::string& name)
+RootPath newFolder(const RootPath& folder, const std::string& name)
 {
-    if (folder.empty()) return folder;
+    if (!folder.valid()) return folder;
     if (!path_name_valid(name)) {
         VELMORA_REPORT("TomoVNS: refused model name \"" + name_printable(name) + "\"");
-        return std::string();
+        return RootPath();
     }
     // A folder that cannot be made leaves a model without folder, which
     // newModel names in saveFailure for the creator.
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(folder));
     return folder;
 }
 
@@ -93,7 +93,7 @@ void TomoVNS::vti_read()
     m_vtiConstantEpsilon = m_description->value_get_double("VTI_Constant_Epsilon", 0.1);
 }
 
-TomoVNS::TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+TomoVNS::TomoVNS(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
                  const std::shared_ptr<const Table>& mergeStations)
     : Model_Base(folder, mergeShots, mergeStations, storedKind())
 {
@@ -182,7 +182,7 @@ TomoVNS::TomoVNS(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<A
         }
 }
 
-TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name,
+TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
                  const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double bottomTopRatio, double bottomZ,
                  const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
@@ -194,7 +194,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
              importElevations, elevationFile);
 }
 
-TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name,
+TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
                  const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double bottomTopRatio,
                  double smoothingRadius, double pushDown, bool importElevations, const std::string& elevationFile)
@@ -206,7 +206,7 @@ TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name
              std::string(), importElevations, elevationFile);
 }
 
-TomoVNS::TomoVNS(bool marine, const std::string& folder, const std::string& name,
+TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
                  const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Array_Float_1D>& depths,
                  const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
@@ -244,7 +244,7 @@ void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ra
 {
     // A folder that could not be made: nothing of the model can be stored,
     // and the creator learns it from saveFailure.
-    if (!m_folderExists && !m_folder.empty()) saved(false, m_folder);
+    if (!m_folderExists && m_folder.valid()) saved(false, m_folder.text());
     m_marineNodeLayout = marine;
     m_nodeCountZ = countInRange(nodeCountZ);
     m_description->value_set_int("m_nodeCountZ", m_nodeCountZ);

@@ -65,7 +65,7 @@ public:
     // Opens an existing model folder: the base part, "MarineNodeLayout"
     // (default false), "m_nodeCountZ" (default 10), threeD_read, "Slowness"
     // and "NodeZ" loaded, the constant-VTI keys.
-    TomoVNS(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+    TomoVNS(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations);
     // A memory-only model from its memory form at the buffer's cursor.
     explicit TomoVNS(const std::shared_ptr<Buffer>& buffer);
@@ -84,17 +84,17 @@ public:
     // it, and nothing is written after it.
     // New model, level bottom at `bottomZ` (at most 50 below the lowest
     // covered surface), intervals growing by `bottomTopRatio`.
-    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+    TomoVNS(bool marine, const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
             double bottomTopRatio, double bottomZ, const std::string& surfaceColumn, bool importElevations,
             const std::string& elevationFile);
     // New model, bottom following the smoothed surface pushed down.
-    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+    TomoVNS(bool marine, const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
             double bottomTopRatio, double smoothingRadius, double pushDown, bool importElevations,
             const std::string& elevationFile);
     // New model, the same depths below the top in every column.
-    TomoVNS(bool marine, const std::string& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
+    TomoVNS(bool marine, const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid,
             const std::shared_ptr<Array_Float_1D>& depths, const std::string& surfaceColumn, bool importElevations,
             const std::string& elevationFile);
@@ -148,7 +148,7 @@ public:
     // converted from "threed.data" that no save wrote yet; false when one
     // could not be written (saveFailure names it).
     [[nodiscard]] bool threeD_saveAll();
-    std::string path_Sparse();
+    RootPath path_Sparse();
     void threeD_copy(const std::string& source, const std::string& target);
     void threeD_difference(const std::string& a, const std::string& b, const std::string& c);
     void threeD_drop(const std::string& name);
@@ -266,7 +266,7 @@ public:
     // "VNS_Error" and "VNS_Error_SC". keepNewPath: the model lives there
     // from now on; otherwise it goes on saving into its own folder. False
     // when a file could not be written (saveFailure names the first).
-    [[nodiscard]] bool save_as(const std::string& newPath, bool keepNewPath, bool fullTables);
+    [[nodiscard]] bool save_as(const RootPath& newPath, bool keepNewPath, bool fullTables);
     // The model's records and its slowness when held: a saved model reopens
     // with the slowness it had (other arrays are saved by name).
     [[nodiscard]] bool save() override;

@@ -168,7 +168,7 @@ std::shared_ptr<Partial3D_Float> TomoVNS::threeD_create()
     return array;
 }
 
-std::string TomoVNS::path_Sparse() { return path_sub(kSparseFolder); }
+RootPath TomoVNS::path_Sparse() { return path_sub(kSparseFolder); }
 
 RootPath TomoVNS::sparseFile(const std::string& name)
 {
@@ -178,9 +178,7 @@ RootPath TomoVNS::sparseFile(const std::string& name)
                    __LINE__);
         return RootPath();
     }
-    const std::string folder = path_Sparse();
-    if (folder.empty()) return RootPath();
-    return VelmoraAppData::root_path_of(folder).child(name);
+    return path_Sparse().child(name);
 }
 
 std::shared_ptr<Partial3D_Float> TomoVNS::threeD_Get(const std::string& name)
@@ -465,14 +463,13 @@ bool TomoVNS::save()
     return !m_threeD.count(Hdr::Slowness) || threeD_save(Hdr::Slowness);
 }
 
-bool TomoVNS::save_as(const std::string& newPath, bool keepNewPath, bool fullTables)
+bool TomoVNS::save_as(const RootPath& model, bool keepNewPath, bool fullTables)
 {
-    const std::string oldFolder = m_folder;
+    const RootPath oldFolder = m_folder;
     const bool oldExists = m_folderExists;
     const bool oldMemoryOnly = m_memoryOnly;
     const std::set<std::string> oldUnstored = m_unstored;
-    m_folder = newPath;
-    const RootPath model = VelmoraAppData::root_path_of(newPath);
+    m_folder = model;
     m_folderExists = fs().dir_exists(model);
     bool ok = Model_Base::save() && threeD_saveAll();
     const RootPath shotPath = model.child("ShotTable");

@@ -145,7 +145,7 @@ bool writeCollection(const std::shared_ptr<TomoVNS>& model, const std::string& n
         VELMORA_REPORT(std::string(who) + ": refused collection name \"" + name_printable(name) + "\"");
         return false;
     }
-    if (model->folder().empty()) {
+    if (!model->folder().valid()) {
         VELMORA_REPORT(std::string(who) + ": the model has no folder");
         return false;
     }

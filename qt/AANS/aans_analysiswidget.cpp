@@ -82,10 +82,10 @@ std::shared_ptr<AANS_Model> AANS_AnalysisWidget::modelForUpdate()
 {
     const std::string oldName = m_model ? m_model->modelName() : std::string();
     bool own = false;
-    const std::string folder =
-        copyForUpdate([this](const std::string& to) { return m_model->residual_tables(to, false, false); }, own);
+    const RootPath folder =
+        copyForUpdate([this](const RootPath& to) { return m_model->residual_tables(to, false, false); }, own);
     if (own) return m_model;
-    if (folder.empty()) return nullptr;
+    if (!folder.valid()) return nullptr;
     if (std::shared_ptr<AANS_Model> cached = m_merge->aans_get(oldName, false)) m_model = cached;
     return std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
 }

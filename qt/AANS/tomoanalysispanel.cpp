@@ -110,24 +110,24 @@ GridLayoutGroupBox* TomoAnalysisPanel::newModelOptionsBox(const QString& label)
     return makeNewModelOptionsBox(name, m_chkCreateNewModel, m_leNewModelName, m_merge, m_vns);
 }
 
-std::string TomoAnalysisPanel::copyForUpdate(const std::function<bool(const std::string&)>& save, bool& own)
+RootPath TomoAnalysisPanel::copyForUpdate(const std::function<bool(const RootPath&)>& save, bool& own)
 {
     Model_Base* model = panelModel();
     own = !m_chkCreateNewModel || !m_chkCreateNewModel->isChecked() || !model;
-    if (own) return std::string();
+    if (own) return RootPath();
     const std::string oldName = model->modelName();
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
-    if (!newModelNameAccepted(this, m_merge, m_vns, newName)) return std::string();
+    if (!newModelNameAccepted(this, m_merge, m_vns, newName)) return RootPath();
     const RootPath folder = m_merge->path(m_vns ? "VNS" : "AANS").child(newName);
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder.text(),
                     VelmoraFileSystem::instance().dir_create(folder)))
-        return std::string();
+        return RootPath();
     // The copy's description carries its own name; this model keeps its own.
     std::shared_ptr<DataStore> description = model->dataStore();
     if (description) description->value_set("Name", newName);
-    const bool saved = save(folder.text());
+    const bool saved = save(folder);
     if (description) description->value_set("Name", oldName);
-    return modelSaveLanded(this, *model, saved) ? folder.text() : std::string();
+    return modelSaveLanded(this, *model, saved) ? folder : RootPath();
 }
 
 }  // namespace Tarnwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <QPointer>
@@ -96,10 +97,10 @@ protected:
     // The folder of the copy an edit writes into while "Create new model" is
     // ticked: made in the merge's folder of such models and filled by `save`
     // while the model's description carries the new name. `own` when there is
-    // no copy to make (the panel's own model is written); empty when the name
-    // is refused (said under "Cannot create new model") or the copy could not
-    // be written (`save` false; said under "Model not saved").
-    std::string copyForUpdate(const std::function<bool(const std::string&)>& save, bool& own);
+    // no copy to make (the panel's own model is written); names nothing when
+    // the name is refused (said under "Cannot create new model") or the copy
+    // could not be written (`save` false; said under "Model not saved").
+    RootPath copyForUpdate(const std::function<bool(const RootPath&)>& save, bool& own);
 
 private:
     bool m_vns;

@@ -233,10 +233,10 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(parsed.originX, parsed.originY, std::max(0.5, parsed.spacing), parsed.angle, parsed.nx, parsed.ny);
     const RootPath targetPath = merge->path_VNS().child(name);
-    const std::string target = targetPath.text();
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), target, fs.dir_create(targetPath)))
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), targetPath.text(),
+                    fs.dir_create(targetPath)))
         return nullptr;
-    auto model = std::make_shared<TomoVNS>(false, target, name, merge->shot_table(), merge->station_table(), grid,
+    auto model = std::make_shared<TomoVNS>(false, targetPath, name, merge->shot_table(), merge->station_table(), grid,
                                            parsed.depths, Hdr::Elevation, false, std::string());
     model->cardovane_store(file, parsed);
     history.push_back(" ");

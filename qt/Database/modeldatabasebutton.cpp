@@ -138,9 +138,9 @@ void ModelDatabaseButton::openSQLEditor()
 {
     if (!m_merge || !m_model) return;
     std::vector<std::pair<std::string, std::string>> recorded;
-    if (!SqliteWidgetDialog::showDialog(m_model->folder(), recorded, m_model->table_shot(), m_model->table_station(),
-                                        m_merge->m_mergeFolder.child("asciiImport.db").text(), this,
-                                        m_merge.get()))
+    if (!SqliteWidgetDialog::showDialog(m_model->folder().text(), recorded, m_model->table_shot(),
+                                        m_model->table_station(), m_merge->m_mergeFolder.child("asciiImport.db").text(),
+                                        this, m_merge.get()))
         return;
     if (mergeEditedColumns(recorded)) Q_EMIT m_merge->signal_database_modified();
     Q_EMIT modelModified();

@@ -154,8 +154,9 @@ void ModelDatabaseButton::setWaterVelocity()
     const double velocity = acceptedNumber(edit);
     description->value_set_double("WaterVelocity", velocity);
     // Not stored: the water column is left as it was.
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), m_model->path_description(),
-                    VelmoraFileSystem::instance().dataStore_save(m_model->path_of(Hdr::DescriptionFile), description)))
+    const RootPath path = m_model->path_description();
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), path.text(),
+                    VelmoraFileSystem::instance().dataStore_save(path, description)))
         return;
     Q_EMIT waterVelModified();
 }

@@ -56,7 +56,7 @@ bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge
 {
     if (mergeSaved) *mergeSaved = false;
     if (!model.geom_saveColumn(column)) {
-        if (failure) *failure = model.saveFailure().empty() ? model.folder() : model.saveFailure();
+        if (failure) *failure = model.saveFailure().empty() ? model.folder().text() : model.saveFailure();
         return false;
     }
     std::string failed;

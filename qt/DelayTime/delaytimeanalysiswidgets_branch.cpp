@@ -11,6 +11,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/DelayTime/branchwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/retriedsave.h"
@@ -112,7 +113,8 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
     if (!m_model || !m_model->branch()) return;
     const QString name = Tools_Path::getSaveFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
-    if (!userSaveLanded(this, name.toStdString(), m_model->branch()->csv_write(name.toStdString()))) {
+    if (!userSaveLanded(this, name.toStdString(),
+                        m_model->branch()->csv_write(VelmoraAppData::root_path_of(name.toStdString())))) {
         std::cout << "DelayTimeAnalysisWidgets::branch_exportCSV cannot write " << name.toStdString() << std::endl;
         return;
     }
@@ -128,7 +130,8 @@ bool DelayTimeAnalysisWidgets::branch_importFile(const QString& name, bool cardo
     auto read = std::make_shared<Branch>();
     read->m_weighting = m_model->branch()->m_weighting;
     read->m_scalar = m_model->branch()->m_scalar;
-    const std::string path = name.toStdString();
+    // The file the user chose.
+    const RootPath path = VelmoraAppData::root_path_of(name.toStdString());
     const bool opened = cardovane ? read->cardovane_read(path) : read->csv_read(path);
     if (!opened || read->refractor_count() < 1) {
         setCursor(Qt::ArrowCursor);

@@ -163,7 +163,7 @@ void DelayTimeWidget::clone()
         return;
     const auto removeClone = [this, &name] { m_merge->delayTime_remove(name); };
     if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
-                    fs.copy_recursive(VelmoraAppData::root_path_of(m_model->folder()), clone, true))) {
+                    fs.copy_recursive(m_model->folder(), clone, true))) {
         removeClone();
         return;
     }

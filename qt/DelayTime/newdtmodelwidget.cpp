@@ -156,7 +156,6 @@ bool NewDTModelWidget::createNewModel()
     };
     // A model of that name (or a folder in its place) is never written over.
     const RootPath place = m_merge->path_delayTime(name);
-    const std::string folder = place.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_merge->delayTime_exists(name) || !place.valid() || fs.file_exists(place))
         return refuse(QStringLiteral("Model already exists"));
@@ -165,10 +164,10 @@ bool NewDTModelWidget::createNewModel()
     reloadPlot();
     if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid())
         return refuse(QStringLiteral("No live shot or station to lay the model's node grid over"));
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder, fs.dir_create(place)))
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), place.text(), fs.dir_create(place)))
         return false;
     m_merge->rayPath_Prep(m_extents, true);
-    auto model = std::make_shared<Model_DT>(folder, name, m_merge->shot_table(), m_merge->station_table(),
+    auto model = std::make_shared<Model_DT>(place, name, m_merge->shot_table(), m_merge->station_table(),
                                             m_merge->m_rayPathGrid);
     const double water = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", water);

@@ -781,7 +781,7 @@ void MoveoutTrendWidget::csv_export(QWidget* parent, const std::shared_ptr<Moveo
     const QString name = Tools_Path::getSaveFileName(parent, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
     saveLanded(parent, QStringLiteral("Trend not exported"), QStringLiteral("trend"), name.toStdString(),
-               trend->write_csv(name.toStdString()));
+               trend->write_csv(VelmoraAppData::root_path_of(name.toStdString())));
 }
 
 std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidget* parent,
@@ -800,7 +800,8 @@ bool MoveoutTrendWidget::csv_read(QWidget* parent, const std::shared_ptr<Moveout
                                   const QString& consequence)
 {
     std::string failure;
-    if (trend->read_csv(path.toStdString(), &failure)) return true;
+    // The file the user chose (or the one beside the user's SEG-Y file).
+    if (trend->read_csv(VelmoraAppData::root_path_of(path.toStdString()), &failure)) return true;
     AskUser::instance().critical(parent, QStringLiteral("Cannot import trend"),
                                  (failure.empty() ? QStringLiteral("No trend location was read from ") + path
                                                   : QStringLiteral("Cannot read ") + QString::fromStdString(failure)) +

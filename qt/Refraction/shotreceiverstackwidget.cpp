@@ -864,7 +864,7 @@ std::string ShotReceiverStackWidget::stackFolder() const
 {
     const std::shared_ptr<Model_Base> model = stackModel();
     // A model held in memory only has no folder for stores.
-    return model && model->folderExists() ? model->path_sub(m_kind.folderName) : std::string();
+    return model && model->folderExists() ? model->path_sub(m_kind.folderName).text() : std::string();
 }
 
 std::shared_ptr<const Table> ShotReceiverStackWidget::planeGeometry() const

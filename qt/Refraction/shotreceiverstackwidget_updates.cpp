@@ -115,7 +115,7 @@ void ShotReceiverStackWidget::updateModelDelayTimes_plane(bool station)
 // ---- tomography updates -----------------------------------------------------------------------------
 
 bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std::string& kindFolder,
-                                               std::string& folder, bool& made)
+                                               RootPath& folderAt, bool& made)
 {
     made = false;
     // The update's numbers as typed, or refused on their field before any
@@ -133,13 +133,11 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     if (name == open.modelName()) return refuse(QStringLiteral("New model name is the name of the open model"));
     const RootPath parent = m_merge->path(kindFolder);
     if (!parent.valid()) return refuse(QStringLiteral("Model folder not available"));
-    const RootPath folderAt = parent.child(name);
-    folder = folderAt.text();
+    folderAt = parent.child(name);
     // On a file system that ignores case another spelling is the same folder.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string target = fs.dir_identity(folderAt);
-    if (!target.empty() && !open.folder().empty() &&
-        target == fs.dir_identity(VelmoraAppData::root_path_of(open.folder())))
+    if (!target.empty() && open.folder().valid() && target == fs.dir_identity(open.folder()))
         return refuse(QStringLiteral("New model name is the name of the open model"));
     // A folder an earlier update left is written again, and kept whatever happens.
     made = fs.dir_create_new(folderAt);
@@ -147,18 +145,16 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     return true;
 }
 
-void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, const std::string& folder, bool made,
+void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, const RootPath& folder, bool made,
                                                const std::string& failure)
 {
     // Only a folder this update made: it holds nothing but what it wrote.
-    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(
-                                     m_merge->path(kindFolder),
-                                     VelmoraAppData::root_path_of(folder));
-    const QString written = QString::fromStdString(failure.empty() ? folder : failure);
+    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(m_merge->path(kindFolder), folder);
+    const QString written = QString::fromStdString(failure.empty() ? folder.text() : failure);
     AskUser::instance().critical(this, QStringLiteral("Model update failed"),
                                  removed ? QStringLiteral("Could not write %1: no new model was made").arg(written)
                                          : QStringLiteral("Could not write %1: the model in %2 is incomplete")
-                                               .arg(written, QString::fromStdString(folder)));
+                                               .arg(written, QString::fromStdString(folder.text())));
 }
 
 ShotReceiverStackWidget::TomographyOptions ShotReceiverStackWidget::tomographyOptions(const char* record,
@@ -193,7 +189,7 @@ void ShotReceiverStackWidget::updateVNS()
         return;
     }
     if (!m_vnsModel || !m_merge) return;
-    std::string folder;
+    RootPath folder;
     bool made = false;
     if (!tomographyTarget(*m_vnsModel, "VNS", folder, made)) return;
     const std::string name = m_vnsModel->modelName();
@@ -218,7 +214,7 @@ void ShotReceiverStackWidget::updateVNS()
 void ShotReceiverStackWidget::updateAANS()
 {
     if (!m_stackStore || !m_aansModel || !m_merge) return;
-    std::string folder;
+    RootPath folder;
     bool made = false;
     if (!tomographyTarget(*m_aansModel, "AANS", folder, made)) return;
     const std::string name = m_aansModel->modelName();

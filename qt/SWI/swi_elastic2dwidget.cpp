@@ -945,10 +945,9 @@ void SWI_Elastic2DWidget::create_model_picks()
         saved->value_set_bool("weq_model_create", true);
         // The model is made all the same: only the dialog's values for next
         // time are lost.
-        const std::string& path = m_model->m_path_description;
-        const bool written =
-            VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), m_model->m_description);
-        saveLanded(this, "Elastic model options not saved", "elastic model options", path, written);
+        const RootPath& path = m_model->m_path_description;
+        const bool written = VelmoraFileSystem::instance().dataStore_save(path, m_model->m_description);
+        saveLanded(this, "Elastic model options not saved", "elastic model options", path.text(), written);
     }
     const auto picks = m_model->m_active_picklist;
     if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {

@@ -68,7 +68,7 @@ double SWI_InversionWidget::unit_factor() const { return m_model && m_model->isF
 
 std::string SWI_InversionWidget::debug_profile_path() const
 {
-    return m_model ? VelmoraAppData::root_path_of(m_model->m_path).child("inversion_profile.csv").text() : std::string();
+    return m_model ? m_model->m_folder.child("inversion_profile.csv").text() : std::string();
 }
 
 QWidget* SWI_InversionWidget::create_options_tab()

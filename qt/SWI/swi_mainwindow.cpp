@@ -98,7 +98,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
         m_refusal = "the merge \"" + name_printable(m_merge_name) + "\" could not be opened";
         return;
     }
-    m_model = std::make_shared<SWI_Model>(m_model_name, m_merge->path_swi(m_model_name).text());
+    m_model = std::make_shared<SWI_Model>(m_model_name, m_merge->path_swi(m_model_name));
     if (!m_model->exists()) {
         m_refusal = "no surface-wave model \"" + name_printable(m_model_name) + "\" in the merge \"" +
                     name_printable(m_merge_name) + "\"";
@@ -604,7 +604,7 @@ void SWI_MainWIndow::handle_offset_requirements()
     if (!fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset)) return;
     const double a = acceptedNumber(m_le_max_min_offset);
     const double b = acceptedNumber(m_le_min_max_offset);
-    userSaveLanded(this, m_model->m_path_description, m_model->prep_offset_requirements(a, b));
+    userSaveLanded(this, m_model->m_path_description.text(), m_model->prep_offset_requirements(a, b));
     reload_map_plot();
 }
 
@@ -792,7 +792,7 @@ void SWI_MainWIndow::load_batch_picks()
 {
     if (!m_model->picks_load("pick_shot_batch")) {
         AskUser::instance().critical(this, "Cannot load batch picks",
-                                     QString::fromStdString("No batch picks were read whole from " + m_model->m_path +
+                                     QString::fromStdString("No batch picks were read whole from " + m_model->m_folder.text() +
                                                             "/pick_shot_batch") +
                                          ";\nthe picks are unchanged.");
         return;
@@ -815,7 +815,7 @@ void SWI_MainWIndow::delete_picks_bad_off()
 {
     if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete picks associated with invalid offsets?"))
         return;
-    userSaveLanded(this, VelmoraAppData::root_path_of(m_model->m_path).child("pick_shot").text(),
+    userSaveLanded(this, m_model->m_folder.child("pick_shot").text(),
                    m_model->delete_picks_bad_off());
     m_model->select_nearest_supergather(0.0, 0.0, false);
     reload_map_plot();
@@ -986,7 +986,7 @@ void SWI_MainWIndow::tell_unread_files()
     for (const std::string& line : setAside) {
         const bool picks = line.compare(0, 9, "pick_shot") == 0;
         const QString file = QString::fromStdString(
-            VelmoraAppData::root_path_of(m_model->m_path).child(picks ? "pick_shot" : "taper_zone").text());
+            m_model->m_folder.child(picks ? "pick_shot" : "taper_zone").text());
         const std::string arrow = " -> ";
         const size_t at = line.find(arrow);
         if (at != std::string::npos)
@@ -1016,14 +1016,14 @@ bool unreadFileSetAside(SWI_Model& model, const bool& unread)
 bool SWI_MainWIndow::save_picks()
 {
     if (!unreadFileSetAside(*m_model, m_model->m_picks_unread)) return false;
-    return m_pickSave.run(this, VelmoraAppData::root_path_of(m_model->m_path).child("pick_shot").text(),
+    return m_pickSave.run(this, m_model->m_folder.child("pick_shot").text(),
                           [this] { return m_model->picks_save("pick_shot"); });
 }
 
 bool SWI_MainWIndow::save_tapers()
 {
     if (!unreadFileSetAside(*m_model, m_model->m_tapers_unread)) return false;
-    return m_taperSave.run(this, VelmoraAppData::root_path_of(m_model->m_path).child("taper_zone").text(),
+    return m_taperSave.run(this, m_model->m_folder.child("taper_zone").text(),
                            [this] { return m_model->taper_save(); });
 }
 
@@ -1039,7 +1039,7 @@ QString SWI_MainWIndow::saveUnsavedEdits()
     QStringList unsaved;
     const auto blocked = [this](const std::string& name, const QString& what) {
         return QStringLiteral("The %1 could not be saved: %2 could not be read nor set aside.")
-            .arg(what, QString::fromStdString(VelmoraAppData::root_path_of(m_model->m_path).child(name).text()));
+            .arg(what, QString::fromStdString(m_model->m_folder.child(name).text()));
     };
     if (!save_picks()) {
         if (m_pickSave.failing()) unsaved << m_pickSave.failureText();

@@ -211,7 +211,7 @@ void SWI_MDI_InversionSolutionWidget::load_inversion()
     }
     const std::string name = m_solutions->currentText().toStdString();
     m_collection = std::make_shared<SWI_Inversion_Results_Collection>(
-        name, m_model->path_inversions().child(name).text());
+        name, m_model->path_inversions().child(name));
     SWI_Inversion_Results_Collection& c = *m_collection;
     const double u = unit_factor();
     c.x_range = std::make_shared<Bounds>();
@@ -440,8 +440,8 @@ void SWI_MDI_InversionSolutionWidget::edit_polygon()
     } else if (type == 2) {
         saved = m_collection->polygon_thickness(m_model->m_polygon, m_thickness_layer->currentIndex());
     }
-    saveLanded(this, QStringLiteral("Solution not saved"), QStringLiteral("inversion solution"), m_collection->path,
-               saved);
+    saveLanded(this, QStringLiteral("Solution not saved"), QStringLiteral("inversion solution"),
+               m_collection->path.text(), saved);
     // A copy the model keeps of this collection no longer matches its file.
     m_model->m_inversions.erase(m_collection->name);
     m_model->m_inversions.erase(m_solutions->currentText().toStdString());
@@ -516,12 +516,12 @@ void SWI_MDI_InversionSolutionWidget::clone_solution()
     copy->name = name;
     if (!copy->settings) copy->settings = std::make_shared<DataStore>();
     copy->settings->value_set("analysis_name", name);
-    const RootPath inversions = VelmoraAppData::root_path_of(m_model->m_path).child("inversions");
-    copy->path = inversions.child(name).text();
+    const RootPath inversions = m_model->m_folder.child("inversions");
+    copy->path = inversions.child(name);
     *copy->x_range = *m_collection->x_range;
     *copy->y_range = *m_collection->y_range;
     rebuild_grids(*copy, kEditCell);
-    if (!saveLanded(this, "Solution not saved", "cloned solution", copy->path,
+    if (!saveLanded(this, "Solution not saved", "cloned solution", copy->path.text(),
                     VelmoraFileSystem::instance().dir_create(inversions) && copy->save(copy->path)))
         return;
     // A stored collection of that name is replaced: the model reads it again.

@@ -79,7 +79,7 @@ void SWI_SelectInversionWidget::handle_model()
         return;
     }
     const std::string name = m_model_list->currentText().toStdString();
-    m_model = std::make_shared<SWI_Model>(name, m_merge->path_swi(name).text());
+    m_model = std::make_shared<SWI_Model>(name, m_merge->path_swi(name));
     // A damaged model is told here, once for each choice, and handed to no
     // import.
     const std::vector<std::string> damage = m_model->damage();
@@ -110,7 +110,7 @@ void SWI_SelectInversionWidget::handle_irc()
     if (m_inversion_list->count() > 0 && m_model) {
         const std::string name = m_inversion_list->currentText().toStdString();
         m_collection = std::make_shared<SWI_Inversion_Results_Collection>(
-            name, m_model->path_inversions().child(name).text());
+            name, m_model->path_inversions().child(name));
     }
     Q_EMIT changed();
 }

@@ -36,7 +36,7 @@ bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved)
     if (saved) return true;
     const std::string& failed = model.saveFailure();
     return saveLanded(window, QStringLiteral("Model not saved"), QStringLiteral("model"),
-                      failed.empty() ? model.folder() : failed, false);
+                      failed.empty() ? model.folder().text() : failed, false);
 }
 
 bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::string& toldPart)
@@ -61,13 +61,12 @@ bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool sav
     // Told before the folder goes: the reason is read from the volume as the
     // failure left it.
     static_cast<void>(modelSaveLanded(window, *model, false));
-    const std::string folder = model->folder();
+    const RootPath folder = model->folder();
     const bool made = model->folderExists();
     model.reset();
-    const size_t slash = folder.rfind('/');
+    const size_t slash = folder.text().rfind('/');
     if (made && slash != std::string::npos && slash > 0)
-        static_cast<void>(VelmoraFileSystem::instance().dir_remove_within(
-            VelmoraAppData::root_path_of(folder.substr(0, slash)), VelmoraAppData::root_path_of(folder)));
+        static_cast<void>(VelmoraFileSystem::instance().dir_remove_within(folder.parent(), folder));
     return false;
 }
 

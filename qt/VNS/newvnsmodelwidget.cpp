@@ -303,8 +303,8 @@ bool NewVNSModelWidget::createNewModel()
     const std::string csv = m_csvFile->text().toStdString();
     if (layout == 1) computeNodeDepths();
     const RootPath modelFolder = m_merge->path("VNS").child(name);
-    const std::string folder = modelFolder.text();
-    if (!VelmoraFileSystem::instance().dir_create(modelFolder)) return refuse(saveFailureText("model folder", folder));
+    if (!VelmoraFileSystem::instance().dir_create(modelFolder))
+        return refuse(saveFailureText("model folder", modelFolder.text()));
     const bool marineLayout = m_chkWaterBottom->isChecked();
     const std::string column = m_comboColumn->currentText().toStdString();
     const auto grid = [this] {
@@ -319,17 +319,17 @@ bool NewVNSModelWidget::createNewModel()
         std::cout << "createNewModel_Flat bottom " << bottom << std::endl;
         std::cout << "createNewModel_Flat n " << n << std::endl;
         std::cout << "createNewModel_Flat r " << r << std::endl;
-        model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
+        model = std::make_shared<TomoVNS>(marineLayout, modelFolder, name, m_merge->shot_table(), m_merge->station_table(),
                                           grid(), n, r, bottom, column, importElevations, csv);
     } else if (layout == 1) {
-        model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
+        model = std::make_shared<TomoVNS>(marineLayout, modelFolder, name, m_merge->shot_table(), m_merge->station_table(),
                                           grid(), m_depths, column, importElevations, csv);
     } else {
         const double radius = acceptedNumber(m_leSmoothRadius);
         const double push = acceptedNumber(m_leSmoothPush);
         const auto n = static_cast<int>(acceptedCount(m_leSmoothCount));
         const double r = acceptedNumber(m_leSmoothRatio);
-        model = std::make_shared<TomoVNS>(marineLayout, folder, name, m_merge->shot_table(), m_merge->station_table(),
+        model = std::make_shared<TomoVNS>(marineLayout, modelFolder, name, m_merge->shot_table(), m_merge->station_table(),
                                           grid(), n, r, radius, push, importElevations, csv);
     }
     m_merge->rayPath_reset();

@@ -101,10 +101,10 @@ std::shared_ptr<TomoVNS> VNSAnalysisWidget::modelForUpdate()
 {
     const std::string oldName = m_model ? m_model->modelName() : std::string();
     bool own = false;
-    const std::string folder =
-        copyForUpdate([this](const std::string& to) { return m_model->save_as(to, false, false); }, own);
+    const RootPath folder =
+        copyForUpdate([this](const RootPath& to) { return m_model->save_as(to, false, false); }, own);
     if (own) return m_model;
-    if (folder.empty()) return nullptr;
+    if (!folder.valid()) return nullptr;
     if (std::shared_ptr<TomoVNS> cached = m_merge->vns_get(oldName, false)) m_model = cached;
     return std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
 }

@@ -594,17 +594,16 @@ void VelocityComparisonWidget::open_both_models()
     const auto open = [&](int k, const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations) {
         const Choice& choice = c[k];
         const RootPath modelFolder = choice.merge.child(choice.vns ? "VNS" : "AANS", choice.model);
-        const std::string folder = modelFolder.text();
         label_setText_blue(m_labels[k * 4 + 2], choice.vns ? QStringLiteral("VNS") : QStringLiteral("AANS"));
         names[k] = choice.project + " - " + (choice.vns ? "VNS - " : "AANS - ") + choice.model;
         // A folder without a description holds no model.
         if (!VelmoraFileSystem::instance().file_exists(modelFolder.child(Hdr::DescriptionFile))) return;
         if (choice.vns) {
-            auto model = std::make_shared<TomoVNS>(folder, shots, stations);
+            auto model = std::make_shared<TomoVNS>(modelFolder, shots, stations);
             (k == 0 ? m_vns1 : m_vns2) = model;
             (k == 0 ? m_model1 : m_model2) = model;
         } else {
-            auto model = std::make_shared<AANS_Model>(folder, shots, stations);
+            auto model = std::make_shared<AANS_Model>(modelFolder, shots, stations);
             (k == 0 ? m_aans1 : m_aans2) = model;
             (k == 0 ? m_model1 : m_model2) = model;
         }

@@ -145,13 +145,13 @@ void templateBuild(const std::string& root, Made& made)
         const bool aansSaved = aans.threeD_save() && aans.save();
         auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(vns.depths.size()));
         for (size_t k = 0; k < vns.depths.size(); ++k) depths->m_data[k] = vns.depths[k];
-        TomoVNS tomo(false, merge->path("VNS").child(kMade).text(), kMade, merge->shot_table(), merge->station_table(), grid,
+        TomoVNS tomo(false, merge->path("VNS").child(kMade), kMade, merge->shot_table(), merge->station_table(), grid,
                      depths, "", false, "");
         tomo.threeD_Get(Hdr::Slowness)->fill(0.5f);
         const bool vnsSaved = tomo.save();
         const RootPath folder = merge->path_DelayTime().child(kMade);
         const bool folderMade = VelmoraFileSystem::instance().dir_create(folder);
-        Model_DT model(folder.text(), kMade, merge->shot_table(), merge->station_table(), grid);
+        Model_DT model(folder, kMade, merge->shot_table(), merge->station_table(), grid);
         model.branch_set(survey.line.branch());
         saved = aansSaved && vnsSaved && folderMade && model.save();
     });

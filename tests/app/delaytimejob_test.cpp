@@ -282,8 +282,8 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         const std::string unsaved = model + "/error_offset.csv";
         if (c.freshModel) {
             Program_Merge opened(c.survey.merge, home.root(), false, -9999);
-            const std::string fresh = c.survey.mergeFolder(home.root()) + "/DelayTime/fresh";
-            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(fresh)));
+            const RootPath fresh = VelmoraAppData::root_path_of(c.survey.mergeFolder(home.root())).child("DelayTime", "fresh");
+            VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(fresh));
             Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());
         }
         if (c.solvedFirst) {

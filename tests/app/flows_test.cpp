@@ -221,7 +221,7 @@ TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
         Program_Merge merge("Line1", home.root(), false, -9999);
         const RootPath folder = merge.path_DelayTime().child("dt");
         const bool made = VelmoraFileSystem::instance().dir_create(folder);
-        Model_DT model(folder.text(), "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
+        Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
         const bool saved = model.save();
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(made && saved);

@@ -60,7 +60,7 @@ TEST(VNSJobProgram, InvertsATwoLayerSurveyAndFailsWithoutItsModel)
     {
         testing::internal::CaptureStdout();
         Program_Merge merge(survey.base.line.merge, home.root(), false, -9999);
-        TomoVNS reopened(folder, merge.shot_table(), merge.station_table());
+        TomoVNS reopened(VelmoraAppData::root_path_of(folder), merge.shot_table(), merge.station_table());
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(reopened.m_nodeCountZ, 6);
         EXPECT_GT(reopened.threeD_Get(Hdr::Slowness)->min_value(), 0.0f);

@@ -103,7 +103,7 @@ bool SWI_BatchPicker::execute_shift(bool first, double shiftX, double shiftY)
     const std::string name = o.text(kSwiModelKey);
     const RootPath folder = m_merge ? m_merge->path_swi(name) : RootPath();
     if (!folder.valid()) return false;
-    auto model = std::make_shared<SWI_Model>(name, folder.text());
+    auto model = std::make_shared<SWI_Model>(name, folder);
     if (!first) model->picks_load(kBatchPicks);
 
     const auto xb = model->supergather_x_bounds();

@@ -184,11 +184,11 @@ void SWI_InversionBatch::run()
 
     m_collection->settings = record_whole().clone();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_model->m_path).child("inversions");
+    const RootPath folder = m_model->m_folder.child("inversions");
     if (!save_check(fs.dir_create(folder), folder.text())) return;
     m_collection->name = analysis;
     const RootPath saved = folder.child(analysis);
-    if (!save_check(m_collection->save(saved.text()), saved.text())) return;
+    if (!save_check(m_collection->save(saved), saved.text())) return;
     result_success();
 }
 

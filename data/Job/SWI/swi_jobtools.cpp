@@ -56,7 +56,7 @@ bool swi_job_open(Job_Base& job, const JobRecord& o, const std::string& who, std
         return false;
     }
     const RootPath folder = merge->path_swi(modelName);
-    if (folder.valid()) model = std::make_shared<SWI_Model>(modelName, folder.text());
+    if (folder.valid()) model = std::make_shared<SWI_Model>(modelName, folder);
     // Opening makes no model: a name without one fails the job.
     if (!model || !model->exists()) {
         model.reset();

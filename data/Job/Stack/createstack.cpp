@@ -769,7 +769,7 @@ void CreateShotStationStack::run()
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath stacksPath = model->path_of("ShotStationStacks");
     const bool stacksMade = !files.dir_exists(stacksPath);
-    const std::string stacksFolder = model->path_ShotStationStacks();
+    const std::string stacksFolder = model->path_ShotStationStacks().text();
     const RootPath stackPath = stacksPath.child(stackName);
     const bool stackMade = stacksMade || !files.dir_exists(stackPath);
     auto mainStore = std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
@@ -868,7 +868,7 @@ void CreateShotStationStack::run()
         // No stack of it is stored: the folders this run made for it go.
         if (stackMade) static_cast<void>(files.dir_remove_within(stacksPath, stackPath));
         if (stacksMade)
-            static_cast<void>(files.dir_remove_within(VelmoraAppData::root_path_of(model->folder()), stacksPath));
+            static_cast<void>(files.dir_remove_within(model->folder(), stacksPath));
         return;
     }
 

@@ -1254,8 +1254,8 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
         ++m_loopNumber;
         const std::string folderName = m_newName + "_LOOP_" + std::to_string(m_loopNumber);
         const RootPath folder = m_merge->path("VNS").child(folderName);
-        m_newPath = folder.text();
-        if (!save_check(VelmoraFileSystem::instance().dir_create(folder), m_newPath)) return false;
+        m_newPath = folder;
+        if (!save_check(VelmoraFileSystem::instance().dir_create(folder), m_newPath.text())) return false;
         tomo.dataStore()->value_set("Name", folderName);
         if (!save_check(tomo.save_as(m_newPath, true, false), tomo.saveFailure())) return false;
     } else {

@@ -84,7 +84,7 @@ TEST(AansModel, NewModelFolderWithItsDepthAxisAndArrays)
     EXPECT_EQ(description->value_get("m_maximumZ", ""), "100.000000");
     EXPECT_EQ(description->value_get("m_nodeSpacingZ", ""), "10.000000");
 
-    auto reopened = quietly([&] { return std::make_shared<AANS_Model>(folder, nullptr, nullptr); });
+    auto reopened = quietly([&] { return std::make_shared<AANS_Model>(VelmoraAppData::root_path_of(folder), nullptr, nullptr); });
     EXPECT_EQ(reopened->m_nodeCountZ, 11);
     EXPECT_DOUBLE_EQ(reopened->m_maximumZ, 100.0);
     EXPECT_DOUBLE_EQ(reopened->m_nodeSpacingZ, 10.0);
@@ -174,7 +174,7 @@ TEST(AansModel, OpenReadsTheDescription)
 TEST(AansModel, OpenPrintsNameFolderAndFlag)
 {
     AansFolder f;
-    const std::string out = printed([&] { std::make_shared<AANS_Model>(f.folder, f.shots, f.stations); });
+    const std::string out = printed([&] { std::make_shared<AANS_Model>(VelmoraAppData::root_path_of(f.folder), f.shots, f.stations); });
     EXPECT_NE(out.find("AANS_Model::AANS_Model  M\n"), std::string::npos) << out;
     EXPECT_NE(out.find("AANS_Model::AANS_Model  " + f.folder + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("AANS_Model::AANS_Model VTI 0\n"), std::string::npos) << out;
@@ -221,7 +221,7 @@ TEST(AansModelChild, LayerNamesUnderAGermanLocale)
     });
     EXPECT_EQ(made->dataStore()->value_get("m_maximumZ", ""), "12.500000");
     EXPECT_EQ(made->dataStore()->value_get("m_nodeSpacingZ", ""), "2.500000");
-    auto reopened = quietly([&] { return std::make_shared<AANS_Model>(r.models() + "/m", nullptr, nullptr); });
+    auto reopened = quietly([&] { return std::make_shared<AANS_Model>(VelmoraAppData::root_path_of(r.models() + "/m"), nullptr, nullptr); });
     EXPECT_DOUBLE_EQ(reopened->m_maximumZ, 12.5);
     EXPECT_DOUBLE_EQ(reopened->m_nodeSpacingZ, 2.5);
 }

@@ -342,15 +342,15 @@ TEST(AansViews, ResidualTablesIntoAnotherFolder)
     QTemporaryDir out;
     const std::string kept = out.filePath("kept").toStdString();
     quietly([&] {
-        model->residual_tables(kept, false, false);
+        model->residual_tables(VelmoraAppData::root_path_of(kept), false, false);
         return 0;
     });
-    EXPECT_EQ(model->folder(), f.folder);
+    EXPECT_EQ(model->folder().text(), f.folder);
     auto& fs = VelmoraFileSystem::instance();
     for (const char* file : {"Description.file", "threed.data", "ShotTable/AANS_Residual_column.bin",
                              "StationTable/AANS_DirectVelocity_Count_column.bin", "ShotTable/fulltable.bin"})
         EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(kept + "/" + file))) << file;
-    auto copy = quietly([&] { return std::make_shared<AANS_Model>(kept, nullptr, nullptr); });
+    auto copy = quietly([&] { return std::make_shared<AANS_Model>(VelmoraAppData::root_path_of(kept), nullptr, nullptr); });
     EXPECT_EQ(traceOf(*copy, Hdr::Slowness, 2, 2), std::vector<float>(11, 0.4f));
     auto shots = TableFileManager(VelmoraAppData::root_path_of(kept + "/ShotTable"), "Shot").table_load();
     ASSERT_TRUE(shots->column_exists(Hdr::AANS_Error_SC));
@@ -358,8 +358,8 @@ TEST(AansViews, ResidualTablesIntoAnotherFolder)
 
     const std::string adopted = out.filePath("adopted").toStdString();
     quietly([&] {
-        model->residual_tables(adopted, true, false);
+        model->residual_tables(VelmoraAppData::root_path_of(adopted), true, false);
         return 0;
     });
-    EXPECT_EQ(model->folder(), adopted);
+    EXPECT_EQ(model->folder().text(), adopted);
 }

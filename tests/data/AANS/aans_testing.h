@@ -90,7 +90,7 @@ struct AansFolder {
         QDir().mkpath(QString::fromStdString(folder));
         testing::internal::CaptureStdout();
         {
-            TestModel model(folder, "M", shots, stations, grid);
+            TestModel model(VelmoraAppData::root_path_of(folder), "M", shots, stations, grid);
             for (const auto& [k, v] : keys) model.dataStore()->value_set(k, v);
             model.grid_get(Hdr::Elevation)->fill(surface);
             VELMORA_SETUP(model.save());
@@ -105,7 +105,7 @@ struct AansFolder {
 
     std::shared_ptr<AANS_Model> open()
     {
-        return quietly([&] { return std::make_shared<AANS_Model>(folder, shots, stations); });
+        return quietly([&] { return std::make_shared<AANS_Model>(VelmoraAppData::root_path_of(folder), shots, stations); });
     }
     std::string file(const std::string& name) const { return folder + "/" + name; }
 };

@@ -8,6 +8,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Uphole/upholesurvey.h"
 
 #include "tests/data/AANS/aans_testing.h"
@@ -113,7 +114,7 @@ TEST(ToolsAansBlend, SurfaceWaveVelocitiesAreTheSameOnOneAndEightThreads)
     std::shared_ptr<SWI_Model> swi;
     {
         Reports quiet;  // a new model folder reports its missing description
-        swi = Tarnwick::Test::quietly([&] { return std::make_shared<SWI_Model>("S", swiDir.path().toStdString()); });
+        swi = Tarnwick::Test::quietly([&] { return std::make_shared<SWI_Model>("S", VelmoraAppData::root_path_of(swiDir.path().toStdString())); });
     }
     ASSERT_TRUE(swi->isFeet());
     auto inversion = std::make_shared<SWI_Inversion_Results_Collection>(1);
@@ -158,7 +159,7 @@ TEST(ToolsAansBlend, SurfaceWaveSharesWhoseThreadCannotStartRunOnTheCaller)
     });
     QTemporaryDir swiDir;
     Reports reports;
-    auto swi = Tarnwick::Test::quietly([&] { return std::make_shared<SWI_Model>("S", swiDir.path().toStdString()); });
+    auto swi = Tarnwick::Test::quietly([&] { return std::make_shared<SWI_Model>("S", VelmoraAppData::root_path_of(swiDir.path().toStdString())); });
     auto inversion = std::make_shared<SWI_Inversion_Results_Collection>(1);
     auto shot = std::make_shared<SWI_Inversion_Results_Shot>();
     shot->id = 1;

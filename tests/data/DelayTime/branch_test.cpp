@@ -106,6 +106,7 @@ TEST(Branch, LocationWithoutValuesForARefractorDefinesNoWindowForIt)
 
 #include "data/Gather/gather.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <QFile>
@@ -152,7 +153,7 @@ TEST(BranchCsv, WritesTheKnownTextWithEveryFlaggedRefractor)
     b.m_list.push_back(location(5, 5, {{2, 1, 2}}));  // no refractor 1
     b.m_list.push_back(location(7, 7, {}));           // flags nothing: not written
     b.m_list.push_back(location(30, 40, {{1, 0, 50}}));
-    ASSERT_TRUE(b.csv_write(path));
+    ASSERT_TRUE(b.csv_write(VelmoraAppData::root_path_of(path)));
     EXPECT_EQ(readText(path),
               "InverseFourth,1000\n"
               "1000, 10, 20, 1, 0, 100, 800, 5\n"
@@ -161,7 +162,7 @@ TEST(BranchCsv, WritesTheKnownTextWithEveryFlaggedRefractor)
               "1001, 5, 5, 2, 1, 2, 0, 0\n"
               "1002, 30, 40, 1, 0, 50, 0, 0\n");
     Branch back;
-    back.csv_read(path);
+    back.csv_read(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(back.refractor_count(), 2);
     EXPECT_EQ(back.m_list.size(), 3u);
 }
@@ -178,10 +179,10 @@ TEST(BranchCsv, RoundTripKeepsSevenDigitCoordinatesAndRefractorsAboveFive)
     setValues(*l, 7, 4321.987f, 33.3333f);
     b.m_list.push_back(l);
     b.m_list.push_back(location(1234000.5, 7654000.25, {{1, 0, 99.5f}}));
-    ASSERT_TRUE(b.csv_write(path));
+    ASSERT_TRUE(b.csv_write(VelmoraAppData::root_path_of(path)));
 
     Branch r;
-    r.csv_read(path);
+    r.csv_read(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(r.m_weighting, 0);
     EXPECT_EQ(r.m_scalar, 2500.125);
     ASSERT_EQ(r.m_list.size(), 2u);
@@ -224,7 +225,7 @@ TEST(BranchCsv, ReaderClampsAndSkipsWhatItCannotHold)
         Branch b;
         b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
         testing::internal::CaptureStdout();
-        b.csv_read(path);
+        b.csv_read(VelmoraAppData::root_path_of(path));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(b.m_weighting, c.weighting) << c.text;
         EXPECT_EQ(b.m_scalar, c.scalar) << c.text;
@@ -239,8 +240,8 @@ TEST(BranchCsv, ReaderClampsAndSkipsWhatItCannotHold)
         Branch b;
         b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
         b.m_scalar = 300;
-        b.csv_read(path);
-        b.csv_read(path + ".missing");
+        b.csv_read(VelmoraAppData::root_path_of(path));
+        b.csv_read(VelmoraAppData::root_path_of(path + ".missing"));
         EXPECT_EQ(b.m_list.size(), 1u);
         EXPECT_EQ(b.m_scalar, 300);
     }
@@ -407,7 +408,7 @@ TEST(BranchCsv, BadLinesAreSkippedWithOneReportPerFile)
     Reports reports;
     Branch b;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(b.csv_read(path));
+    EXPECT_TRUE(b.csv_read(VelmoraAppData::root_path_of(path)));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(b.m_readSkipped,
@@ -417,7 +418,7 @@ TEST(BranchCsv, BadLinesAreSkippedWithOneReportPerFile)
     EXPECT_TRUE(b.m_list[0]->m_flags->m_data[1]);
     EXPECT_FALSE(b.m_list[0]->m_flags->m_data[2]) << "a line that is not numbers defines nothing";
     writeText(path, "");
-    EXPECT_FALSE(b.csv_read(path));
+    EXPECT_FALSE(b.csv_read(VelmoraAppData::root_path_of(path)));
 }
 
 TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
@@ -438,7 +439,7 @@ TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
     Branch b;
     b.m_list.push_back(location(1, 1, {{1, 0, 1}}));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(b.cardovane_read(path));
+    EXPECT_TRUE(b.cardovane_read(VelmoraAppData::root_path_of(path)));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(b.m_readSkipped, "2 entries with a refractor outside 0 to 7 skipped");
@@ -449,7 +450,7 @@ TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
     EXPECT_FLOAT_EQ(l.m_velocity->m_data[3], 2000.0f);
     EXPECT_FLOAT_EQ(l.m_delayTime->m_data[3], 0.0f);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(b.cardovane_read(path + ".missing"));
+    EXPECT_FALSE(b.cardovane_read(VelmoraAppData::root_path_of(path + ".missing")));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to open file!\n");
     EXPECT_EQ(b.m_list.size(), 3u);
 
@@ -460,7 +461,8 @@ TEST(BranchCardovane, EntriesOfLocationsBecomeRefractorWindows)
     ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("linked")));
     VelmoraFileSystem::instance().data_roots_set({dir.path().toStdString()});
     testing::internal::CaptureStdout();
-    const bool read = b.cardovane_read(dir.filePath("linked/dict.xml").toStdString());
+    const bool read =
+        b.cardovane_read(VelmoraAppData::root_path_of(dir.filePath("linked/dict.xml").toStdString()));
     testing::internal::GetCapturedStdout();
     VelmoraFileSystem::instance().data_roots_set({});
     EXPECT_FALSE(read);

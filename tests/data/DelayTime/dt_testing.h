@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -84,11 +85,11 @@ struct DtMerge {
     // A new model (saved) with a branch set of the windows.
     std::shared_ptr<Model_DT> create(const std::vector<Window>& windows)
     {
-        auto m = std::make_shared<Model_DT>(folder, "dt", shots, stations, grid);
+        auto m = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "dt", shots, stations, grid);
         if (!windows.empty()) m->branch_set(branchWithWindows(windows));
         return m;
     }
-    std::shared_ptr<Model_DT> open() { return std::make_shared<Model_DT>(folder, shots, stations); }
+    std::shared_ptr<Model_DT> open() { return std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), shots, stations); }
 };
 
 // The column set to the value in every row of both model tables.
@@ -106,7 +107,7 @@ inline double cell(const std::shared_ptr<const Table>& t, const std::string& nam
 // shots, stations and model grid: one refractor solved at 10 ms below every
 // shot and station at 2000 m/s, its branch one location at (x, y) with the
 // window 5 .. 100000 m.
-inline void saveOneRefractorModel(const std::string& folder, Program_Merge& merge, double x, double y)
+inline void saveOneRefractorModel(const RootPath& folder, Program_Merge& merge, double x, double y)
 {
     Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
     auto branch = std::make_shared<Branch>();

@@ -58,8 +58,8 @@ struct Merge {
         return t;
     }
 
-    std::shared_ptr<Model_DT> create() { return std::make_shared<Model_DT>(folder, "dt", shots, stations, grid); }
-    std::shared_ptr<Model_DT> open() { return std::make_shared<Model_DT>(folder, shots, stations); }
+    std::shared_ptr<Model_DT> create() { return std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "dt", shots, stations, grid); }
+    std::shared_ptr<Model_DT> open() { return std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), shots, stations); }
 };
 
 std::shared_ptr<Branch> branchWith(int32_t refractors)

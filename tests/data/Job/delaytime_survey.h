@@ -270,7 +270,7 @@ struct DelayTimeSurvey {
         if (!merging.build(merge, root, spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
         Program_Merge& merged = *merging.m_merge;
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder(root))));
-        Model_DT created(modelFolder(root), model, merged.shot_table(), merged.station_table(), merged.model_grid());
+        Model_DT created(VelmoraAppData::root_path_of(modelFolder(root)), model, merged.shot_table(), merged.station_table(), merged.model_grid());
         created.branch_set(branch());
         VELMORA_SETUP(created.save());
     }
@@ -318,7 +318,7 @@ inline bool everyOffsetModelSaved(const std::string& root, const std::string& me
     Program_Merge merge(mergeName, root, false, -9999);
     const RootPath folder = merge.path_DelayTime().child(name);
     const bool made = VelmoraFileSystem::instance().dir_create(folder);
-    Model_DT model(folder.text(), name, merge.shot_table(), merge.station_table(), merge.model_grid());
+    Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
     DelayTimeSurvey windows;
     windows.minOffset = 0.0;
     model.branch_set(windows.branch());

@@ -302,8 +302,9 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
             if (c.freshModel) {
                 testing::internal::CaptureStdout();
                 Program_Merge opened(c.survey.merge, root.root(), false, -9999);
-                VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge + "/DelayTime/fresh")));
-                Model_DT fresh(merge + "/DelayTime/fresh", "fresh", opened.shot_table(), opened.station_table(),
+                const RootPath folder = VelmoraAppData::root_path_of(merge).child("DelayTime", "fresh");
+                VELMORA_SETUP(fs().dir_create(folder));
+                Model_DT fresh(folder, "fresh", opened.shot_table(), opened.station_table(),
                                opened.model_grid());
                 testing::internal::GetCapturedStdout();
             }

@@ -95,7 +95,7 @@ struct VnsKind {
     {
         auto depths = std::make_shared<Array_Float_1D>(6);
         for (uint64_t k = 0; k < 6; ++k) depths->m_data[k] = 6.0f * static_cast<float>(k);
-        TomoVNS empty(false, m->path("VNS").child(name).text(), name, noShots(), m->station_table(), m->model_grid(),
+        TomoVNS empty(false, m->path("VNS").child(name), name, noShots(), m->station_table(), m->model_grid(),
                       depths, "", false, "");
         VELMORA_SETUP(empty.save());
     }

@@ -415,12 +415,12 @@ TEST_F(MergeGathersTest, ModelsTakeCopiesOfTheLocationsAndCachedDelayTimeModelsR
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(900.0, 4900.0, 50.0, 0.0, 10, 10);
     testing::internal::CaptureStdout();
-    auto dt = std::make_shared<Model_DT>(folder, "dt", merge->shot_table(), merge->station_table(), grid);
+    auto dt = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "dt", merge->shot_table(), merge->station_table(), grid);
     testing::internal::GetCapturedStdout();
     merge->m_modelsDelayTime["dt"] = dt;
-    auto description = fs.dataStore_read(VelmoraAppData::root_path_of(dt->path_description()));
+    auto description = fs.dataStore_read(dt->path_description());
     description->value_set("Name", "dt renamed");
-    VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(dt->path_description()), description));
+    VELMORA_SETUP(fs.dataStore_save(dt->path_description(), description));
     merge->delayTime_reload("other");
     EXPECT_EQ(dt->modelName(), "dt");
     testing::internal::CaptureStdout();

@@ -8,6 +8,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
 #include "data/Shared/tablefilemanager.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/foldersnapshot.h"
 #include "tests/tools/save_failure_testing.h"
@@ -652,8 +653,8 @@ TEST(MergeGeometry, ASharedColumnChangedBeforeAFailedWriteGoesBackToItsFile)
     SmallMerge m(3, 3);
     ASSERT_TRUE(m->geometry_column_multiply(Hdr::Easting, "Shared", 1.0));
     const double stored = cellOf(*m->shot_table(), 1001, "Shared");
-    const std::string folder = m->path_delayTime("dt").text();
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const RootPath folder = m->path_delayTime("dt");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder.text())));
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(900, 4900, 100, 0, 5, 5);
     Model_DT model(folder, "dt", m->shot_table(), m->station_table(), grid);

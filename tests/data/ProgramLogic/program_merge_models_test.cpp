@@ -118,10 +118,10 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
         EXPECT_TRUE(created.locations_save());
     }
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
-    const std::string kind = root + "/Merges/Line1/DelayTime";
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/dt")));
+    const RootPath kind = merge->path_DelayTime();
+    VELMORA_SETUP(fs().dir_create(kind.child("dt")));
     {
-        Model_DT made(kind + "/dt", "dt", merge->shot_table(), merge->station_table(), merge->model_grid());
+        Model_DT made(kind.child("dt"), "dt", merge->shot_table(), merge->station_table(), merge->model_grid());
     }
 
     auto first = merge->delayTime_get("dt", false);
@@ -141,18 +141,18 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
 
     // No model: nothing, and nothing made. A folder without its description
     // is no model either.
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/empty")));
+    VELMORA_SETUP(fs().dir_create(kind.child("empty")));
     for (const char* name : {"missing", "empty", "..", "a/b", ""}) {
         EXPECT_EQ(merge->delayTime_get(name, false), nullptr) << name;
         EXPECT_EQ(merge->m_modelsDelayTime.count(name), 0u) << name;
     }
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(kind + "/missing")));
+    EXPECT_FALSE(fs().dir_exists(kind.child("missing")));
     EXPECT_TRUE(merge->delayTime_exists("empty"));
 
     // Removing drops the entry and the folder.
     merge->delayTime_remove("dt");
     EXPECT_FALSE(merge->delayTime_cached("dt"));
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(kind + "/dt")));
+    EXPECT_FALSE(fs().dir_exists(kind.child("dt")));
 }
 
 // The open models by kind, VNS, AANS, then delay time, each in name order;
@@ -166,10 +166,10 @@ TEST(MergeModels, OpenModelsAreThoseSomeoneStillHolds)
                               Tarnwick::Test::pointTable("Station", 2000, 3));
     }
     auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
-    const std::string kind = root + "/Merges/Line1/DelayTime";
+    const RootPath kind = merge->path_DelayTime();
     for (const char* name : {"b", "a"}) {
-        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(kind + "/" + name)));
-        Model_DT made(kind + "/" + name, name, merge->shot_table(), merge->station_table(), merge->model_grid());
+        VELMORA_SETUP(fs().dir_create(kind.child(name)));
+        Model_DT made(kind.child(name), name, merge->shot_table(), merge->station_table(), merge->model_grid());
     }
     auto a = merge->delayTime_get("a", false);
     auto b = merge->delayTime_get("b", false);

@@ -118,7 +118,7 @@ TEST(ModelBase, NewModelFolderHoldsItsEntriesAndReopensTheSame)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     Merge merge;
     testing::internal::CaptureStdout();
-    TestModel model(folder, "M1", merge.shots, merge.stations, merge.grid);
+    TestModel model(VelmoraAppData::root_path_of(folder), "M1", merge.shots, merge.stations, merge.grid);
     model.histogram_add(3.5);
     model.errorOffset_setup(500, 100);
     model.errorOffset_add(250, -2.0);
@@ -144,7 +144,7 @@ TEST(ModelBase, NewModelFolderHoldsItsEntriesAndReopensTheSame)
     EXPECT_FALSE(model.dataStore()->value_get("Time", "").empty());
 
     testing::internal::CaptureStdout();
-    TestModel back(folder, merge.shots, merge.stations);
+    TestModel back(VelmoraAppData::root_path_of(folder), merge.shots, merge.stations);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(back.modelName(), "M1");
     ASSERT_TRUE(back.table_shot() && back.table_station());
@@ -210,13 +210,13 @@ TEST(ModelBase, OpeningNamesEachDamagedPartWithItsCounts)
         Merge merge;
         testing::internal::CaptureStdout();
         {
-            TestModel model(folder, "M1", merge.shots, merge.stations, merge.grid);
+            TestModel model(VelmoraAppData::root_path_of(folder), "M1", merge.shots, merge.stations, merge.grid);
             VELMORA_SETUP(model.save());
         }
         c.damage(folder);
         const auto before = Tarnwick::Test::folderBytes(folder);
         Reports reports;
-        TestModel back(folder, merge.shots, merge.stations);
+        TestModel back(VelmoraAppData::root_path_of(folder), merge.shots, merge.stations);
         testing::internal::GetCapturedStdout();
         std::vector<std::string> said;
         std::string text;
@@ -260,7 +260,7 @@ TEST(ModelBase, EachDamagedPartOfTheKindIsRefusedNamingIt)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(made)));
     testing::internal::CaptureStdout();
     {
-        TestModel model(made, "M1", merge.shots, merge.stations, merge.grid);
+        TestModel model(VelmoraAppData::root_path_of(made), "M1", merge.shots, merge.stations, merge.grid);
         model.histogram_add(2.5);
         VELMORA_SETUP(model.errorOffset_setup(500, 100));
         VELMORA_SETUP(model.save());
@@ -278,7 +278,7 @@ TEST(ModelBase, EachDamagedPartOfTheKindIsRefusedNamingIt)
             const auto before = Tarnwick::Test::folderBytes(folder);
             Reports reports;
             testing::internal::CaptureStdout();
-            TestModel back(folder, merge.shots, merge.stations);
+            TestModel back(VelmoraAppData::root_path_of(folder), merge.shots, merge.stations);
             testing::internal::GetCapturedStdout();
             EXPECT_EQ(Tarnwick::Test::folderBytes(folder), before);
             if (c.kept.count(damage)) {
@@ -297,7 +297,7 @@ TEST(ModelBase, MemoryOnlyModelWritesNothing)
     QTemporaryDir dir;
     Merge merge;
     testing::internal::CaptureStdout();
-    TestModel model("", "Mem", merge.shots, merge.stations, merge.grid);
+    TestModel model(RootPath(), "Mem", merge.shots, merge.stations, merge.grid);
     VELMORA_SETUP(model.save());
     EXPECT_TRUE(model.geom_assignColumn("Velocity", 1.0));
     model.history_add("x", false, false, true);
@@ -306,7 +306,7 @@ TEST(ModelBase, MemoryOnlyModelWritesNothing)
     EXPECT_FALSE(QDir("/ShotTable").exists());
     EXPECT_FALSE(QDir("/StationTable").exists());
     // A path that is not a folder opens as an empty model.
-    TestModel none(dir.path().toStdString() + "/missing", merge.shots, merge.stations);
+    TestModel none(VelmoraAppData::root_path_of(dir.path().toStdString() + "/missing"), merge.shots, merge.stations);
     EXPECT_FALSE(none.grid());
     EXPECT_FALSE(none.table_shot());
     EXPECT_FALSE(none.table_station());
@@ -331,7 +331,7 @@ TEST(ModelBase, DescriptionValuesAndMissingName)
     VELMORA_SETUP(
         VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(folder + "/Description.file"), d));
     testing::internal::CaptureStdout();
-    TestModel m(folder, nullptr, nullptr);
+    TestModel m(VelmoraAppData::root_path_of(folder), nullptr, nullptr);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(m.modelName(), "ERROR");
     EXPECT_FALSE(m.vtiInUse());
@@ -342,15 +342,15 @@ TEST(ModelBase, PathSubAcceptsOnlySingleComponentNames)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     TestModel m;
-    m.m_folder = folder;
+    m.m_folder = VelmoraAppData::root_path_of(folder);
     m.m_folderExists = true;
     for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "c:d", std::string("x\x01", 2)}) {
         Reports reports;
-        EXPECT_EQ(m.path_sub(bad), "") << bad;
+        EXPECT_FALSE(m.path_sub(bad).valid()) << bad;
         EXPECT_EQ(reports.messages().size(), 1u) << bad;
     }
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{});
-    EXPECT_EQ(m.path_ShotStationStacks(), folder + "/ShotStationStacks");
+    EXPECT_EQ(m.path_ShotStationStacks().text(), folder + "/ShotStationStacks");
     EXPECT_TRUE(m.path_subExists("ShotStationStacks"));
 }
 
@@ -358,7 +358,7 @@ TEST(ModelBase, LocationsMemoryAndCoverage)
 {
     Merge merge;
     testing::internal::CaptureStdout();
-    TestModel m("", "M", merge.shots, merge.stations, merge.grid);
+    TestModel m(RootPath(), "M", merge.shots, merge.stations, merge.grid);
     testing::internal::GetCapturedStdout();
     Reports reports;
     EXPECT_TRUE(m.location_get(0));
@@ -418,10 +418,10 @@ TEST(ModelBaseErrors, OffsetBinsSetupAddAndCsv)
     }
 
     QTemporaryDir dir;
-    m.m_folder = dir.path().toStdString();
+    m.m_folder = VelmoraAppData::root_path_of(dir.path().toStdString());
     m.m_folderExists = true;
     VELMORA_SETUP(m.errorOffset_save());
-    const auto csv = lines(m.m_folder + "/error_offset.csv");
+    const auto csv = lines(m.m_folder.child("error_offset.csv").text());
     ASSERT_EQ(csv.size(), 52u);
     EXPECT_EQ(csv[0], "51,5000.000000,100.000000");
     EXPECT_EQ(csv[1], "    0         1    100.0000      1.0000      1.0000");
@@ -531,7 +531,7 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
         Merge merge;
         Reports reports;
         testing::internal::CaptureStdout();
-        TestModel model(folder, "M", merge.shots, merge.stations, merge.grid);
+        TestModel model(VelmoraAppData::root_path_of(folder), "M", merge.shots, merge.stations, merge.grid);
         bool answer = model.saveFailure().empty();
         // A folder with an entry in place of the file (written when the
         // model was made).
@@ -553,7 +553,7 @@ namespace {
 std::unique_ptr<TestModel> memoryModel(Merge& merge)
 {
     testing::internal::CaptureStdout();
-    auto m = std::make_unique<TestModel>("", "M", merge.shots, merge.stations, merge.grid);
+    auto m = std::make_unique<TestModel>(RootPath(), "M", merge.shots, merge.stations, merge.grid);
     testing::internal::GetCapturedStdout();
     return m;
 }
@@ -678,12 +678,12 @@ TEST(ModelBaseGeometry, ProfileAndColumnsSavedByTheStores)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     testing::internal::CaptureStdout();
-    TestModel f(folder, "F", merge.shots, merge.stations, merge.grid);
+    TestModel f(VelmoraAppData::root_path_of(folder), "F", merge.shots, merge.stations, merge.grid);
     EXPECT_TRUE(f.geom_assignColumn("Solution", 7.0));
     EXPECT_TRUE(f.geom_setValueByID(102, "Station", "Solution", 9.0));
     EXPECT_TRUE(f.geom_setValueByID(102, "Other", "Solution", 11.0));
     EXPECT_TRUE(f.geom_setValueByID(999, "Shot", "Solution", 11.0));
-    TestModel back(folder, merge.shots, merge.stations);
+    TestModel back(VelmoraAppData::root_path_of(folder), merge.shots, merge.stations);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(column(back.table_shot(), "Solution"), std::vector<double>(7, 7.0));
     auto st = column(back.table_station(), "Solution");
@@ -757,7 +757,7 @@ TEST(ModelBaseGrids, GridsFileBytesOrderAndDamage)
 {
     QTemporaryDir dir;
     TestModel m;
-    m.m_folder = dir.path().toStdString();
+    m.m_folder = VelmoraAppData::root_path_of(dir.path().toStdString());
     m.m_folderExists = true;
     auto b = std::make_shared<Array_Float_2D>(2, 2);
     b->fill(2.0f);

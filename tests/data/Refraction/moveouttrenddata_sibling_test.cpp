@@ -1,5 +1,6 @@
 #include "data/Refraction/moveouttrenddata.h"
 
+#include "data/Shared/velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ const std::string kLocationEmpty =
 TEST(MoveoutTrendSibling, ReadsLocationsAndPicks)
 {
     MoveoutTrendData trend;
-    trend.read_cardovane(fileOf("two.data", trendHeader("00 00 00 02") + " " + kLocationA + " " + kLocationEmpty));
+    trend.read_cardovane(VelmoraAppData::root_path_of(
+        fileOf("two.data", trendHeader("00 00 00 02") + " " + kLocationA + " " + kLocationEmpty)));
     ASSERT_EQ(trend.m_list.size(), 2u);
     const auto& a = *trend.m_list[0];
     EXPECT_EQ(a.m_x, 1000.0);
@@ -62,7 +64,7 @@ TEST(MoveoutTrendSibling, ReadsLocationsAndPicks)
     EXPECT_EQ(trend.m_list[0]->m_x, 1000.0);
 
     // The project reader's name for the same file; a missing file empties.
-    trend.read_cardovane(Tarnwick::Test::testHome() + "/none.data");
+    trend.read_cardovane(VelmoraAppData::root_path_of(Tarnwick::Test::testHome() + "/none.data"));
     EXPECT_TRUE(trend.m_list.empty());
     EXPECT_FALSE(trend.m_selected);
 }
@@ -93,7 +95,7 @@ TEST(MoveoutTrendSibling, DamagedFilesKeepWhatWasRead)
          }) {
         Reports reports;
         MoveoutTrendData trend;
-        trend.read_cardovane(fileOf("damaged.data", c.hex));
+        trend.read_cardovane(VelmoraAppData::root_path_of(fileOf("damaged.data", c.hex)));
         EXPECT_EQ(trend.m_list.size(), c.locations) << c.what;
         EXPECT_EQ(reports.lines().size(), c.reported ? 1u : 0u) << c.what;
     }

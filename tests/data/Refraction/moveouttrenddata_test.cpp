@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -228,7 +229,7 @@ TEST(MoveoutTrendData, CsvRoundTripRoundsAndCollapses)
     trend.m_list.push_back(locationAt(7, 8, {}));
     trend.m_list.push_back(locationAt(5000, 0, {{100, 50}}));
     const std::string path = Tarnwick::Test::testHome() + "/trend.csv";
-    ASSERT_TRUE(trend.write_csv(path));
+    ASSERT_TRUE(trend.write_csv(VelmoraAppData::root_path_of(path)));
     EXPECT_EQ(fileText(path), "Location,1000,-2000,2\n151,80\n900,300\nLocation,5000,0,1\n100,50\n");
 
     // Picks within 100 of a later one give way to it; a location closer
@@ -239,7 +240,7 @@ TEST(MoveoutTrendData, CsvRoundTripRoundsAndCollapses)
         "Location,3000,0,2\n500,200\n900,300\nLocation,3005,0,1\n700,250\n";
     MoveoutTrendData back;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(back.read_csv(textFile("in.csv", text)));
+    EXPECT_TRUE(back.read_csv(VelmoraAppData::root_path_of(textFile("in.csv", text))));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("MoveoutTrendData::read_csv  x 1000.4 y 2000.6 d 150 t 80"), std::string::npos);
     ASSERT_EQ(back.m_list.size(), 2u);
@@ -252,7 +253,7 @@ TEST(MoveoutTrendData, CsvRoundTripRoundsAndCollapses)
     // A file without a location line, missing ones too, is refused whole.
     for (const std::string& none : {Tarnwick::Test::testHome() + "/none.csv", textFile("pairs.csv", "100,50\n")}) {
         std::string failure = "unset";
-        EXPECT_FALSE(back.read_csv(none, &failure)) << none;
+        EXPECT_FALSE(back.read_csv(VelmoraAppData::root_path_of(none), &failure)) << none;
         EXPECT_EQ(failure, "") << none;
         EXPECT_EQ(back.m_list.size(), 2u) << none;
     }
@@ -280,9 +281,9 @@ TEST(MoveoutTrendData, CsvNumbersThatCannotBeRead)
         trend.m_list.push_back(locationAt(7, 8, {{900, 300}}));
         Reports reports;
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(trend.read_csv(path)) << c.bad;
+        EXPECT_FALSE(trend.read_csv(VelmoraAppData::root_path_of(path))) << c.bad;
         std::string failure;
-        EXPECT_FALSE(trend.read_csv(path, &failure)) << c.bad;
+        EXPECT_FALSE(trend.read_csv(VelmoraAppData::root_path_of(path), &failure)) << c.bad;
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(reports.messages().size(), 1u) << c.bad;
         EXPECT_EQ(reports.messages()[0], "MoveoutTrendData::read_csv " + path + " line 3: " + c.failure);

@@ -21,7 +21,7 @@ class TestModel final : public Model_Base {
 public:
     using Model_Base::Model_Base;
     // Opening a test model's folder, through its kind.
-    TestModel(const std::string& folder, const std::shared_ptr<const Table>& mergeShots,
+    TestModel(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
               const std::shared_ptr<const Table>& mergeStations)
         : Model_Base(folder, mergeShots, mergeStations, testModelKind())
     {

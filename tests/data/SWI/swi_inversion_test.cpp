@@ -323,8 +323,9 @@ TEST(SwiInversionResultsCollection, FileLayoutAndCsv)
     EXPECT_EQ(c.profile_count(), 2);
 
     const std::string path = folder + "/inv";
-    ASSERT_TRUE(c.save(path));
-    const auto file = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
+    const RootPath saved = VelmoraAppData::root_path_of(path);
+    ASSERT_TRUE(c.save(saved));
+    const auto file = VelmoraFileSystem::instance().buffer_read_file(saved);
     EXPECT_EQ(hexAt(*file, 0, 8), hex("05 A7 8D 00 E8 03 00 00"));
     auto settings = std::make_shared<Buffer>(100);
     c.settings->serialize(settings);
@@ -341,7 +342,7 @@ TEST(SwiInversionResultsCollection, FileLayoutAndCsv)
     EXPECT_EQ(textOf(path + ".csv"), csv);
 
     // Read back by the file constructor.
-    SWI_Inversion_Results_Collection read("ignored", path);
+    SWI_Inversion_Results_Collection read("ignored", saved);
     EXPECT_EQ(read.name, "Run A");
     EXPECT_EQ(read.profile_count(), 2);
     ASSERT_TRUE(read.forward);
@@ -349,7 +350,7 @@ TEST(SwiInversionResultsCollection, FileLayoutAndCsv)
     EXPECT_EQ(read.results[0]->id, 3);
 
     // A missing file: no results, an empty CSV.
-    SWI_Inversion_Results_Collection missing("m", folder + "/none");
+    SWI_Inversion_Results_Collection missing("m", VelmoraAppData::root_path_of(folder + "/none"));
     EXPECT_EQ(missing.profile_count(), 0);
     EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(folder + "/none.csv")));
     EXPECT_TRUE(textOf(folder + "/none.csv").empty());
@@ -365,9 +366,11 @@ TEST(SwiInversionResultsCollection, CsvBesideTheFile)
         {"/d/Velmora.2/model/inversions/inv.v2", "/d/Velmora.2/model/inversions/inv.csv"},
         {"/d/Velmora.2/model/inversions/inv", "/d/Velmora.2/model/inversions/inv.csv"},
         {"/d/m/inversions/a.b.c", "/d/m/inversions/a.csv"},
-        {"inv", "inv.csv"},
+        {"/inv", "/inv.csv"},
     };
-    for (const Case& c : cases) EXPECT_EQ(SWI_Inversion_Results_Collection::csv_path(c.path), c.csv) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(SWI_Inversion_Results_Collection::csv_path(VelmoraAppData::root_path_of(c.path)).text(), c.csv)
+            << c.path;
 }
 
 // A collection kept in a file whose name ends in ".csv" is its own summary
@@ -375,15 +378,15 @@ TEST(SwiInversionResultsCollection, CsvBesideTheFile)
 TEST(SwiInversionResultsCollection, SummaryNeverReplacesTheCollection)
 {
     QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/inv1.csv";
+    const RootPath path = VelmoraAppData::root_path_of(dir.path().toStdString() + "/inv1.csv");
     SWI_Inversion_Results_Collection c(1);
     c.settings->value_set_int("N", 1);
     c.add_shot(result(3, 1000.0, 2000.0, 1, {10.0}, {500.0, 800.0}));
     ASSERT_TRUE(c.save(path));
-    const auto saved = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
+    const auto saved = VelmoraFileSystem::instance().buffer_read_file(path);
     SWI_Inversion_Results_Collection read("inv1.csv", path);
     EXPECT_EQ(read.profile_count(), 1);
-    const auto after = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path));
+    const auto after = VelmoraFileSystem::instance().buffer_read_file(path);
     EXPECT_EQ(bytesToHex(after->data(), after->length()), bytesToHex(saved->data(), saved->length()));
 }
 
@@ -521,7 +524,7 @@ TEST(SwiInversionResultsCollection, GridsAndPolygonEdits)
     EXPECT_DOUBLE_EQ(c.depth_grid->get(1, 0), 22.0);
 
     // The centre takes the value interpolated from outside; the file is saved.
-    const std::string path = dir.path().toStdString() + "/edited";
+    const RootPath path = VelmoraAppData::root_path_of(dir.path().toStdString() + "/edited");
     c.path = path;
     auto square = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{150.0, 150.0}, {250.0, 150.0}, {250.0, 250.0}, {150.0, 250.0}}) square->addPoint(x, y);
@@ -530,15 +533,15 @@ TEST(SwiInversionResultsCollection, GridsAndPolygonEdits)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find(" num 24 numin 1"), std::string::npos) << out;
     EXPECT_DOUBLE_EQ(c.by_id[13]->vp->get(0), 1000.0);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(path));
 
     // A polygon holding every result changes nothing and saves nothing.
-    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
+    VelmoraFileSystem::instance().file_remove(path);
     auto all = std::make_shared<Polygon>();
     for (auto [x, y] : {std::pair{-50.0, -50.0}, {450.0, -50.0}, {450.0, 450.0}, {-50.0, 450.0}}) all->addPoint(x, y);
     VELMORA_SETUP(c.polygon_thickness(all, 0));
     VELMORA_SETUP(c.polygon_thickness(square, 1));  // no such layer
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path)));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(path));
     EXPECT_DOUBLE_EQ(c.by_id[13]->thickness->get(0), 12.0);
 }
 

@@ -156,7 +156,7 @@ TEST(SwiModel, OpeningMakesNoModelAndRewritesNothing)
     const std::string missing = m.path + "/swi1";
     {
         Reports reports;
-        SWI_Model model("swi1", missing);
+        SWI_Model model("swi1", VelmoraAppData::root_path_of(missing));
         EXPECT_FALSE(model.exists());
         // Its opener tells it, once.
         EXPECT_TRUE(reports.messages().empty());
@@ -169,7 +169,7 @@ TEST(SwiModel, OpeningMakesNoModelAndRewritesNothing)
     m.lookup({});
     {
         Reports reports;
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         EXPECT_TRUE(model.exists());
         EXPECT_TRUE(reports.messages().empty());
         EXPECT_EQ(model.m_largest_allowed_minimum_offset, 1.0);
@@ -204,7 +204,7 @@ TEST(SwiModel, UnitsMethodAndLocations)
         if (c.method) d["Method"] = c.method;
         m.description(d);
         m.lookup({{1001, 3, 4, 12, 7, 100.0, 900.0, 5.0, 6.0}, {1000, 1, 2, 12, 8, 100.0, 900.0, 0, 0}});
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         const std::string label = std::string(c.units ? c.units : "-") + "/" + (c.method ? c.method : "-");
         EXPECT_EQ(model.m_unit_factor, c.factor) << label;
         EXPECT_EQ(model.m_is_cmp, c.cmp) << label;
@@ -228,7 +228,7 @@ TEST(SwiModel, FrequencyGridFromTheFirstSupergather)
     m.gather(3, 4, 3, 1000, 4.0f);
     m.gather(1, 1, 3, 100, 2.0f);
     {
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     }
     const SWI_Settings& s = SWI_Settings::instance();
     EXPECT_EQ(s.frequency_step, 0.244140625);
@@ -238,7 +238,7 @@ TEST(SwiModel, FrequencyGridFromTheFirstSupergather)
     ModelFolder empty;
     empty.description({{"Name", "Model1"}});
     empty.lookup({});
-    SWI_Model other("Model1", empty.path);
+    SWI_Model other("Model1", VelmoraAppData::root_path_of(empty.path));
     EXPECT_EQ(s.frequency_count, 513);
 }
 
@@ -270,7 +270,7 @@ TEST(SwiModel, ALookupNotWholeIsDamageOfTheModel)
         m.description({{"Name", "Model1"}});
         if (c.count != -2) m.lookup(c.records, c.count, c.magic);
         Reports reports;
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         ASSERT_EQ(reports.messages().size(), 1u) << c.name;
         EXPECT_EQ(reports.messages()[0], "surface-wave model " + m.path + ": " + c.report) << c.name;
         EXPECT_EQ(model.damage(), std::vector<std::string>{reports.messages()[0]}) << c.name;
@@ -281,7 +281,7 @@ TEST(SwiModel, ALookupNotWholeIsDamageOfTheModel)
     ModelFolder m;
     m.lookup({});
     Reports reports;
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     EXPECT_TRUE(model.exists());
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_EQ(reports.messages()[0], "surface-wave model " + m.path + ": Description.file is missing");
@@ -333,7 +333,7 @@ TEST(SwiModel, ADamagedSupergatherIsDamageOfTheModelNamingItsFile)
         m.gather(200, 1, 3, 100, 2.0f);
         c.damage(m.path);
         Reports reports;
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         const auto first = model.supergather(1);
         const auto second = model.supergather(2);
         ASSERT_TRUE(second);
@@ -361,7 +361,7 @@ TEST(SwiModel, ADamagedSupergatherIsDamageOfTheModelNamingItsFile)
     older.gather(200, 1, 3, 100, 2.0f);
     ASSERT_TRUE(QFile::rename(QString::fromStdString(older.path + "/" + file),
                               QString::fromStdString(older.path + "/gathers/gather_1_1")));
-    SWI_Model model("Model1", older.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(older.path));
     EXPECT_TRUE(model.damage().empty());
     ASSERT_TRUE(model.supergather(1));
     EXPECT_EQ(model.supergather(1)->gather->traceCount(), 3);
@@ -376,7 +376,7 @@ TEST(SwiModel, OffsetRequirements)
               {1001, 1, 0, 1, 2, 350, 900, 0, 0},
               {1001, 2, 0, 1, 3, 250, 799, 0, 0},
               {1001, 3, 0, 1, 4, 300, 800, 0, 0}});
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     const std::map<int64_t, bool> expected{{1, true}, {2, false}, {3, false}, {4, true}};
     EXPECT_EQ(model.MapOffsetOK, expected);
     EXPECT_EQ(model.MapShotGatherInfo[2]->offset_range, 550.0);
@@ -396,7 +396,7 @@ TEST(SwiModel, NotifyRebuildsTheInitialModelOnPickEdits)
     ModelFolder m;
     m.description({{"Name", "Model1"}, {"Units", "Meters"}});
     m.lookup(grid3x3());
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     std::vector<int> codes;
     QObject::connect(&model, &SWI_Model::message,
                      [&] { codes.push_back(model.m_message->value_get_int("Message", -1)); });
@@ -420,7 +420,7 @@ TEST(SwiModel, ActivationAndNeighbours)
     records.push_back({1001, 5, 5, 10, 55, 100.0, 900.0, 0, 0});
     m.lookup(records);
     for (const auto& r : records) m.gather(r.key_x, r.key_y, 3, 64, 2.0f);
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     int emitted = 0;
     QObject::connect(&model, &SWI_Model::message, [&] { ++emitted; });
 
@@ -467,7 +467,7 @@ TEST(SwiModel, NextSupergather)
               {1001, 2, 0, 1, 3, 100, 900, 0, 0},
               {1001, 3, 0, 1, 4, 100, 900, 0, 0},
               {1001, 9, 0, 1, 5, 500, 900, 0, 0}});
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     int emitted = 0;
     QObject::connect(&model, &SWI_Model::message, [&] { ++emitted; });
     model.select_next_supergather(false);
@@ -499,7 +499,7 @@ TEST(SwiModel, MidpointSupergather)
     m.gather(0, 0, 4, 32, 2.0f, 0.0, 0.0);
     m.gather(1, 0, 4, 32, 2.0f, 30.0, 0.0);
     m.gather(40, 0, 4, 32, 2.0f, 10.0, 0.0);  // beyond 10 x radius of (10, 0)
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     int emitted = 0;
     QObject::connect(&model, &SWI_Model::message, [&] { ++emitted; });
     model.select_active_supergather_using_midpoint_location(10.0, 0.0, 25.0);
@@ -518,7 +518,7 @@ TEST(SwiModel, PickAndTaperFiles)
     m.description({{"Name", "Model1"}});
     m.lookup(grid3x3());
     {
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         ASSERT_TRUE(model.picks_save("pick_shot"));
         EXPECT_EQ(m.hex("pick_shot"), "E8 03 00 00 00 00 00 00");
         model.taper_ensure(1);
@@ -531,7 +531,7 @@ TEST(SwiModel, PickAndTaperFiles)
         ASSERT_TRUE(model.picks_save("pick_shot"));
         ASSERT_TRUE(model.taper_save());
     }
-    SWI_Model back("Model1", m.path);
+    SWI_Model back("Model1", VelmoraAppData::root_path_of(m.path));
     ASSERT_EQ(back.MapShotPicks.size(), 1u);
     EXPECT_EQ(back.pick_count(1), 3);
     EXPECT_EQ(back.MapShotPicks[1]->picks[2]->velocity, 220.0);
@@ -564,7 +564,7 @@ TEST(SwiModel, BadPickAndTaperFiles)
         VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m.path + "/taper_zone"), b, true));
     m.file("pick_shot", {1000, 50000});
     Reports reports;
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     EXPECT_EQ(model.m_tapers.size(), 1u);
     EXPECT_TRUE(model.MapShotPicks.empty());
     EXPECT_EQ(reports.messages(), (std::vector<std::string>{"Bad taper record", "Bad pick list count"}));
@@ -584,7 +584,7 @@ TEST(SwiModel, GuidesAndBadIdReportedOnce)
     m.description({{"Name", "Model1"}, {"Units", "Meters"}, {"BinSpacing", "100"}});
     m.lookup(grid3x3());
     for (const auto& r : grid3x3()) m.gather(r.key_x, r.key_y, 3, 2048, 4.0f);
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     const double df = SWI_Settings::instance().frequency_step;
     model.MapShotPicks[10] = picks(10, {{5, 300}, {10, 200}});
     model.MapShotPicks[12] = picks(12, {{5, 500}, {10, 400}});
@@ -621,7 +621,7 @@ TEST(SwiModel, InversionCollectionNames)
 {
     ModelFolder m;
     m.description({{"Name", "Model1"}});
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     struct Case {
         std::string name;
         std::string report;
@@ -649,7 +649,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
         f.write(bytes);
     };
     {
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions")));
         EXPECT_EQ(model.path_inversions().text(), m.path + "/inversions");
         EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(m.path + "/inversions"))) << "a look-up makes none";
@@ -658,7 +658,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
         ASSERT_TRUE(model.taper_save());
     }
     {
-        SWI_Model model("Model1", m.path);
+        SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
         EXPECT_FALSE(model.m_picks_unread || model.m_tapers_unread) << "readable files";
     }
     const QByteArray junk = QByteArray::fromHex("0500000000000000");
@@ -666,7 +666,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
     write("taper_zone", junk);
     write("pick_shot.unread", "older");
     Reports reports;
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     EXPECT_TRUE(model.m_picks_unread && model.m_tapers_unread);
     EXPECT_TRUE(model.set_aside_unread_files());
     EXPECT_EQ(reports.messages().size(), 1u);
@@ -683,7 +683,7 @@ TEST(SwiModel, InversionsFolderAndUnreadFiles)
     EXPECT_EQ(reports.messages().size(), 1u);
     {
         // Opened again before a save: the copy kept is the one there.
-        SWI_Model again("Model1", m.path);
+        SWI_Model again("Model1", VelmoraAppData::root_path_of(m.path));
         std::vector<std::string> lines;
         EXPECT_TRUE(again.set_aside_unread_files(&lines));
         EXPECT_EQ(lines, (std::vector<std::string>{"pick_shot -> pick_shot.unread.1", "taper_zone -> taper_zone.unread"}));
@@ -707,7 +707,7 @@ TEST(SwiModelChild, SetsAsideAndIsKilled)
     const char* folder = std::getenv("SWI_FOLDER");
     ASSERT_TRUE(folder);
     ErrorReporter::Quiet quiet;
-    SWI_Model model("Model1", folder);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(folder));
     ASSERT_TRUE(model.m_picks_unread);
     BuildClaim::moment_hook() = [](const std::string& name, const std::string&) {
         if (name == "locked") ::raise(SIGKILL);
@@ -753,7 +753,7 @@ TEST(SwiModel, AKilledSetAsideLeavesTheFileAsItWas)
     write(".k.build_lock", "");
 
     Reports reports;
-    SWI_Model model("Model1", m.path);
+    SWI_Model model("Model1", VelmoraAppData::root_path_of(m.path));
     ASSERT_TRUE(model.m_picks_unread);
     EXPECT_TRUE(model.set_aside_unread_files());
     EXPECT_EQ(read("pick_shot.unread"), junk);

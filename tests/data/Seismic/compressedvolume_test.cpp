@@ -10,6 +10,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 
 #include "tests/data/Refraction/testmodel.h"
@@ -63,7 +64,7 @@ struct ModelFolder {
         grid->setup(1000.0, 2000.0, 100.0, 0.0, 4, 3);
         grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
         testing::internal::CaptureStdout();
-        Tarnwick::Test::TestModel model(folder, "M", shots, stations, grid);
+        Tarnwick::Test::TestModel model(VelmoraAppData::root_path_of(folder), "M", shots, stations, grid);
         for (const auto& [k, v] : keys) model.dataStore()->value_set(k, v);
         VELMORA_SETUP(model.save());
         testing::internal::GetCapturedStdout();
@@ -73,7 +74,7 @@ struct ModelFolder {
     std::shared_ptr<Model> open()
     {
         testing::internal::CaptureStdout();
-        auto m = std::make_shared<Model>(folder, shots, stations);
+        auto m = std::make_shared<Model>(VelmoraAppData::root_path_of(folder), shots, stations);
         testing::internal::GetCapturedStdout();
         return m;
     }

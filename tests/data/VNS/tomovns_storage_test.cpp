@@ -133,7 +133,7 @@ TEST(TomoVnsStorage, SavedNewModelReopensWithItsSlowness)
     auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(f.nz));
     for (int32_t k = 0; k < f.nz; ++k) depths->m_data[k] = 10.0f * k;
     auto model = vnsQuietly([&] {
-        return std::make_shared<TomoVNS>(false, f.folder(), "M", f.shots, f.stations, Tarnwick::Test::vnsGrid(), depths, "", false, "");
+        return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, Tarnwick::Test::vnsGrid(), depths, "", false, "");
     });
     model->threeD_Get(Hdr::Slowness)->fill(0.25f);
     vnsQuietly([&] {
@@ -154,7 +154,7 @@ TEST(TomoVnsStorage, NewModelKeepsArraysMadeBeforeItsFirstSaveInMemory)
     // A folder appears: the listed arrays only are written.
     const std::string folder = f.dir.filePath("Later").toStdString();
     QDir().mkpath(QString::fromStdString(folder));
-    model->m_folder = folder;
+    model->m_folder = VelmoraAppData::root_path_of(folder);
     model->m_folderExists = true;
     EXPECT_TRUE(model->threeD_saveAll());
     EXPECT_EQ(filesIn(folder + "/Sparse"), (std::vector<std::string>{Hdr::NodeZ, Hdr::Slowness}));
@@ -628,7 +628,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     Tarnwick::Test::VnsFixture f;
     f.withFolder = true;
     auto model = f.build();
-    const std::string original = model->folder();
+    const RootPath original = model->folder();
     for (const auto& t : {model->table_shot(), model->table_station()}) {
         const int32_t c = t->column_add(Hdr::VNS_Residual, ColumnType::Double);
         for (int64_t r = 0; r < t->row_count(); ++r) t->putDouble(static_cast<uint64_t>(r), c, 7.0 + r);
@@ -639,7 +639,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     const std::string empty = target.filePath("Empty").toStdString();
     QDir().mkpath(QString::fromStdString(empty));
     Tarnwick::Test::vnsQuietly([&] {
-        VELMORA_SETUP(model->save_as(empty, false, false));
+        VELMORA_SETUP(model->save_as(VelmoraAppData::root_path_of(empty), false, false));
         return 0;
     });
     EXPECT_EQ(model->folder(), original);
@@ -649,7 +649,7 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     EXPECT_TRUE(shots->column_exists(Hdr::VNS_Error_SC));
     EXPECT_EQ(storedCell(storedTable(empty + "/StationTable", "Station"), 1, Hdr::VNS_Residual), 8.0);
     auto copy = Tarnwick::Test::vnsQuietly(
-        [&] { return std::make_shared<TomoVNS>(empty, model->table_shot(), model->table_station()); });
+        [&] { return std::make_shared<TomoVNS>(VelmoraAppData::root_path_of(empty), model->table_shot(), model->table_station()); });
     EXPECT_EQ(copy->threeD_Get(Hdr::Slowness)->trace_data(1, 1)[2], 0.25f);
 
     // A copy whose shot table holds the model's shots keeps them; only the
@@ -662,10 +662,10 @@ TEST(TomoVnsSaveAs, CopiesArraysTablesAndResidualColumns)
     for (uint64_t r = 0; r < 4; ++r) existing->putDouble(r, e, 5.0);
     Tarnwick::Test::vnsQuietly([&] {
         VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(used + "/ShotTable"), "Shot").table_save(existing, false));
-        VELMORA_SETUP(model->save_as(used, true, false));
+        VELMORA_SETUP(model->save_as(VelmoraAppData::root_path_of(used), true, false));
         return 0;
     });
-    EXPECT_EQ(model->folder(), used);
+    EXPECT_EQ(model->folder().text(), used);
     shots = storedTable(used + "/ShotTable", "Shot");
     EXPECT_EQ(storedCell(shots, 0, Hdr::Easting), 5.0);
     EXPECT_EQ(storedCell(shots, 2, Hdr::VNS_Residual), 9.0);

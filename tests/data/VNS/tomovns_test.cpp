@@ -69,13 +69,13 @@ TEST(TomoVns, NewModelsInTheThreeLayoutsReopenAndCopy)
         std::shared_ptr<TomoVNS> made;
         const std::string out = vnsPrinted([&] {
             if (layout == "bottom")
-                made = std::make_shared<TomoVNS>(false, folder, "M", f.shots, f.stations, vnsGrid(), 4, 3.0, 80.0, "",
+                made = std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder), "M", f.shots, f.stations, vnsGrid(), 4, 3.0, 80.0, "",
                                                  false, "");
             else if (layout == "smoothed")
-                made = std::make_shared<TomoVNS>(false, folder, "M", f.shots, f.stations, vnsGrid(), 4, 3.0, 100.0,
+                made = std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder), "M", f.shots, f.stations, vnsGrid(), 4, 3.0, 100.0,
                                                  20.0, false, "");
             else
-                made = std::make_shared<TomoVNS>(false, folder, "M", f.shots, f.stations, vnsGrid(),
+                made = std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder), "M", f.shots, f.stations, vnsGrid(),
                                                  floatsOf({0, 5, 20, 60}), "", false, "");
         });
         if (layout == "bottom") {
@@ -114,7 +114,7 @@ TEST(TomoVns, GridWithoutCoverageGivesNoColumnsAndOpenLimits)
     auto grid = vnsGrid();
     grid->array_bool(Hdr::RayPath_Coverage, false)->fill(false);
     auto model = vnsQuietly([&] {
-        return std::make_shared<TomoVNS>(false, f.folder(), "M", f.shots, f.stations, grid, floatsOf({0, 10, 20}), "",
+        return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, grid, floatsOf({0, 10, 20}), "",
                                          false, "");
     });
     EXPECT_EQ(model->node_column_count(), 0);
@@ -127,7 +127,7 @@ TEST(TomoVns, MarineLayoutHangsColumnsFromTheWaterBottom)
     VnsFixture f;
     for (const auto& t : {f.shots, f.stations}) t->column_set_double(Hdr::WaterDepth, 12.0);
     auto model = vnsQuietly([&] {
-        return std::make_shared<TomoVNS>(true, f.folder(), "M", f.shots, f.stations, vnsGrid(), floatsOf({0, 10}), "",
+        return std::make_shared<TomoVNS>(true, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, vnsGrid(), floatsOf({0, 10}), "",
                                          false, "");
     });
     EXPECT_TRUE(model->m_marineNodeLayout);
@@ -153,7 +153,7 @@ TEST(TomoVns, SurfaceColumnReplacesTheSurfaceOnlyWhenUsable)
             t->column_set_double("Da", 40.0);
         }
         auto model = vnsQuietly([&] {
-            return std::make_shared<TomoVNS>(false, f.folder(), "M", f.shots, f.stations, vnsGrid(), 3, 1.0, -100.0,
+            return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, vnsGrid(), 3, 1.0, -100.0,
                                              c.column, false, "");
         });
         EXPECT_NEAR(columnOf(*model, Hdr::NodeZ, 2, 2)[0], c.top, 1e-3);
@@ -173,7 +173,7 @@ TEST(TomoVns, SiblingExportGivesNodeZAColumnAtEveryNode)
     EXPECT_EQ(model.node_column_count(), 30);
     EXPECT_EQ(columnOf(model, Hdr::NodeZ, 5, 4), (std::vector<float>{30.0f, 20.0f, 5.0f}));
     EXPECT_TRUE(model.grid_exists(Hdr::WaterDepth));
-    EXPECT_EQ(model.m_folder, "");
+    EXPECT_FALSE(model.m_folder.valid());
 }
 
 // ============================================================================

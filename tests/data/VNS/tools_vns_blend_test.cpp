@@ -84,7 +84,7 @@ TEST(ToolsVnsBlend, SurfaceWaveBlendIsTheSameWhateverTheThreads)
     std::shared_ptr<SWI_Model> swi;
     {
         Reports quiet;
-        swi = vnsQuietly([&] { return std::make_shared<SWI_Model>("S", swiDir.path().toStdString()); });
+        swi = vnsQuietly([&] { return std::make_shared<SWI_Model>("S", VelmoraAppData::root_path_of(swiDir.path().toStdString())); });
     }
     ASSERT_TRUE(swi->isFeet());
     auto inversion = oneResult(3000.0);

@@ -155,7 +155,7 @@ std::shared_ptr<TomoVNS> upholeModel()
     auto depths = std::make_shared<Array_Float_1D>(11);
     for (int32_t k = 0; k < 11; ++k) depths->m_data[k] = 50.0f * k;
     auto m = vnsQuietly([&] {
-        return std::make_shared<TomoVNS>(false, "", "U", oneRow("Shot"), oneRow("Station"), grid, depths, "", false,
+        return std::make_shared<TomoVNS>(false, RootPath(), "U", oneRow("Shot"), oneRow("Station"), grid, depths, "", false,
                                          "");
     });
     m->threeD_Get(Hdr::Slowness)->fill(0.5f);

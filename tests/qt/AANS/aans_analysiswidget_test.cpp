@@ -147,7 +147,7 @@ TEST(AANSAnalysisWidget, ModelForUpdateCopiesOnlyUnderAFreeValidName)
             ASSERT_TRUE(target);
             EXPECT_NE(target, p.model);
             EXPECT_EQ(target->modelName(), "M1_ASCII");
-            EXPECT_EQ(target->folder(), p.f.folder() + "/AANS/M1_ASCII");
+            EXPECT_EQ(target->folder().text(), p.f.folder() + "/AANS/M1_ASCII");
             EXPECT_TRUE(scope.ask->boxes().empty());
         }
     }
@@ -163,13 +163,13 @@ TEST(AANSAnalysisWidget, WaterVelocityChangeSavesColumnsAndSaysSoOnce)
 {
     Panel p;
     QSignalSpy modified(p.w.get(), &AANS_AnalysisWidget::dataModified);
-    const std::string file = p.model->folder() + "/threed.data";
-    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(file));
+    const RootPath file = p.model->folder().child("threed.data");
+    VelmoraFileSystem::instance().file_remove(file);
     testing::internal::CaptureStdout();
     Q_EMIT p.w->m_databaseButton->waterVelModified();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(modified.count(), 1);
-    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(file)));
+    EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(file));
     Q_EMIT p.w->m_staticsButton->modelModified();
     EXPECT_EQ(modified.count(), 2);
 }

@@ -144,7 +144,7 @@ TEST(AANSImports, AsciiVelocityIntoNewModel)
 
     const std::string folder = p.f.folder() + "/AANS/M1_ASCII";
     ASSERT_TRUE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(folder)));
-    auto copy = std::make_shared<AANS_Model>(folder, p.f.m_merge->shot_table(), p.f.m_merge->station_table());
+    auto copy = std::make_shared<AANS_Model>(VelmoraAppData::root_path_of(folder), p.f.m_merge->shot_table(), p.f.m_merge->station_table());
     EXPECT_NEAR(at(copy, Hdr::Slowness, 1, 1, 3), 1000.0 / 1500.0, 1e-6);
     std::vector<std::string> history = copy->history();
     EXPECT_NE(std::find(history.begin(), history.end(), "Importing information from ASCII"), history.end());

@@ -236,7 +236,7 @@ TEST(AANS_ProfileWidget, InteractiveRefractorsStripTheLayers)
     testing::internal::CaptureStdout();
     {
         QDir().mkpath(QString::fromStdString(f.m_merge->path_DelayTime().child("DT2").text()));
-        Model_DT dt(f.m_merge->path_DelayTime().child("DT2").text(), "DT2", shots, stations, fixtureGrid());
+        Model_DT dt(f.m_merge->path_DelayTime().child("DT2"), "DT2", shots, stations, fixtureGrid());
         VELMORA_SETUP(dt.save());
     }
     f.reopen();

@@ -77,11 +77,11 @@ public:
             VELMORA_SETUP(model.threeD_save());
         }
         {
-            TomoVNS vns(false, m_merge->path_VNS().child("V1").text(), "V1", m_merge->shot_table(), m_merge->station_table(),
+            TomoVNS vns(false, m_merge->path_VNS().child("V1"), "V1", m_merge->shot_table(), m_merge->station_table(),
                         fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
         }
         {
-            Model_DT dt(m_merge->path_DelayTime().child("DT1").text(), "DT1", m_merge->shot_table(), m_merge->station_table(),
+            Model_DT dt(m_merge->path_DelayTime().child("DT1"), "DT1", m_merge->shot_table(), m_merge->station_table(),
                         fixtureGrid());
             VELMORA_SETUP(dt.save());
         }

@@ -276,7 +276,7 @@ TEST(CardovaneProjectSelectWidget, ImportsEachVersionWithItsVolumesDepthsAndHist
 
         // What the merge's window reads back from the model folder.
         testing::internal::CaptureStdout();
-        TomoVNS stored(folder.text(), f.merge->shot_table(), f.merge->station_table());
+        TomoVNS stored(folder, f.merge->shot_table(), f.merge->station_table());
         testing::internal::GetCapturedStdout();
         const auto grid = stored.grid();
         EXPECT_EQ(grid->nodeCountX(), 2);

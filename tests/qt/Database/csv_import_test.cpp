@@ -36,8 +36,8 @@ namespace {
 struct ModelFixture {
     ModelFixture() : merge(4, 4)
     {
-        const std::string folder = merge->path_delayTime("DT").text();
-        QDir().mkpath(QString::fromStdString(folder));
+        const RootPath folder = merge->path_delayTime("DT");
+        QDir().mkpath(QString::fromStdString(folder.text()));
         model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),
                                            merge->model_grid());
     }
@@ -180,7 +180,7 @@ TEST(CSV_Import2D_PointNumber_Widget, RefusedImportsChangeAndSaveNothing)
         EXPECT_EQ(f.storedStations("Depth"), std::vector<double>(4, 1.0));
     }
     EXPECT_FALSE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(f.model->folder() + "/x_column.bin")));
+        VelmoraFileSystem::instance().file_exists(f.model->folder().child("x_column.bin")));
 }
 
 TEST(CSV_Import_Widget, ReadsTheFileWithTheChosenDelimiterAndTakesTheNearestPoint)
@@ -255,8 +255,8 @@ TEST(CSV_Import, AnImportOfAColumnOfTheMergeSurvivesReopeningBoth)
         SmallMerge merge(4, 4);
         VELMORA_SETUP(merge->column_derive(
             Hdr::Elevation, [](Table& t, const std::string& name) { t.column_set_double(name, 100.0); }));
-        const std::string folder = merge->path_delayTime("DT").text();
-        QDir().mkpath(QString::fromStdString(folder));
+        const RootPath folder = merge->path_delayTime("DT");
+        QDir().mkpath(QString::fromStdString(folder.text()));
         auto model = std::make_shared<Model_DT>(folder, "DT", merge->shot_table(), merge->station_table(),
                                                 merge->model_grid());
         const std::string file = merge.m_root + "/elevation.csv";

@@ -95,7 +95,7 @@ TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
     // A column stored for the stations only: offered with the station table
     // alone, not with both.
     {
-        Model_DT model(merge->path_delayTime("DT1").text(), merge->shot_table(), merge->station_table());
+        Model_DT model(merge->path_delayTime("DT1"), merge->shot_table(), merge->station_table());
         model.table_station()->column_set_double("StationOnly", 4.0);
         VELMORA_SETUP(model.geom_saveColumn("StationOnly"));
     }

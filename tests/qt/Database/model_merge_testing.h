@@ -8,6 +8,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -58,8 +59,8 @@ inline std::shared_ptr<Table> tableWithout(const std::shared_ptr<const Table>& t
 inline void writeDelayTimeModel(Program_Merge& merge, const std::string& name, const std::string& column,
                                 const std::function<double(int64_t)>& value, int64_t missingShot = -1)
 {
-    const std::string folder = merge.path_delayTime(name).text();
-    QDir().mkpath(QString::fromStdString(folder));
+    const RootPath folder = merge.path_delayTime(name);
+    QDir().mkpath(QString::fromStdString(folder.text()));
     const std::shared_ptr<const Table> shots =
         missingShot < 0 ? merge.shot_table() : tableWithout(merge.shot_table(), missingShot);
     Model_DT model(folder, name, shots, merge.station_table(), merge.model_grid());

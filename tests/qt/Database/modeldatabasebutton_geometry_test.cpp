@@ -171,7 +171,7 @@ TEST(ModelDatabaseGeometry, WaterVelocity)
         EXPECT_EQ(answers.m_seen[0].title, "Set water velocity");
         EXPECT_EQ(scope.ask->said.size(), c.refused ? 1u : 0u) << c.typed;
         auto stored =
-            VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(f.aans->path_description()));
+            VelmoraFileSystem::instance().dataStore_read(f.aans->path_description());
         EXPECT_EQ(stored->value_get("WaterVelocity", ""), c.stored) << c.typed;
         EXPECT_DOUBLE_EQ(f.aans->waterVelocity(), c.reading) << c.typed;
     }

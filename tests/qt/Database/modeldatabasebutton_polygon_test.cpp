@@ -75,15 +75,15 @@ struct PolygonMerge {
         grid->setup(0, 0, 100, 0, 14, 16);
         // Every node counts as covered by rays.
         grid->array_bool("RayPath_Coverage", true);
-        const std::string folder = merge->path_delayTime("DT1").text();
-        QDir().mkpath(QString::fromStdString(folder));
+        const RootPath folder = merge->path_delayTime("DT1");
+        QDir().mkpath(QString::fromStdString(folder.text()));
         model = std::make_shared<Model_DT>(folder, "DT1", merge->shot_table(), merge->station_table(), grid);
     }
     // The merge and the model opened again from their files.
     std::shared_ptr<Model_DT> reopened()
     {
         m_again = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath().text(), false, -9999);
-        return std::make_shared<Model_DT>(m_again->path_delayTime("DT1").text(), m_again->shot_table(),
+        return std::make_shared<Model_DT>(m_again->path_delayTime("DT1"), m_again->shot_table(),
                                           m_again->station_table());
     }
     std::shared_ptr<Program_Merge> m_again;

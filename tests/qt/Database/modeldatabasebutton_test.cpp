@@ -229,7 +229,7 @@ TEST(ModelDatabaseButton, ColumnAdditionWritesBothTablesAndSavesThem)
         EXPECT_EQ(values(f.model->table_shot(), c.output), c.shots);
         EXPECT_EQ(values(f.model->table_station(), c.output), c.stations);
         // Saved: a model read again from its folder has the column.
-        Model_DT reread(f.folder, f.merge->shot_table(), f.merge->station_table());
+        Model_DT reread(VelmoraAppData::root_path_of(f.folder), f.merge->shot_table(), f.merge->station_table());
         EXPECT_EQ(values(reread.table_shot(), c.output), c.shots);
         EXPECT_EQ(values(reread.table_station(), c.output), c.stations);
     }
@@ -276,10 +276,10 @@ TEST(ModelDatabaseButton, EditsThatCannotBeSavedAreTold)
          }},
         {"the water velocity", "Set water velocity",
          [](QWidget* dialog) { setLabeledText(dialog, "Water velocity", "1600"); },
-         [](StaticsMerge& f) { return f.model->path_description(); },
+         [](StaticsMerge& f) { return f.model->path_description().text(); },
          [](StaticsMerge& f) {
-             return "Model not saved / The model could not be saved: cannot write " + f.model->path_description() +
-                    ": ";
+             return "Model not saved / The model could not be saved: cannot write " +
+                    f.model->path_description().text() + ": ";
          }},
         datumCase("the datum of the merge", "/ShotTable"),
         datumCase("the datum of the merge, its station side", "/StationTable"),
@@ -579,8 +579,8 @@ TEST(ModelDatabaseButton, ExportedStationStaticsImportBack)
     ASSERT_FALSE(exportName.isEmpty());
     const QString csv = folder + "/" + stamp + "_station.csv";
 
-    const std::string folder2 = f.merge->path_delayTime("dt2").text();
-    QDir().mkpath(QString::fromStdString(folder2));
+    const RootPath folder2 = f.merge->path_delayTime("dt2");
+    QDir().mkpath(QString::fromStdString(folder2.text()));
     auto second = std::make_shared<Model_DT>(folder2, "dt2", f.merge->shot_table(), f.merge->station_table(), f.grid);
     ModelDatabaseButton importer(f.merge.m_merge, second, 1);
     ScriptedAskScope scope;
@@ -704,7 +704,7 @@ TEST(ModelDatabaseButton, AKillInTheModelsEditorIsTheMergesKill)
     const int64_t id = shots->getInt64(0, shots->column_index(Hdr::ShotID, -1));
     // The merge's flags stored, then a model that shares them.
     ASSERT_TRUE(f.merge->flags_change(shots, Hdr::Killed, {{0, 0}}, 0));
-    auto model = std::make_shared<Model_DT>(f.folder, "dt", f.merge->shot_table(), f.merge->station_table(), f.grid);
+    auto model = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(f.folder), "dt", f.merge->shot_table(), f.merge->station_table(), f.grid);
     ASSERT_TRUE(tablesShareColumn(model->table_shot(), f.merge->shot_table(), Hdr::Killed));
     ScriptedAskScope scope;
     ModelDatabaseButton b(f.merge.m_merge, model, 0);

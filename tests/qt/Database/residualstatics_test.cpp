@@ -53,8 +53,8 @@ void writeLines(const std::string& path, const std::vector<std::string>& lines)
 
 std::shared_ptr<Model_DT> newModel(Program_Merge& merge, const std::string& name)
 {
-    const std::string folder = merge.path_delayTime(name).text();
-    QDir().mkpath(QString::fromStdString(folder));
+    const RootPath folder = merge.path_delayTime(name);
+    QDir().mkpath(QString::fromStdString(folder.text()));
     return std::make_shared<Model_DT>(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
 }
 
@@ -155,14 +155,14 @@ TEST(ResidualStaticsImport, FilesWithoutStaticsChangeNothing)
         SCOPED_TRACE(c.name);
         writeFixture(QString::fromStdString(folder + "/final_shot.csv"), c.shots);
         writeFixture(QString::fromStdString(folder + "/final_station.csv"), c.stations);
-        const auto before = storedBytes(model->folder());
+        const auto before = storedBytes(model->folder().text());
         ScriptedAskScope scope;
         QSignalSpy modified(&button, &ModelDatabaseButton::modelModified);
         runImport(button, folder, "run1");
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot import residual statics / No statics with "
                                                                "Easting and Northing were read from " +
                                                                folder + ";\nthe model is unchanged."});
-        EXPECT_EQ(changedFiles(before, storedBytes(model->folder())), std::vector<std::string>{});
+        EXPECT_EQ(changedFiles(before, storedBytes(model->folder().text())), std::vector<std::string>{});
         EXPECT_EQ(modified.count(), 0);
         EXPECT_NEAR(valueAt(model->table_shot(), "Statics_NCOR_run1", 1000), 1.0, 1e-6);
     }

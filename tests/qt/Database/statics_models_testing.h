@@ -64,8 +64,8 @@ struct ModelKindsMerge {
         auto shots = merge->shot_table();
         auto stations = merge->station_table();
         quiet([&] {
-            const std::string dtFolder = merge->path_delayTime("dt").text();
-            QDir().mkpath(QString::fromStdString(dtFolder));
+            const RootPath dtFolder = merge->path_delayTime("dt");
+            QDir().mkpath(QString::fromStdString(dtFolder.text()));
             dt = std::make_shared<Model_DT>(dtFolder, "dt", shots, stations, grid);
             dt->branch_set(oneRefractorBranch());
             for (const char* c : {"DelayTime_1", "Elevation_1"}) {
@@ -79,8 +79,8 @@ struct ModelKindsMerge {
             VELMORA_SETUP(aans->threeD_save());
             VELMORA_SETUP(aans->save());
 
-            const std::string vnsFolder = merge->path_vns("vns").text();
-            QDir().mkpath(QString::fromStdString(vnsFolder));
+            const RootPath vnsFolder = merge->path_vns("vns");
+            QDir().mkpath(QString::fromStdString(vnsFolder.text()));
             auto depths = std::make_shared<Array_Float_1D>(31);
             for (int32_t k = 0; k < 31; ++k) depths->m_data[k] = 10.0f * static_cast<float>(k);
             vns = std::make_shared<TomoVNS>(false, vnsFolder, "vns", shots, stations, grid, depths, std::string(),

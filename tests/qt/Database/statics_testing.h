@@ -11,6 +11,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/ProgramLogic/small_merge_testing.h"
 #include "tests/tools/setup_saves.h"
 
@@ -52,7 +53,7 @@ struct StaticsMerge {
         folder = merge->path_delayTime("dt").text();
         QDir().mkpath(QString::fromStdString(folder));
         grid->setup(900, 4900, 100, 0, 5, 5);
-        model = std::make_shared<Model_DT>(folder, "dt", merge->shot_table(), merge->station_table(), grid);
+        model = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "dt", merge->shot_table(), merge->station_table(), grid);
         if (!withRefractor) return;
         model->branch_set(oneRefractorBranch());
         for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{

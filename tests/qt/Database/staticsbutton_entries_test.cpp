@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/interpolators.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Database/mergemodel_columnwidget.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -626,7 +627,7 @@ TEST(StaticsButtonEntries, ImportedDatum)
         // A model whose shot table holds one row.
         const auto shots = tableWithout(tableWithout(f.merge->shot_table(), 1000), 1001);
         QDir().mkpath(QString::fromStdString(f.merge->path_delayTime("one").text()));
-        Model_DT one(f.merge->path_delayTime("one").text(), "one", shots, f.merge->station_table(), f.grid);
+        Model_DT one(f.merge->path_delayTime("one"), "one", shots, f.merge->station_table(), f.grid);
         for (const auto& t : {one.table_shot(), one.table_station()}) t->column_set_double("Z", 5.0);
         VELMORA_SETUP(one.geom_saveColumn("Z"));
     }

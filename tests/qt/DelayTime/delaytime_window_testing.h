@@ -8,6 +8,7 @@
 #include "data/DelayTime/model_dt.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
 
@@ -44,8 +45,8 @@ inline void defineRefractors(BranchLocation& location, int n)
 // through the merge.
 inline std::shared_ptr<Model_DT> squareModel(Program_Merge& merge, const std::string& name, int refractors)
 {
-    const std::string folder = merge.path_delayTime(name).text();
-    QDir().mkpath(QString::fromStdString(folder));
+    const RootPath folder = merge.path_delayTime(name);
+    QDir().mkpath(QString::fromStdString(folder.text()));
     {
         Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
         if (refractors > 0) {

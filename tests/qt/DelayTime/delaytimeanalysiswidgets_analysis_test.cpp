@@ -116,11 +116,11 @@ TEST(DelayTimeAnalysisSequences, UngriddedSequenceLaunchesWithStoredOptions)
     EXPECT_EQ(model->dataStore()->value_get("WaterVelocity", ""), "1300.000000");
     EXPECT_EQ(merge->dataStore()->value_get("WaterVelocity", ""), "1300.000000");
     // The record stays in the model's description.
-    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(model->path_description()));
+    auto saved = VelmoraFileSystem::instance().dataStore_read(model->path_description());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->tree_get("GriddedAnalysisOptions")->value_get("chk_memory", ""), "1");
     EXPECT_TRUE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(model->folder() + "/Branch.csv")));
+        VelmoraFileSystem::instance().file_exists(model->folder().child("Branch.csv")));
 }
 
 TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNothing)
@@ -141,9 +141,9 @@ TEST(DelayTimeAnalysisSequences, GriddedSequenceSharesTheRecordAndCancelWritesNo
     testing::internal::CaptureStdout();
     panel->menu_Analysis_Default_NoGrid();
     recorder.take(1);
-    const QByteArray before = fileBytes(model->path_description());
+    const QByteArray before = fileBytes(model->path_description().text());
     panel->menu_Analysis_Default_Grid();
-    EXPECT_EQ(fileBytes(model->path_description()), before) << "Cancel writes nothing";
+    EXPECT_EQ(fileBytes(model->path_description().text()), before) << "Cancel writes nothing";
     panel->menu_Analysis_Default_Grid();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(compression, "Nonlinear compression (RECOMMENDED)");
@@ -250,9 +250,9 @@ TEST(DelayTimeAnalysisSequences, OkRefusesCountsAndEmptyNumbers)
             SCOPED_TRACE(std::string(c.name) + (withReturn ? ", Return" : ""));
             ScriptedAskScope scope;
             LaunchRecorder launches;
-            const QByteArray description = fileBytes(model->path_description());
+            const QByteArray description = fileBytes(model->path_description().text());
             const auto ok = pressOkWith(c.open, {{c.field, c.typed}}, withReturn);
-            EXPECT_EQ(fileBytes(model->path_description()), description);
+            EXPECT_EQ(fileBytes(model->path_description().text()), description);
             EXPECT_FALSE(ok.closed);
             EXPECT_EQ(ok.texts.count(c.field) ? ok.texts.at(c.field) : "<no field>", c.typed);
             EXPECT_EQ(scope.ask->of("message"),
@@ -389,7 +389,7 @@ TEST(DelayTimeAnalysisSequences, AnUnsavedBranchSetStartsNoJob)
         auto merge = squareMerge(std::string("DTSeqBranchFails") + (c.fullDisk ? "Full" : "Blocked"));
         auto model = squareModel(*merge, "M", 1);
         auto panel = panelOn(merge, model);
-        const std::string csv = model->folder() + "/Branch.csv";
+        const std::string csv = model->folder().child("Branch.csv").text();
         const QByteArray stored = fileBytes(csv);
         ASSERT_FALSE(stored.isEmpty());
         LaunchRecorder recorder;

@@ -107,7 +107,7 @@ TEST(DelayTimeModelMenu, AssignV0OffersUnitDefaultsAndRecordsHistory)
         EXPECT_EQ(s.lastHistory(3),
                   (std::vector<std::string>{"Model generation:", " - V0 =  3000.000000", " - Smooth radius =  1000.000000"}));
         EXPECT_EQ(reloads.count(), 1);
-        EXPECT_TRUE(QFile::exists(QString::fromStdString(s.model->folder())));
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(s.model->folder().text())));
     }
 }
 
@@ -316,7 +316,7 @@ TEST(DelayTimeModelMenu, VerticalProfilesAndStaticsExport)
     testing::internal::CaptureStdout();
     s.panel->menu_Model_ComputeVerticalProfiles();
     testing::internal::GetCapturedStdout();
-    const QDir profiles(QString::fromStdString(s.model->folder() + "/VerticalProfiles"));
+    const QDir profiles(QString::fromStdString(s.model->folder().child("VerticalProfiles").text()));
     // One stored collection for "Current" and one named by the time.
     const QStringList sets = profiles.entryList(QDir::Files);
     EXPECT_TRUE(sets.contains("Current"));

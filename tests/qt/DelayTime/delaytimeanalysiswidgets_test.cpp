@@ -215,7 +215,7 @@ TEST(DelayTimeAnalysisWidgets, ABranchThatCannotBeStoredKeepsTheDialogAndSaysWhy
         auto merge = squareMerge(std::string("DTPanelDialogFails") + (c.fullDisk ? "Full" : "Blocked"));
         auto model = squareModel(*merge, "M", 0);
         auto panel = panelOn(merge, model);
-        const std::string csv = model->folder() + "/Branch.csv";
+        const std::string csv = model->folder().child("Branch.csv").text();
         ScriptedAskScope scope;
         bool keptOpen = false;
         size_t boxesWhileOpen = 0;
@@ -343,7 +343,7 @@ TEST(DelayTimeAnalysisWidgets, BranchDialogOkStoresTheSetAndCopiesOnYes)
     const int32_t v = shots->column_index("Velocity_1", -1);
     ASSERT_GE(v, 0);
     EXPECT_NEAR(shots->getDouble(0, v), 2000.0, 1e-3);
-    QFile csv(QString::fromStdString(model->folder() + "/Branch.csv"));
+    QFile csv(QString::fromStdString(model->folder().child("Branch.csv").text()));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString(csv.readAll()).contains("1000, 300, 300, 1"));
 }

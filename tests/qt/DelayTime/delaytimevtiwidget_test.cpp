@@ -35,7 +35,7 @@ std::unique_ptr<DelayTimeAnalysisWidgets> panelOn(const std::shared_ptr<Program_
 std::shared_ptr<DataStore> storedVTI(Model_DT& model)
 {
     return VelmoraFileSystem::instance()
-        .dataStore_read(VelmoraAppData::root_path_of(model.path_description()))
+        .dataStore_read(model.path_description())
         ->tree_get("VTI");
 }
 

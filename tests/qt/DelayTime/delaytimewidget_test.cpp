@@ -254,7 +254,7 @@ std::string readOut(const TableSelectionWidget* selection, const std::string& co
 
 // What a solve leaves on disk: the stations' refractor velocity and the
 // error histogram, written by a model object of its own.
-void solve(Program_Merge& merge, const std::string& folder, double velocity, int64_t errors)
+void solve(Program_Merge& merge, const RootPath& folder, double velocity, int64_t errors)
 {
     testing::internal::CaptureStdout();
     Model_DT solver(folder, merge.shot_table(), merge.station_table());
@@ -276,7 +276,7 @@ void solve(Program_Merge& merge, const std::string& folder, double velocity, int
 TEST(DelayTimeWidget, ReadOutAndErrorHistogramFollowTheSolvedModel)
 {
     auto merge = squareMerge("DTWindowReadOut");
-    const std::string folder = squareModel(*merge, "M1", 1)->folder();
+    const RootPath folder = squareModel(*merge, "M1", 1)->folder();
     solve(*merge, folder, 2000.0, 7);
     testing::internal::CaptureStdout();
     merge->delayTime_get("M1", true);

@@ -3,6 +3,7 @@
 #include "data/AANS/aans_model.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/velmora.h"
 #include "qt/AANS/aansprofilewidget2d_profile.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/VNS/vnsprofilewidget2d_profile.h"
@@ -96,7 +97,7 @@ TEST(PR_VNS_Table_Profile, BandsBoundsAndWaterBottom)
 
 TEST(PR_AANS_Table_Profile, NodesSurfaceAndLogScale)
 {
-    auto model = std::make_shared<AANS_Model>("/nonexistent/aans", nullptr, nullptr);
+    auto model = std::make_shared<AANS_Model>(VelmoraAppData::root_path_of("/nonexistent/aans"), nullptr, nullptr);
     model->m_maximumZ = 100;
     model->m_nodeSpacingZ = 10;
     model->m_nodeCountZ = 11;

@@ -257,8 +257,8 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
     });
     StaticProjectFunctions::picks_shift(m.m_merge, nullptr);
     // Kill by delay-time error.
-    const std::string dtFolder = m.m_merge->path_delayTime("dtm").text();
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(dtFolder)));
+    const RootPath dtFolder = m.m_merge->path_delayTime("dtm");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
     whenDialog([](WidgetDialog* d) { child<QLineEdit>(d, "leError")->setText("25.0"); });
@@ -329,8 +329,8 @@ TEST(PickVersionEdits, JobOperationsWriteTheirChildRecordAndHistory)
 TEST(PickVersionEdits, EveryFieldThatFeedsAJobTakesItsRange)
 {
     PickMerge m("Sweep");
-    const std::string dtFolder = m.m_merge->path_delayTime("dtm").text();
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(dtFolder)));
+    const RootPath dtFolder = m.m_merge->path_delayTime("dtm");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(dtFolder));
     auto dt = std::make_shared<Model_DT>(dtFolder, "dtm", m.m_merge->shot_table(), m.m_merge->station_table(),
                                          m.m_merge->model_grid());
     // The offset rows are asked once a method uses them.

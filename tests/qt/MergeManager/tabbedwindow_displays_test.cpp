@@ -115,8 +115,8 @@ QAction* entry(QMenu* menu, const std::string& text)
 // A delay-time model of the merge, made as the new-model panel makes it.
 void delayTimeModel(Program_Merge& merge, const std::string& name)
 {
-    const std::string folder = merge.path_delayTime(name).text();
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+    const RootPath folder = merge.path_delayTime(name);
+    VELMORA_SETUP(fs().dir_create(folder));
     testing::internal::CaptureStdout();
     Model_DT(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());
     testing::internal::GetCapturedStdout();
@@ -268,7 +268,7 @@ TEST(MergeDisplays, AModelThatCannotBeOpenedIsToldWithItsReasonAndLeavesNoDispla
     {
         auto depths = std::make_shared<Array_Float_1D>(5);
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
-        TomoVNS vns(false, merge.path_VNS().child("vns").text(), "vns", merge.shot_table(), merge.station_table(),
+        TomoVNS vns(false, merge.path_VNS().child("vns"), "vns", merge.shot_table(), merge.station_table(),
                     merge.model_grid(), depths, Hdr::Elevation, false, "");
         EXPECT_TRUE(vns.threeD_saveAll());
     }
@@ -758,7 +758,7 @@ TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
     {
         auto depths = std::make_shared<Array_Float_1D>(5);
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
-        TomoVNS vns(false, merge->path_VNS().child("vns").text(), "vns", merge->shot_table(), merge->station_table(),
+        TomoVNS vns(false, merge->path_VNS().child("vns"), "vns", merge->shot_table(), merge->station_table(),
                     merge->model_grid(), depths, Hdr::Elevation, false, "");
         EXPECT_TRUE(vns.threeD_saveAll());
     }

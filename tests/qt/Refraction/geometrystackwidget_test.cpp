@@ -122,10 +122,10 @@ protected:
         const std::string folder = root() + "/D";
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         testing::internal::CaptureStdout();
-        m_dt = std::make_shared<Model_DT>(folder, "D", m_merge->shot_table(), m_merge->station_table(),
+        m_dt = std::make_shared<Model_DT>(VelmoraAppData::root_path_of(folder), "D", m_merge->shot_table(), m_merge->station_table(),
                                           m_merge->model_grid());
         testing::internal::GetCapturedStdout();
-        m_stacks = m_dt->path_sub("GeometryStacks");
+        m_stacks = m_dt->path_sub("GeometryStacks").text();
         ASSERT_TRUE(QDir().rename(QString::fromStdString(store()), QString::fromStdString(m_stacks + "/G")));
         writeDescription(m_stacks + "/Old", {{"Version", "1000"}, {"BranchCount", "1"}});
     }

@@ -77,8 +77,8 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
     ASSERT_TRUE(datasetMade && built && merging.m_merge);
 
     auto merge = std::make_shared<Program_Merge>("E2EStack", root, false, -9999);
-    const std::string folder = merge->path_delayTime("dt").text();
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
+    const RootPath folder = merge->path_delayTime("dt");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     testing::internal::CaptureStdout();
     Tarnwick::Test::saveOneRefractorModel(folder, *merge, line.easting(106), 5000.0);
     auto dt = std::make_shared<Model_DT>(folder, merge->shot_table(), merge->station_table());

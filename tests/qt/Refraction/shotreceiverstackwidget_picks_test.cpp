@@ -380,7 +380,7 @@ TEST(ShotReceiverStackWidgetPicks, ThresholdPicksFindKnownPeaksOnDisk)
     testing::internal::CaptureStdout();
     {
         ShotStationStackManagerV2 s(1, world.merge->shot_table(), world.merge->station_table(),
-                                    world.dt->path_ShotStationStacks(), "K", -40.0f, 40.0f, 4.0f);
+                                    world.dt->path_ShotStationStacks().text(), "K", -40.0f, 40.0f, 4.0f);
         for (bool station : {false, true}) {
             const std::shared_ptr<Table> t = station ? s.station_table(1) : s.shot_table(1);
             const std::shared_ptr<Array_Float_2D> a = station ? s.station_stacks(1) : s.shot_stacks(1);

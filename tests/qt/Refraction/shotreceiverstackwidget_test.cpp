@@ -105,7 +105,7 @@ template <class M>
 std::shared_ptr<M> tomoModel(const std::string& name)
 {
     testing::internal::CaptureStdout();
-    auto m = std::make_shared<M>("/nonexistent/tomo", nullptr, nullptr);
+    auto m = std::make_shared<M>(VelmoraAppData::root_path_of("/nonexistent/tomo"), nullptr, nullptr);
     testing::internal::GetCapturedStdout();
     m->m_name = name;
     return m;
@@ -917,8 +917,8 @@ namespace {
 // A VNS model "V" in a folder of its own under the merge.
 std::shared_ptr<TomoVNS> vnsModelIn(const StackWorld& world)
 {
-    const std::string folder = world.merge->path_delayTime("V_vns").text();
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
+    const RootPath folder = world.merge->path_delayTime("V_vns");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     testing::internal::CaptureStdout();
     auto m = std::make_shared<TomoVNS>(folder, world.merge->shot_table(), world.merge->station_table());
     testing::internal::GetCapturedStdout();
@@ -982,8 +982,8 @@ TEST(ShotReceiverStackWidget, NewStackDialogStoresAndLaunchesTheJob)
     EXPECT_FALSE(sampleEnabled);
     EXPECT_TRUE(note);
     EXPECT_EQ(streamItems, 1);
-    EXPECT_NE(out.find("ShotReceiverStackWidget::generateNewStacks() fullpath " + vns->folder() +
-                       "/ShotStationStacks/S1"),
+    EXPECT_NE(out.find("ShotReceiverStackWidget::generateNewStacks() fullpath " +
+                       vns->folder().child("ShotStationStacks", "S1").text()),
               std::string::npos);
 
     // Stored in the description file, without the job's class name.
@@ -1058,7 +1058,7 @@ TEST(ShotReceiverStackWidget, NewStackRefusesANumberOfItsStream)
     EXPECT_EQ(world.merge->dataStore()->tree_get("ShotSttionStackOptions")->value_get("leName", ""), "before");
     EXPECT_TRUE(launches.take(1, 300).empty());
     EXPECT_FALSE(
-        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(vns->path_ShotStationStacks() + "/S2")));
+        VelmoraFileSystem::instance().dir_exists(vns->path_ShotStationStacks().child("S2")));
 }
 
 // A number of the dialog that the stack job cannot take is refused under
@@ -1142,7 +1142,7 @@ TEST(ShotReceiverStackWidget, NewStackRefusals)
         return w;
     };
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
-        VelmoraAppData::root_path_of(vnsModelIn(world)->path_ShotStationStacks() + "/Taken")));
+        vnsModelIn(world)->path_ShotStationStacks().child("Taken")));
     const std::vector<Case> cases = {
         {"no refractor", [&] { return dtWindow(false, false); }, nullptr, "Cannot stack", "Branch not valid"},
         {"no delay times", [&] { return dtWindow(true, false); }, nullptr, "Cannot stack",
@@ -1182,5 +1182,5 @@ TEST(ShotReceiverStackWidget, NewStackRefusals)
         EXPECT_TRUE(launches.take(1, 300).empty());
     }
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(
-        VelmoraAppData::root_path_of(vnsModelIn(world)->path_ShotStationStacks() + "/a")));
+        vnsModelIn(world)->path_ShotStationStacks().child("a")));
 }

@@ -44,8 +44,8 @@ struct StackWorld {
                                                 [](int32_t) { return 10.0; }));
         }
         merge = std::make_shared<Program_Merge>(name, root, false, -9999);
-        const std::string folder = merge->path_delayTime("D").text();
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
+        const RootPath folder = merge->path_delayTime("D");
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         dt = std::make_shared<Model_DT>(folder, "D", merge->shot_table(), merge->station_table(),
                                         merge->model_grid());
         testing::internal::GetCapturedStdout();
@@ -56,8 +56,8 @@ struct StackWorld {
     void store(const std::string& name, int32_t branches)
     {
         testing::internal::CaptureStdout();
-        ShotStationStackManagerV2 s(branches, merge->shot_table(), merge->station_table(), dt->path_ShotStationStacks(),
-                                    name, -40.0f, 40.0f, 4.0f);
+        ShotStationStackManagerV2 s(branches, merge->shot_table(), merge->station_table(),
+                                    dt->path_ShotStationStacks().text(), name, -40.0f, 40.0f, 4.0f);
         for (int32_t b = 1; b <= branches; ++b)
             for (bool station : {false, true}) {
                 const std::shared_ptr<Table> t = station ? s.station_table(b) : s.shot_table(b);
@@ -69,7 +69,7 @@ struct StackWorld {
         testing::internal::GetCapturedStdout();
     }
 
-    std::string folder(const std::string& name) const { return dt->path_ShotStationStacks() + "/" + name; }
+    std::string folder(const std::string& name) const { return dt->path_ShotStationStacks().text() + "/" + name; }
 
     std::shared_ptr<Program_Merge> merge;
     std::shared_ptr<Model_DT> dt;

@@ -178,7 +178,7 @@ std::shared_ptr<TomoVNS> vnsIn(const StackWorld& world, const std::string& name)
     auto depths = std::make_shared<Array_Float_1D>(5);
     for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
     testing::internal::CaptureStdout();
-    auto m = std::make_shared<TomoVNS>(false, world.merge->path_VNS().child(name).text(), name, world.merge->shot_table(),
+    auto m = std::make_shared<TomoVNS>(false, world.merge->path_VNS().child(name), name, world.merge->shot_table(),
                                        world.merge->station_table(), worldGrid(), depths, "", false, "");
     m->save();
     testing::internal::GetCapturedStdout();
@@ -221,7 +221,7 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
         auto w = tomographyWindow(world, aans, vns);
         const std::string name = c.aans ? "B" : "A";
         const std::shared_ptr<Model_Base> open = c.aans ? std::static_pointer_cast<Model_Base>(aans) : vns;
-        const std::string openFolder = open->folder();
+        const RootPath openFolder = open->folder();
         EXPECT_EQ(w->m_leNewModelName->text().toStdString(), name + "_StackUpdate");
         w->m_leUpdateBinSmoothVNS->setText("2.9");
         w->m_leMaxVelUpdateTomo->setText("25000");
@@ -233,10 +233,10 @@ TEST(ShotReceiverStackWidgetUpdates, TomographyUpdateWritesANewModel)
             w->updateVNS();
             testing::internal::GetCapturedStdout();
         }
-        const std::string target = world.merge->path(c.kind).child(name + "_StackUpdate").text();
+        const RootPath target = world.merge->path(c.kind).child(name + "_StackUpdate");
         EXPECT_TRUE(
-            VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(target + "/Description.file")))
-            << target;
+            VelmoraFileSystem::instance().file_exists(target.child("Description.file")))
+            << target.text();
         const std::string box = std::string("Model update finished / Refresh the ") + c.refresh +
                                 " model list, then select new model";
         EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>{box, box}));

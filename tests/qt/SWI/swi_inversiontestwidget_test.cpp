@@ -5,6 +5,7 @@
 #include "data/SWI/swi_inversion.h"
 #include "data/SWI/swi_model.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "qt/SWI/swi_inversionwidget.h"
 #include "qt/Shared/sliderparameter.h"
 #include "tests/qt/SWI/swi_fixture.h"
@@ -32,7 +33,7 @@ std::shared_ptr<SWI_Model> modelOf(const std::string& name, const std::string& u
 {
     const std::string folder = SwiFixture::write_model(name, units);
     std::shared_ptr<SWI_Model> m;
-    quietly([&] { m = std::make_shared<SWI_Model>(name, folder); });
+    quietly([&] { m = std::make_shared<SWI_Model>(name, VelmoraAppData::root_path_of(folder)); });
     return m;
 }
 

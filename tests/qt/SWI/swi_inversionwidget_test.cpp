@@ -214,7 +214,7 @@ TEST(SwiInversionWidget, InversionOfTheActivePicks)
     VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(p.debug_profile_path()), lines, false);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("TEMP,", 0), 0u);
-    EXPECT_EQ(p.debug_profile_path(), model.m_path + "/inversion_profile.csv");
+    EXPECT_EQ(p.debug_profile_path(), model.m_folder.child("inversion_profile.csv").text());
     screenshot(p, "swi_inversion_panel", QSize(500, 700));
     p.setCurrentIndex(1);
     screenshot(p, "swi_inversion_profile", QSize(500, 700));

@@ -694,7 +694,7 @@ std::map<int64_t, int> pickCounts(const SWI_Model& m)
 std::map<int64_t, int> storedCounts(const SWI_Model& m, const std::string& name)
 {
     std::map<int64_t, int> out;
-    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(m.m_path + "/" + name));
+    auto b = VelmoraFileSystem::instance().buffer_read_file(m.m_folder.child(name));
     if (!b || b->remaining() < 8 || b->getInt32() != 1000) return out;
     const int32_t n = b->getInt32();
     for (int32_t i = 0; i < n; ++i) {
@@ -809,7 +809,7 @@ TEST(SwiMainWindow, DamagedBatchPicksChangeNothing)
     pickAt(m, 4, 6);
     ASSERT_TRUE(m.picks_save("pick_shot_batch"));
     m.MapShotPicks.erase(4);
-    QFile batch(QString::fromStdString(m.m_path + "/pick_shot_batch"));
+    QFile batch(QString::fromStdString(m.m_folder.child("pick_shot_batch").text()));
     ASSERT_TRUE(batch.open(QIODevice::ReadOnly));
     const std::string good = batch.readAll().toStdString();
     batch.close();
@@ -830,17 +830,17 @@ TEST(SwiMainWindow, DamagedBatchPicksChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Tarnwick::Test::writeFixture(QString::fromStdString(m.m_path + "/pick_shot_batch"), c.bytes);
-        const auto before = Tarnwick::Test::storedBytes(m.m_path);
+        Tarnwick::Test::writeFixture(QString::fromStdString(m.m_folder.child("pick_shot_batch").text()), c.bytes);
+        const auto before = Tarnwick::Test::storedBytes(m.m_folder.text());
         ScriptedAskScope scope;
         Reports reports;
         quietly([&] { w->load_batch_picks(); });
         quietly([&] { w->handle_timer(); });
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot load batch picks / No batch picks were read "
                                                                "whole from " +
-                                                               m.m_path + "/pick_shot_batch;\nthe picks are unchanged."});
+                                                               m.m_folder.child("pick_shot_batch").text() + ";\nthe picks are unchanged."});
         EXPECT_EQ(pickCounts(m), (std::map<int64_t, int>{{1, 2}, {2, 3}}));
-        EXPECT_EQ(Tarnwick::Test::changedFiles(before, Tarnwick::Test::storedBytes(m.m_path)),
+        EXPECT_EQ(Tarnwick::Test::changedFiles(before, Tarnwick::Test::storedBytes(m.m_folder.text())),
                   std::vector<std::string>{});
     }
 }

@@ -56,7 +56,7 @@ std::vector<std::tuple<int, double, double>> picksOf(const SWI_Model& model)
 // The picks stored in "pick_shot" for one location.
 int storedPicks(const SWI_Model& model, int64_t id)
 {
-    auto b = VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(model.m_path + "/pick_shot"));
+    auto b = VelmoraFileSystem::instance().buffer_read_file(model.m_folder.child("pick_shot"));
     if (!b || b->remaining() < 8 || b->getInt32() != 1000) return -1;
     const int32_t lists = b->getInt32();
     for (int32_t i = 0; i < lists; ++i) {

@@ -79,7 +79,7 @@ void writeCollection(const std::string& folder, const std::string& name, double 
         c.add_shot(solution(id, SwiFixture::x_of(id), SwiFixture::y_of(id), 3.0, l));
     }
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/inversions")));
-    ASSERT_TRUE(c.save(folder + "/inversions/" + name));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(folder).child("inversions", name)));
 }
 
 struct MaswDisplay {
@@ -88,7 +88,7 @@ struct MaswDisplay {
         folder = SwiFixture::write_model(name, units);
         if (collection) writeCollection(folder, "inv1");
         testing::internal::CaptureStdout();
-        model = std::make_shared<SWI_Model>(name, folder);
+        model = std::make_shared<SWI_Model>(name, VelmoraAppData::root_path_of(folder));
         widget = std::make_unique<SWI_MDI_InversionSolutionWidget>(SwiFixture::merge(), model,
                                                                   std::make_shared<SWI_DispersionCurveComputer>());
         output = testing::internal::GetCapturedStdout();
@@ -211,7 +211,7 @@ TEST(SwiInversionSolutionWidget, PolygonEditChangesVsAndVp)
     EXPECT_NEAR(centre.vp->get(0), 400.0, 1e-6);
     EXPECT_EQ(centre.vs->get(1), 999.0) << "other layers stay";
     EXPECT_DOUBLE_EQ(w.m_collection->cell_size, 30.0);
-    SWI_Inversion_Results_Collection stored("inv1", d.folder + "/inversions/inv1");
+    SWI_Inversion_Results_Collection stored("inv1", VelmoraAppData::root_path_of(d.folder).child("inversions", "inv1"));
     EXPECT_NEAR(stored.by_id.at(5)->vs->get(0), 200.0, 1e-6);
 }
 
@@ -242,7 +242,7 @@ TEST(SwiInversionSolutionWidget, CsvExport)
     known.settings->value_set_int("N", 2);
     known.add_shot(solution(7, 1000, 2000, 12.5, kKnown));
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(d.folder + "/inversions")));
-    ASSERT_TRUE(known.save(d.folder + "/inversions/k1"));
+    ASSERT_TRUE(known.save(VelmoraAppData::root_path_of(d.folder).child("inversions", "k1")));
     quietly([&] { w.reload_solutions(); });
     scope.ask->said.clear();
     const std::string out = d.folder + "/export_out";
@@ -290,7 +290,7 @@ TEST(SwiInversionSolutionWidget, Cloning)
     EXPECT_EQ(itemsOf(w.m_solutions), QStringList({"copy1", "copy1.csv", "inv1", "inv1.csv"}));
     EXPECT_EQ(w.m_solutions->currentText(), "inv1");
     testing::internal::CaptureStdout();
-    SWI_Inversion_Results_Collection copy("copy1", d.folder + "/inversions/copy1");
+    SWI_Inversion_Results_Collection copy("copy1", VelmoraAppData::root_path_of(d.folder).child("inversions", "copy1"));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(copy.name, "copy1");
     EXPECT_EQ(copy.settings->value_get("analysis_name", ""), "copy1");

@@ -48,7 +48,7 @@ struct PickQc {
     {
         folder = SwiFixture::write_model(name);
         quietly([&] {
-            model = std::make_shared<SWI_Model>(name, folder);
+            model = std::make_shared<SWI_Model>(name, VelmoraAppData::root_path_of(folder));
             widget = std::make_unique<SWI_MDI_PickedTimeWidget>(SwiFixture::merge(), model,
                                                                std::make_shared<SWI_DispersionCurveComputer>());
         });

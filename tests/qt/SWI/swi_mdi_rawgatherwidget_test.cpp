@@ -77,14 +77,14 @@ TEST(SwiRawGatherWidget, TaperZoneEditing)
     SWI_SimpleTaperZone& z = *w->m_model->m_active_taper;
     z.time1 = 0.0;
     Announcements heard(*w);
-    QFile::remove(QString::fromStdString(w->m_model->m_path + "/taper_zone"));
+    QFile::remove(QString::fromStdString(w->m_model->m_folder.child("taper_zone").text()));
     drag(d, 0, 500.0, 300.0);
     EXPECT_NEAR(z.velocity1, 1666.67, 0.01);
     EXPECT_EQ(heard.codes, std::vector<int>({4, 6}));
     EXPECT_TRUE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(w->m_model->m_path + "/taper_zone")));
+        VelmoraFileSystem::instance().file_exists(w->m_model->m_folder.child("taper_zone")));
     EXPECT_TRUE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(w->m_model->m_path + "/pick_shot")));
+        VelmoraFileSystem::instance().file_exists(w->m_model->m_folder.child("pick_shot")));
 
     heard.codes.clear();
     drag(d, 0, 500.0, 0.5);
@@ -119,7 +119,7 @@ TEST(SwiRawGatherWidget, ClearTaperAndRadon)
     const std::string folder = SwiFixture::write_model("RG2");
     std::shared_ptr<SWI_Model> model;
     quietly([&] {
-        model = std::make_shared<SWI_Model>("RG2", folder);
+        model = std::make_shared<SWI_Model>("RG2", VelmoraAppData::root_path_of(folder));
         model->select_nearest_supergather(100.0, 100.0, false);
     });
     for (int64_t id : {1, 2, 5}) model->taper_ensure(id);

@@ -7,6 +7,7 @@
 #include "data/SWI/swi_settings.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/Graphics/render_testing.h"
 #include "tests/qt/SWI/swi_fixture.h"
 #include "tests/tools/testsupport.h"
@@ -36,7 +37,7 @@ std::shared_ptr<SWI_Model> model()
     if (!m) {
         const std::string folder = SwiFixture::write_model("R1");
         testing::internal::CaptureStdout();
-        m = std::make_shared<SWI_Model>("R1", folder);
+        m = std::make_shared<SWI_Model>("R1", VelmoraAppData::root_path_of(folder));
         testing::internal::GetCapturedStdout();
     }
     return m;
@@ -627,7 +628,7 @@ std::shared_ptr<SWI_Model> emptiedModel(const std::string& units = "Meters")
 {
     const std::string folder = SwiFixture::write_model("R2", units);
     testing::internal::CaptureStdout();
-    auto m = std::make_shared<SWI_Model>("R2", folder);
+    auto m = std::make_shared<SWI_Model>("R2", VelmoraAppData::root_path_of(folder));
     testing::internal::GetCapturedStdout();
     m->MapShotGatherInfo.clear();
     m->MapShotPicks.clear();

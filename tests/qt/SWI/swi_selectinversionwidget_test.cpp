@@ -33,7 +33,7 @@ void storeCollection(const std::string& modelFolder, const std::string& name)
     r->id = 7;
     c.add_shot(r);
     QDir().mkpath(QString::fromStdString(modelFolder + "/inversions"));
-    quietly([&] { VELMORA_SETUP(c.save(modelFolder + "/inversions/" + name)); });
+    quietly([&] { VELMORA_SETUP(c.save(VelmoraAppData::root_path_of(modelFolder).child("inversions", name))); });
 }
 
 }  // namespace

@@ -422,7 +422,7 @@ TEST(SegyDirectPickerWidget, TrendLocationsAndDisplayCopy)
     EXPECT_DOUBLE_EQ(p.w.m_moveoutTrend->m_selected->m_x, -5000);
     EXPECT_EQ(p.w.m_moveoutTrend->m_list.size(), 2u);
     MoveoutTrendData reread;
-    ASSERT_TRUE(reread.read_csv(file + "_moveout_trend"));
+    ASSERT_TRUE(reread.read_csv(VelmoraAppData::root_path_of(file + "_moveout_trend")));
     EXPECT_EQ(reread.location_count(), 1);
     // A location without picks goes at the next map click.
     p.w.placeTrendLocation(10100, 5100);
@@ -562,7 +562,7 @@ TEST(SegyDirectPickerWidget, AFailingTrendSaveIsToldOnce)
         p.w.trendClick(1200, 300);
         testing::internal::GetCapturedStdout();
         MoveoutTrendData reread;
-        ASSERT_TRUE(reread.read_csv(trend));
+        ASSERT_TRUE(reread.read_csv(VelmoraAppData::root_path_of(trend)));
         EXPECT_EQ(reread.location_count(), 2);
         EXPECT_EQ(p.scope.ask->of("critical").size(), 1u);
     }

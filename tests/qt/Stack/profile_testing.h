@@ -80,7 +80,7 @@ public:
         const std::string folder = m_folder + "/DelayTime/" + name;
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
         testing::internal::CaptureStdout();
-        Model_DT model(folder, name, m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
+        Model_DT model(VelmoraAppData::root_path_of(folder), name, m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
         const auto put = [](const std::shared_ptr<Table>& t, const std::string& column,
                             const std::vector<double>& values) {
             const int32_t c = t->column_add(column, ColumnType::Double);
@@ -114,7 +114,7 @@ public:
         auto list = std::make_shared<Array_Float_1D>(depths.size());
         for (size_t k = 0; k < depths.size(); ++k) list->m_data[k] = depths[k];
         testing::internal::CaptureStdout();
-        TomoVNS model(marine, m_merge->path_vns(name).text(), name, m_merge->shot_table(), m_merge->station_table(),
+        TomoVNS model(marine, m_merge->path_vns(name), name, m_merge->shot_table(), m_merge->station_table(),
                       grid, list, "", false, "");
         fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
         VELMORA_SETUP(model.threeD_save(Hdr::Slowness));

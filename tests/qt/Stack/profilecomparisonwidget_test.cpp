@@ -93,8 +93,8 @@ TEST(ProfileComparison, ListsTheOpenModelsByKind)
 {
     Comparison c;
     c.m.delayTime("C", {{"Velocity_0", {2000}}}, {{"Velocity_0", {2000}}});
-    const std::string vnsFolder = c.m.m_folder + "/VNS/A";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(vnsFolder)));
+    const RootPath vnsFolder = VelmoraAppData::root_path_of(c.m.m_folder + "/VNS/A");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(vnsFolder));
     testing::internal::CaptureStdout();
     auto depths = std::make_shared<Array_Float_1D>(4);
     for (int i = 0; i < 4; ++i) depths->set(i, 10.0f * static_cast<float>(i));

@@ -73,7 +73,7 @@ std::shared_ptr<Model_DT> layered(ProfileMerge& m, const std::string& name, doub
                 {{"Velocity_0", {velocity}}, {"Velocity_1", {2 * velocity}}, {"Elevation_1", {20}}});
     testing::internal::CaptureStdout();
     {
-        Model_DT made(m.m_folder + "/DelayTime/" + name, m.m_merge->shot_table(), m.m_merge->station_table());
+        Model_DT made(VelmoraAppData::root_path_of(m.m_folder + "/DelayTime/" + name), m.m_merge->shot_table(), m.m_merge->station_table());
         made.branch_set(branchWithWindows({{0, 100}}));
         VELMORA_SETUP(made.verticalProfiles_compute());
     }

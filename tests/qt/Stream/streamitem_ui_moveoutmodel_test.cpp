@@ -65,7 +65,7 @@ struct ModelsMerge : Tarnwick::Test::MergeFixture {
             const RootPath folder = m_merge->path_DelayTime().child(name);
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
             VELMORA_SETUP(
-                Model_DT(folder.text(), name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
+                Model_DT(folder, name, m_merge->shot_table(), m_merge->station_table(), Tarnwick::Test::fixtureGrid())
                     .save());
         }
         testing::internal::GetCapturedStdout();

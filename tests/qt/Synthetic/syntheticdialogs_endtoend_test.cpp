@@ -201,8 +201,8 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
         EXPECT_EQ(imported, pickCount);
 
         // A delay-time model whose refractor 1 takes the offsets 500 to 2000.
-        const std::string modelFolder = merge.path_delayTime("dt").text();
-        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(modelFolder)));
+        const RootPath modelFolder = merge.path_delayTime("dt");
+        VELMORA_SETUP(fs().dir_create(modelFolder));
         Model_DT created(modelFolder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
         double x = 0.0, y = 0.0;
         for (const auto& [id, xy] : shots) {

@@ -43,7 +43,7 @@ protected:
         testing::internal::CaptureStdout();
         const std::string folder = m_merge.m_folder + "/DelayTime/dt";
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
-        Model_DT(folder, "dt", m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
+        Model_DT(VelmoraAppData::root_path_of(folder), "dt", m_merge->shot_table(), m_merge->station_table(), m_merge->model_grid());
         m_widget = std::make_unique<DepthBuilderWidget>();
         testing::internal::GetCapturedStdout();
     }

@@ -4,6 +4,7 @@
 #include "data/Seismic/partial3d.h"
 #include "data/Shared/asciipointfile.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "tests/qt/AANS/import_testing.h"
 #include "tests/qt/AANS/merge_fixture.h"
@@ -39,7 +40,7 @@ struct Panel {
     std::unique_ptr<VNSAnalysisWidget> w = std::make_unique<VNSAnalysisWidget>(f.m_merge, model);
     std::shared_ptr<TomoVNS> fromDisk()
     {
-        return std::make_shared<TomoVNS>(f.folder() + "/VNS/V1", f.m_merge->shot_table(), f.m_merge->station_table());
+        return std::make_shared<TomoVNS>(VelmoraAppData::root_path_of(f.folder() + "/VNS/V1"), f.m_merge->shot_table(), f.m_merge->station_table());
     }
 };
 
@@ -142,7 +143,7 @@ TEST(VNSEdits, RandomAsciiFile)
     EXPECT_NE(out.find("VNSAnalysisWidget::menu_Modify_AsciiTest() numok "), std::string::npos);
     int64_t lines = 0;
     bool good = true;
-    AsciiPointFile::read(p.model->folder() + "/ASCII_TEST.csv",
+    AsciiPointFile::read(p.model->folder().child("ASCII_TEST.csv").text(),
                          [&](int64_t, const std::vector<std::string_view>& fields) {
                              double v[4] = {};
                              good = good && fields.size() == 4;
@@ -158,7 +159,7 @@ TEST(VNSEdits, RandomAsciiFile)
     // A save that fails is told once and leaves the file as it was: on a
     // full disk, and where the model's folder is a link leading out of the
     // data root (nothing is written where it leads).
-    const std::string folder = p.model->folder();
+    const std::string folder = p.model->folder().text();
     const auto before = folderBytes(folder);
     ScriptedAskScope scope;
     {

@@ -43,7 +43,7 @@ struct Panel {
     std::string file(const std::string& name) const { return f.m_root + "/" + name; }
     std::shared_ptr<TomoVNS> fromDisk(const std::string& name)
     {
-        return std::make_shared<TomoVNS>(f.folder() + "/VNS/" + name, f.m_merge->shot_table(),
+        return std::make_shared<TomoVNS>(VelmoraAppData::root_path_of(f.folder() + "/VNS/" + name), f.m_merge->shot_table(),
                                          f.m_merge->station_table());
     }
 };
@@ -286,7 +286,7 @@ TEST(VNSImports, OtherModelsLaterRowWins)
     ScriptedAskScope scope;
     testing::internal::CaptureStdout();
     for (const auto& [name, slowness] : {std::pair<std::string, float>{"V2", 0.25f}, {"V3", 0.2f}}) {
-        TomoVNS m(false, p.f.m_merge->path_VNS().child(name).text(), name, p.f.m_merge->shot_table(),
+        TomoVNS m(false, p.f.m_merge->path_VNS().child(name), name, p.f.m_merge->shot_table(),
                   p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
         m.threeD_Get(Hdr::Slowness)->fill(slowness);
         EXPECT_TRUE(m.threeD_saveAll());

@@ -38,7 +38,7 @@ std::string gridModel(const QTemporaryDir& dir, bool handPicks)
     const std::string folder = root(dir) + "/Merges/M/SWI/G";
     SwiGridModel grid;
     if (!grid.write(folder)) return "";
-    SWI_Model model("G", folder);
+    SWI_Model model("G", VelmoraAppData::root_path_of(folder));
     if (handPicks) {
         auto list = std::make_shared<SWI_PickList>();
         list->id = 4;
@@ -76,7 +76,7 @@ TEST(SWI_BatchPickerJob, GrowsTheHandPicksToTheNeighbours)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(before->data()), before->length()),
               std::string(reinterpret_cast<const char*>(after->data()), after->length()));
 
-    SWI_Model model("G", folder);
+    SWI_Model model("G", VelmoraAppData::root_path_of(folder));
     model.picks_load("pick_shot_batch");
     for (int64_t id = 0; id < 9; ++id) {
         SCOPED_TRACE(id);

@@ -41,7 +41,7 @@ std::string pickedModel(const QTemporaryDir& dir, const std::string& units, doub
     // The far location's supergather too: every supergather the lookup
     // names is stored.
     if (!SWI_Shot_Gather::save(VelmoraAppData::root_path_of(folder + "/gathers"), grid.gather(0, grid.side))) return "";
-    SWI_Model model("G", folder);
+    SWI_Model model("G", VelmoraAppData::root_path_of(folder));
     for (int64_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 42}) {
         auto list = std::make_shared<SWI_PickList>();
         list->id = id;

@@ -65,8 +65,9 @@ protected:
         const bool built = merging.build("Aligned", root(), m_line.spacing, "Meters");
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built && merging.m_merge);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder())));
-        Tarnwick::Test::saveOneRefractorModel(modelFolder(), *merging.m_merge, m_line.easting(106), 5000.0);
+        const RootPath folder = VelmoraAppData::root_path_of(modelFolder());
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
+        Tarnwick::Test::saveOneRefractorModel(folder, *merging.m_merge, m_line.easting(106), 5000.0);
     }
 
     std::string root() const { return m_dir.path().toStdString(); }

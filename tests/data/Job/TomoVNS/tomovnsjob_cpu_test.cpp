@@ -51,7 +51,7 @@ public:
     {
         testing::internal::CaptureStdout();
         auto merge = std::make_shared<Program_Merge>(survey().base.line.merge, root(), false, -9999);
-        auto m = std::make_shared<TomoVNS>(folder(model), merge->shot_table(), merge->station_table());
+        auto m = std::make_shared<TomoVNS>(VelmoraAppData::root_path_of(folder(model)), merge->shot_table(), merge->station_table());
         testing::internal::GetCapturedStdout();
         return m;
     }

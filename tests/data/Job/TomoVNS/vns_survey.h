@@ -39,7 +39,7 @@ struct VnsSurvey {
         base.buildWith(root, [this](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
             auto d = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(depths.size()));
             for (size_t k = 0; k < depths.size(); ++k) d->m_data[k] = depths[k];
-            TomoVNS m(false, merge->path("VNS").child(model).text(), model, merge->shot_table(), merge->station_table(), grid,
+            TomoVNS m(false, merge->path("VNS").child(model), model, merge->shot_table(), merge->station_table(), grid,
                       d, "", false, "");
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / base.startVelocity));
             VELMORA_SETUP(m.save());
