@@ -1640,7 +1640,7 @@ TEST(VelmoraFileSystemRoots, APathKeepsTheRootItWasMadeBelow)
         ASSERT_TRUE(QDir().mkpath(q(r + "/Datasets/D")));
         writeBytes(r + "/Datasets/D/information", "01 02");
         const DataRoots roots({r});
-        const RootPath folder = VelmoraAppData::root_path(r).child("Datasets", "D");
+        const RootPath folder = VelmoraAppData::data_root(r).path().child("Datasets", "D");
         const RootPath file = folder.child("information");
         const RootPath made = folder.child("Made", "Deeper");
         const RootPath text = VelmoraAppData::root_path_of(r + "/Datasets/D/notes.txt");
