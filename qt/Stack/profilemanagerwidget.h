@@ -58,8 +58,8 @@ public:
     std::string m_name;
     // Kept for the merge manager, which knows the window by it.
     std::string m_collectionName;
-    // Empty for a refused collection name.
-    std::string m_path;
+    // Names nothing for a refused collection name.
+    RootPath m_path;
     std::vector<std::shared_ptr<Profile_New>> m_profiles;
     std::shared_ptr<Profile_New> m_currentProfile;
     std::vector<std::string> m_stackNames;
