@@ -42,9 +42,6 @@ class Model_DT;
 class Program_Merge;
 class WidgetDialog;
 
-// "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
-RootPath path_dovrik_mpi_data();
-
 // The items of the import dialogs' "Modify which depths" combo, and which
 // sides of the modification depth item `index` writes.
 QStringList depthModeItems();
