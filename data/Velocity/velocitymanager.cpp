@@ -14,7 +14,7 @@ VelocityManager::VelocityManager(const std::string& name, const std::string& fol
     : m_name(name),
       m_folder(folder),
       m_optionsPath(VelmoraAppData::root_path_of(folder).child("options.ds")),
-      m_streamPath(m_optionsPath.sibling("stream").text()),
+      m_streamPath(m_optionsPath.sibling("stream")),
       m_picksPath(m_optionsPath.sibling("picks").text())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

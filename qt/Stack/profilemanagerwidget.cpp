@@ -183,7 +183,7 @@ QWidget* ProfileManagerWidget::buildLeftPart()
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks").text());
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks"));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
     tabs->addTab(Tools_Qt::scrollable(m_streamEditor), QStringLiteral("Flow"));
 
@@ -244,10 +244,10 @@ RootPath ProfileManagerWidget::stackOptionsPath() const
     return m_merge->path_ProfileCollections().child("StackCreation.options");
 }
 
-std::string ProfileManagerWidget::stackStreamPath() const
+RootPath ProfileManagerWidget::stackStreamPath() const
 {
-    if (!m_merge) return std::string();
-    return m_merge->path_ProfileCollections().child("StackCreation.stream").text();
+    if (!m_merge) return RootPath();
+    return m_merge->path_ProfileCollections().child("StackCreation.stream");
 }
 
 int64_t ProfileManagerWidget::nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x,

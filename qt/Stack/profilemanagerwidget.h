@@ -52,7 +52,7 @@ public:
     static int64_t nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x, double y);
     // The collections folder + "/StackCreation.options" and ".stream".
     RootPath stackOptionsPath() const;
-    std::string stackStreamPath() const;
+    RootPath stackStreamPath() const;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::string m_name;
