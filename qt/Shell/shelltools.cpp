@@ -444,7 +444,7 @@ void ftg_new(QWidget* parent)
     // The window opens the project from its description: start it only when
     // that was saved with the units chosen.
     bool read = false;
-    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(project.m_descriptionPath), &read);
+    auto saved = fs().dataStore_read(project.m_descriptionPath, &read);
     if (!described || !read || saved->value_get("Units", "") != chosen.units) {
         AskUser::instance().message(parent, title, QStringLiteral("The project description could not be saved"));
         return;
