@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/oneboxatatime.h"
 #include "qt/Shared/retriedsave.h"
 
@@ -499,10 +500,10 @@ private:
     // (`made`: by this call, not left by an earlier update); false after the
     // refusal box for a bad name or the open model's own, or after a number
     // of the update's options was refused on its field (no folder made).
-    bool tomographyTarget(const Model_Base& open, const std::string& kindFolder, std::string& folder, bool& made);
+    bool tomographyTarget(const Model_Base& open, const std::string& kindFolder, RootPath& folder, bool& made);
     // A tomography update that could not write its model: the folder goes
     // again when this update made it, and the box names the file that failed.
-    void tomographyFailed(const std::string& kindFolder, const std::string& folder, bool made,
+    void tomographyFailed(const std::string& kindFolder, const RootPath& folder, bool made,
                           const std::string& failure);
     // Reads the options (as `tomographyTarget` accepted them) and stores
     // their texts in the merge's child record.

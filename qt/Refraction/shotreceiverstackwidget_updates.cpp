@@ -115,7 +115,7 @@ void ShotReceiverStackWidget::updateModelDelayTimes_plane(bool station)
 // ---- tomography updates -----------------------------------------------------------------------------
 
 bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std::string& kindFolder,
-                                               std::string& folder, bool& made)
+                                               RootPath& folder, bool& made)
 {
     made = false;
     // The update's numbers as typed, or refused on their field before any
@@ -134,7 +134,7 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     const RootPath parent = m_merge->path(kindFolder);
     if (!parent.valid()) return refuse(QStringLiteral("Model folder not available"));
     const RootPath folderAt = parent.child(name);
-    folder = folderAt.text();
+    folder = folderAt;
     // On a file system that ignores case another spelling is the same folder.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string target = fs.dir_identity(folderAt);
@@ -147,18 +147,16 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
     return true;
 }
 
-void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, const std::string& folder, bool made,
+void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, const RootPath& folder, bool made,
                                                const std::string& failure)
 {
     // Only a folder this update made: it holds nothing but what it wrote.
-    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(
-                                     m_merge->path(kindFolder),
-                                     VelmoraAppData::root_path_of(folder));
-    const QString written = QString::fromStdString(failure.empty() ? folder : failure);
+    const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(m_merge->path(kindFolder), folder);
+    const QString written = QString::fromStdString(failure.empty() ? folder.text() : failure);
     AskUser::instance().critical(this, QStringLiteral("Model update failed"),
                                  removed ? QStringLiteral("Could not write %1: no new model was made").arg(written)
                                          : QStringLiteral("Could not write %1: the model in %2 is incomplete")
-                                               .arg(written, QString::fromStdString(folder)));
+                                               .arg(written, QString::fromStdString(folder.text())));
 }
 
 ShotReceiverStackWidget::TomographyOptions ShotReceiverStackWidget::tomographyOptions(const char* record,
@@ -193,16 +191,16 @@ void ShotReceiverStackWidget::updateVNS()
         return;
     }
     if (!m_vnsModel || !m_merge) return;
-    std::string folder;
+    RootPath folder;
     bool made = false;
     if (!tomographyTarget(*m_vnsModel, "VNS", folder, made)) return;
     const std::string name = m_vnsModel->modelName();
     // The copy carries the new name; the open model keeps its own.
     m_vnsModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
-    const bool copied = m_vnsModel->save_as(folder, false, false);
+    const bool copied = m_vnsModel->save_as(folder.text(), false, false);
     m_vnsModel->dataStore()->value_set("Name", name);
     if (!copied) return tomographyFailed("VNS", folder, made, m_vnsModel->saveFailure());
-    auto model = std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
+    auto model = std::make_shared<TomoVNS>(folder.text(), m_merge->shot_table(), m_merge->station_table());
 
     const TomographyOptions o = tomographyOptions("ShotRecStackUpdateVNS", "VNS");
     const int32_t branch = branchNumber();
@@ -218,15 +216,15 @@ void ShotReceiverStackWidget::updateVNS()
 void ShotReceiverStackWidget::updateAANS()
 {
     if (!m_stackStore || !m_aansModel || !m_merge) return;
-    std::string folder;
+    RootPath folder;
     bool made = false;
     if (!tomographyTarget(*m_aansModel, "AANS", folder, made)) return;
     const std::string name = m_aansModel->modelName();
     m_aansModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
-    const bool copied = m_aansModel->residual_tables(folder, false, false);
+    const bool copied = m_aansModel->residual_tables(folder.text(), false, false);
     m_aansModel->dataStore()->value_set("Name", name);
     if (!copied) return tomographyFailed("AANS", folder, made, m_aansModel->saveFailure());
-    auto model = std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
+    auto model = std::make_shared<AANS_Model>(folder.text(), m_merge->shot_table(), m_merge->station_table());
 
     const TomographyOptions o = tomographyOptions("ShotRecStackUpdateAANS", "AANS");
     const int32_t branch = branchNumber();
