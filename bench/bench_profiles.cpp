@@ -12,6 +12,7 @@
 #include "data/Shared/line.h"
 #include "data/Shared/profile.h"
 #include "data/Shared/profile_new.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -121,7 +122,7 @@ void BM_ProfileStacking(benchmark::State& state)
             Quiet quiet;
             for (int32_t l = 0; l < 2; ++l) {
                 const std::string path = folder() + "/run" + std::to_string(run) + "_line" + std::to_string(l);
-                auto p = Profile_New::create("Line", path, 0, l * 1000.0, kBins * kBinSpacing, l * 1000.0);
+                auto p = Profile_New::create("Line", VelmoraAppData::root_path_of(path), 0, l * 1000.0, kBins * kBinSpacing, l * 1000.0);
                 VELMORA_SETUP(p != nullptr);
                 VELMORA_SETUP(p->stacks_create(sols, RootPath(), "b", kBinSpacing, 30, kDt, kSamples * kDt));
                 lines.push_back(p);

@@ -121,7 +121,7 @@ std::vector<std::shared_ptr<Profile_New>> makeProfiles(const std::string& tag)
     std::vector<std::shared_ptr<Profile_New>> profiles;
     for (int32_t l = 0; l < kProfiles; ++l) {
         const std::string path = folder() + "/" + tag + std::to_string(l);
-        auto p = Profile_New::create("L", path, 0, l * 500.0, kBins * kBinSpacing, l * 500.0);
+        auto p = Profile_New::create("L", VelmoraAppData::root_path_of(path), 0, l * 500.0, kBins * kBinSpacing, l * 500.0);
         VELMORA_SETUP(p != nullptr);
         VELMORA_SETUP(p->stacks_create(sols, RootPath(), "b", kBinSpacing, 30, kDt, kSamples * kDt));
         profiles.push_back(p);
@@ -217,7 +217,7 @@ std::unique_ptr<BigStack>& bigStack()
     static std::unique_ptr<BigStack> s;
     if (!s) {
         QuietStdout quiet;
-        s = std::make_unique<BigStack>(bigStackFolder());
+        s = std::make_unique<BigStack>(VelmoraAppData::root_path_of(bigStackFolder()));
     }
     return s;
 }

@@ -188,9 +188,9 @@ bool setUp()
     const std::string folder = s.root + "/Profiles";
     for (int32_t p = 0; p < kProfiles; ++p) {
         const std::string name = "Profile_" + std::to_string(p + 1);
-        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/" + name)));
+        VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder).child(name)));
         const double y = 10.0 * p;
-        s.profiles.push_back(Profile_New::create(name, folder + "/" + name, 0.0, y, 1000.0 + p, y + 5.0));
+        s.profiles.push_back(Profile_New::create(name, VelmoraAppData::root_path_of(folder).child(name), 0.0, y, 1000.0 + p, y + 5.0));
         VELMORA_SETUP(s.profiles.back() != nullptr);
         s.segments.insert(s.segments.end(), {0.0, y, 1000.0 + p, y + 5.0});
     }

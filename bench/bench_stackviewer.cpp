@@ -17,6 +17,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Stack/bigstack.h"
 #include "qt/Segy/seg_positiondata_widget.h"
 #include "qt/Segy/segywidget_stackcomparison.h"
@@ -324,7 +325,7 @@ int main(int argc, char** argv)
         [] {
             if (!buildStack() || !writeComparisonFile()) return false;
             QuietStdout quiet;
-            bigStack() = std::make_unique<BigStack>(stackFolder());
+            bigStack() = std::make_unique<BigStack>(VelmoraAppData::root_path_of(stackFolder()));
             comparison() = std::make_unique<SegyWidget_StackComparison>(Test::stackDictionary());
             comparison()->set_entry_file(0, segyPath());
             return comparison()->m_entries[0]->m_valid;

@@ -16,6 +16,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Segy/segydictionaryeditorwidget.h"
 #include "qt/Stream/streamitem_ui.h"
@@ -141,7 +142,7 @@ void BM_Stream_SaveAndOpen15(benchmark::State& state)
     auto shared = std::make_shared<StreamSharedData>();
     StreamItemSequence_UI sequence;
     for (int i = 0; i < 15; ++i) sequence.append(std::make_shared<StreamItem_UI_AGC>(shared, nullptr));
-    const std::string path = scratch().filePath("bench.stream").toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(scratch().filePath("bench.stream").toStdString());
     auto registry = std::make_shared<StreamItem_UI_List>(shared);
     StreamItemSequence_UI reopened;
     for (auto _ : state) {

@@ -31,6 +31,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/semblance.h"
 #include "data/Velocity/velocity_ic.h"
@@ -323,9 +324,10 @@ std::shared_ptr<SVCW_SharedData> twoVolumeProject()
 void BM_ProjectSaveLoad(benchmark::State& state)
 {
     auto project = twoVolumeProject();
-    const std::string folder = g_root->path() + "/project";
-    QDir().mkpath(QString::fromStdString(folder));
-    project->m_pickVersionFolder = folder + "/VelocityPickVersions";
+    const std::string text = g_root->path() + "/project";
+    QDir().mkpath(QString::fromStdString(text));
+    const RootPath folder = VelmoraAppData::root_path_of(text);
+    project->m_pickVersionFolder = folder.child("VelocityPickVersions");
     QuietStdout quiet;
     for (auto _ : state) {
         VELMORA_SETUP(project->save(folder));
@@ -360,7 +362,7 @@ struct HorizonSetup {
         const std::string root = g_root->path();
         Test::writeHyperbolaCmp(root + "/cmp.sgy", root + "/cmp.segy_csv", spec);
         project = std::make_shared<SVCW_SharedData>();
-        project->m_pickVersionFolder = root + "/HorizonVersions";
+        project->m_pickVersionFolder = VelmoraAppData::root_path_of(root).child("HorizonVersions");
         QuietStdout quiet;
         project->m_cmpGathers->scan(nullptr, root + "/cmp.sgy", root + "/cmp.segy_csv");
         project->m_grid = project->m_cmpGathers->grid;

@@ -40,7 +40,7 @@ bool startsWith(const std::string& text, const std::string& head) { return text.
 void readBig(const std::string& folder)
 {
     beginOperation();
-    BigStack store(folder);
+    BigStack store(VelmoraAppData::root_path_of(folder));
     const int32_t i1 = store.min1();
     const int32_t j1 = store.min2();
     // Sections of at most 16 traces.

@@ -267,7 +267,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     m_path = folder.text();
     m_folder = folder;
     const RootPath description = folder.child(kDescription);
-    m_descriptionPath = description.text();
+    m_descriptionPath = description;
     const bool made = !fs().file_exists(description);
     if (!made) {
         if (auto stored = fs().dataStore_read(description)) m_description = stored;

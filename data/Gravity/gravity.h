@@ -172,7 +172,7 @@ public:
     std::string m_name;
     std::string m_velmoraPath;
     std::shared_ptr<DataStore> m_description;
-    std::string m_descriptionPath;
+    RootPath m_descriptionPath;
     std::shared_ptr<Bounds> m_rangeX;
     std::shared_ptr<Bounds> m_rangeY;
     std::vector<std::shared_ptr<GravityProject_BinnedData>> m_binnedData;

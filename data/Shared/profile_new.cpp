@@ -416,22 +416,20 @@ bool Profile_Stack_New::finish()
 // Profile_New
 // ============================================================================
 
-void Profile_New::files_set(const std::string& path)
+void Profile_New::files_set(const RootPath& folder)
 {
-    const RootPath folder = VelmoraAppData::root_path_of(path);
-    m_stacksFolder = folder.child("Stacks");
+    m_stacksPath = folder.child("Stacks");
     m_optionsFile = folder.child("options.store");
-    m_stacksPath = m_stacksFolder.text();
     m_optionsPath = m_optionsFile.text();
 }
 
-Profile_New::Profile_New(const std::string& name, const std::string& path) : m_name(name), m_path(path)
+Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_name(name), m_path(folder.text())
 {
-    files_set(path);
+    files_set(folder);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // Made for the stacks to come; their saves report a folder that is
     // missing.
-    if (!files.dir_exists(m_stacksFolder)) static_cast<void>(files.dir_create(m_stacksFolder));
+    if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
     if (files.file_exists(m_optionsFile)) {
         m_options = files.dataStore_read(m_optionsFile);
     } else {
@@ -456,22 +454,22 @@ Profile_New::Profile_New(const std::string& name, const std::string& path) : m_n
     m_line = m_options->line_get("Line");
 }
 
-Profile_New::Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2,
+Profile_New::Profile_New(const std::string& name, const RootPath& folder, double x1, double y1, double x2,
                          double y2)
-    : m_name(name), m_path(path)
+    : m_name(name), m_path(folder.text())
 {
-    files_set(path);
+    files_set(folder);
     m_line = std::make_shared<Line>(x1, y1, x2, y2);
     m_options = std::make_shared<DataStore>();
     m_options->line_set("Line", m_line);
 }
 
-std::shared_ptr<Profile_New> Profile_New::create(const std::string& name, const std::string& path, double x1,
+std::shared_ptr<Profile_New> Profile_New::create(const std::string& name, const RootPath& folder, double x1,
                                                  double y1, double x2, double y2)
 {
-    std::shared_ptr<Profile_New> profile(new Profile_New(name, path, x1, y1, x2, y2));
+    std::shared_ptr<Profile_New> profile(new Profile_New(name, folder, x1, y1, x2, y2));
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.dir_create(profile->m_stacksFolder) || !files.dataStore_save(profile->m_optionsFile, profile->m_options))
+    if (!files.dir_create(profile->m_stacksPath) || !files.dataStore_save(profile->m_optionsFile, profile->m_options))
         return nullptr;
     return profile;
 }
@@ -488,7 +486,7 @@ std::shared_ptr<Profile_Stack_New> Profile_New::stack_get(const std::string& sta
         VELMORA_REPORT("Profile_New::stack_get " + m_name + ": refused stack name " + name_printable(stackName));
         return nullptr;
     }
-    return std::make_shared<Profile_Stack_New>(stackName, m_stacksFolder.child(stackName).text());
+    return std::make_shared<Profile_Stack_New>(stackName, m_stacksPath.child(stackName).text());
 }
 
 bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
@@ -515,7 +513,7 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
                            name_printable(stackName));
             continue;
         }
-        const RootPath folder = m_stacksFolder.child(stackName);
+        const RootPath folder = m_stacksPath.child(stackName);
         // A folder that cannot be made fails the stack's saves, which report
         // it.
         if (!files.dir_exists(folder)) static_cast<void>(files.dir_create(folder));

@@ -153,11 +153,11 @@ class Profile_New {
 public:
     // Opens a profile folder; without "options.store" (reported once) the
     // line is the default one.
-    Profile_New(const std::string& name, const std::string& path);
+    Profile_New(const std::string& name, const RootPath& folder);
     // A new profile along (x1, y1) - (x2, y2) in the folder, its "Stacks"
     // folder made and its options saved; null when either could not be
     // written.
-    static std::shared_ptr<Profile_New> create(const std::string& name, const std::string& path, double x1, double y1,
+    static std::shared_ptr<Profile_New> create(const std::string& name, const RootPath& folder, double x1, double y1,
                                                double x2, double y2);
     ~Profile_New();
     Profile_New(const Profile_New&) = delete;
@@ -188,7 +188,7 @@ public:
 
     std::string m_name;
     std::string m_path;
-    std::string m_stacksPath;
+    RootPath m_stacksPath;
     std::string m_optionsPath;
     std::shared_ptr<DataStore> m_options;
     std::shared_ptr<Line> m_line;
@@ -205,11 +205,10 @@ public:
 
 private:
     // The profile along the line, not written yet (`create`).
-    Profile_New(const std::string& name, const std::string& path, double x1, double y1, double x2, double y2);
+    Profile_New(const std::string& name, const RootPath& folder, double x1, double y1, double x2, double y2);
     // The folder's entries as the file layer takes them; the texts above
     // follow them.
-    void files_set(const std::string& path);
-    RootPath m_stacksFolder;
+    void files_set(const RootPath& folder);
     RootPath m_optionsFile;
 };
 

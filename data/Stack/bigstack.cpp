@@ -13,15 +13,15 @@
 
 namespace Tarnwick {
 
-BigStack::BigStack(const std::string& folder)
-    : m_folder(folder), m_grid(std::make_shared<Grid3D>()), m_description(std::make_shared<DataStore>())
+BigStack::BigStack(const RootPath& folder)
+    : m_folder(folder.text()), m_grid(std::make_shared<Grid3D>()), m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath place = VelmoraAppData::root_path_of(folder);
+    const RootPath& place = folder;
     const RootPath volumes = place.child("Volumes");
     const RootPath gridBinary = place.child("stack_grid.binary");
     const RootPath description = place.child("description");
-    m_volumesPath = volumes.text();
+    m_volumesPath = volumes;
     m_horizonsPath = place.child("Horizons").text();
     m_gridCsvPath = place.child("stack_grid.csv").text();
     m_gridBinaryPath = gridBinary.text();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,7 +24,7 @@ class Partial3D_Disk;
 // never writes its folder apart from creating the two sub-folders.
 class BigStack {
 public:
-    explicit BigStack(const std::string& folder);
+    explicit BigStack(const RootPath& folder);
     virtual ~BigStack();
     BigStack(const BigStack&) = delete;
     BigStack& operator=(const BigStack&) = delete;
@@ -39,7 +41,7 @@ public:
 
     std::recursive_mutex m_mutex;
     std::string m_folder;
-    std::string m_volumesPath;
+    RootPath m_volumesPath;
     std::string m_horizonsPath;
     std::string m_gridCsvPath;
     std::string m_gridBinaryPath;

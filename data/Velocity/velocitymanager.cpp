@@ -13,7 +13,7 @@ VelocityManager::VelocityManager(const std::string& name, const RootPath& folder
     : m_name(name),
       m_folder(folder),
       m_optionsPath(folder.child("options.ds")),
-      m_streamPath(folder.child("stream").text()),
+      m_streamPath(folder.child("stream")),
       m_picksPath(folder.child("picks"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

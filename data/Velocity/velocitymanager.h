@@ -33,7 +33,7 @@ public:
     RootPath m_folder;
     RootPath m_optionsPath;
     std::shared_ptr<DataStore> m_options;
-    std::string m_streamPath;
+    RootPath m_streamPath;
     RootPath m_picksPath;
     std::shared_ptr<PickCollection> m_picks;
     float m_time0 = 0.0f;

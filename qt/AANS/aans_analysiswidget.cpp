@@ -21,11 +21,6 @@
 
 namespace Tarnwick {
 
-RootPath path_dovrik_mpi_data()
-{
-    return VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data");
-}
-
 AANS_AnalysisWidget::AANS_AnalysisWidget(const std::shared_ptr<Program_Merge>& merge,
                                          const std::shared_ptr<AANS_Model>& model)
     : TomoAnalysisPanel(merge, false), m_model(model)

@@ -42,9 +42,6 @@ class Model_DT;
 class Program_Merge;
 class WidgetDialog;
 
-// "<data root>/dovrik_mpi.data": the parameter file of the MPI worker.
-RootPath path_dovrik_mpi_data();
-
 // The items of the import dialogs' "Modify which depths" combo, and which
 // sides of the modification depth item `index` writes.
 QStringList depthModeItems();
@@ -63,10 +60,11 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
 // puts a new file at its name) and size before the export, compared
 // afterwards.
 struct ExportOutputCheck {
+    // `path`: the file the user chose.
     explicit ExportOutputCheck(const std::string& path);
     // The file exists and is new or changed.
     bool written() const;
-    std::string m_path;
+    RootPath m_path;
     std::string m_identity;
     int64_t m_size = 0;
 };

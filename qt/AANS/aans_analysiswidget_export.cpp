@@ -24,21 +24,19 @@
 
 namespace Tarnwick {
 
-ExportOutputCheck::ExportOutputCheck(const std::string& path) : m_path(path)
+ExportOutputCheck::ExportOutputCheck(const std::string& path) : m_path(VelmoraAppData::root_path_of(path))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath output = VelmoraAppData::root_path_of(path);
-    m_identity = file_identity(output);
-    m_size = fs.file_size(output);
+    m_identity = file_identity(m_path);
+    m_size = fs.file_size(m_path);
 }
 
 bool ExportOutputCheck::written() const
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath output = VelmoraAppData::root_path_of(m_path);
-    const std::string identity = file_identity(output);
+    const std::string identity = file_identity(m_path);
     if (identity.empty()) return false;
-    return m_identity.empty() || identity != m_identity || fs.file_size(output) != m_size;
+    return m_identity.empty() || identity != m_identity || fs.file_size(m_path) != m_size;
 }
 
 bool exportPathGiven(QWidget* parent, const std::string& path)
@@ -52,7 +50,7 @@ bool exportSucceeded(QWidget* parent, const ExportOutputCheck& check)
 {
     if (check.written()) return true;
     AskUser::instance().critical(parent, QStringLiteral("Cannot export"),
-                                 QStringLiteral("Export failed: ") + QString::fromStdString(check.m_path));
+                                 QStringLiteral("Export failed: ") + QString::fromStdString(check.m_path.text()));
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Shell/shelltools.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -390,7 +391,7 @@ bool saveClusterJob(const std::shared_ptr<DataStore>& job, const char* type)
     job->value_set("TomoType", type);
     job->value_set("ProcessMPI", std::string("ProcessMPI_") + type);
     job->value_set("JobCreationDate", timestamp_string());
-    return VelmoraFileSystem::instance().dataStore_save(path_dovrik_mpi_data(), job);
+    return VelmoraFileSystem::instance().dataStore_save(ShellTools::mpi_record_path(), job);
 }
 
 }  // namespace TomoWizard

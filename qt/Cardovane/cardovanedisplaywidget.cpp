@@ -27,6 +27,7 @@
 #include "qt/Shared/retriedsave.h"
 #include "qt/Shared/tools_qt.h"
 #include "qt/Shared/widgetdialog.h"
+#include "qt/Shell/shelltools.h"
 #include "qt/Stream/streameditorcontrolwidget.h"
 #include "qt/Stream/streameditorwidget.h"
 #include "qt/Stream/streamitem_ui.h"
@@ -334,8 +335,7 @@ void CardovaneDisplayWidget::batch_single_thread()
 void CardovaneDisplayWidget::batch_mpi()
 {
     if (!m_project || !batchAccepted()) return;
-    const RootPath path =
-        VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data");
+    const RootPath path = ShellTools::mpi_record_path();
     saveLanded(this, "Cluster job not written", "cluster job record", path.text(),
                VelmoraFileSystem::instance().dataStore_save(path, batch_record(true)));
 }

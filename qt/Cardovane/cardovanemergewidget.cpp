@@ -94,7 +94,7 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
     setObjectName("CardovaneMergeWidget");
     m_loading = true;
     const RootPath projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects");
-    m_projectsFolder = projects.text();
+    m_projectsFolder = projects;
     setStyleSheet("QSplitter::handle{background: teal;}");
 
     // ---- the project folders ----
@@ -114,7 +114,7 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
         if (fs.dir_exists(data)) fs.file_list(data, "sgy_wcf", files);
         for (const auto& f : files)
             if (fs.file_exists(data.child(f))) row.hasSeismic = true;
-        row.versionsFolder = project.child("Versions").text();
+        row.versionsFolder = project.child("Versions");
         m_rows.push_back(row);
     }
 
@@ -187,7 +187,7 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
         const int g = static_cast<int>(i) + 2;
         row.check = t.addCheckBox(QString::fromStdString(row.display), g, 0, this, SLOT(handle_mod()));
         row.version = t.addComboStringList(g, 1, this, SLOT(handle_mod()));
-        row.version->setStrings(subFolders(VelmoraAppData::root_path_of(row.versionsFolder)));
+        row.version->setStrings(subFolders(row.versionsFolder));
         row.status = t.addColorLabel(QString(), g, 2, centre);
         row.seismic = t.addColorLabel(QString(), g, 3, centre);
         if (row.hasSeismic) label_setText_darkgreen(row.seismic, QStringLiteral("Yes"));
@@ -267,7 +267,7 @@ void CardovaneMergeWidget::updaterow(int r, bool rescan)
     label_setText_red(row.status, QStringLiteral("ERROR"));
     row.project.reset();
     const std::string version = row.version->currentText().toStdString();
-    if (!version.empty() && csvPresent(VelmoraAppData::root_path_of(row.versionsFolder).child(version))) {
+    if (!version.empty() && csvPresent(row.versionsFolder.child(version))) {
         label_setText_darkgreen(row.status, QStringLiteral("Valid"));
         row.check->setEnabled(true);
         if (row.check->isChecked()) {

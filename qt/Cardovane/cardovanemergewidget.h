@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <cstdint>
@@ -51,7 +53,7 @@ public:
         std::string folder;
         std::string display;
         bool hasSeismic = false;
-        std::string versionsFolder;
+        RootPath versionsFolder;
         // Loaded only while the row is included (ticked, with both CSV files).
         std::shared_ptr<Cardovane_Project> project;
         QCheckBox* check = nullptr;
@@ -73,7 +75,7 @@ public:
     void updaterow(int row, bool rescan);
 
     std::string m_home;
-    std::string m_projectsFolder;
+    RootPath m_projectsFolder;
     bool m_loading = true;
 
     ComboStringList* m_cmbDataRoot = nullptr;

@@ -153,7 +153,9 @@ void CardovaneMultiProjectSelectionWidget::reload()
     for (int row = 0; row < m_check.size(); ++row) setRowEnabled(row, false);
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_home.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(m_home))) {
+    // The home the user chose, or the one the defaults hold.
+    const RootPath home = m_home.empty() ? RootPath() : VelmoraAppData::root_path_of(m_home);
+    if (!fs.dir_exists(home)) {
         label_setText_red(m_status, QStringLiteral("BrellinHome directory not valid"));
         m_loading = false;
         m_home.clear();
@@ -166,14 +168,14 @@ void CardovaneMultiProjectSelectionWidget::reload()
         saveDefaults(this);
     }
 
-    const RootPath projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects");
-    m_projectsFolder = projects.text();
+    const RootPath projects = home.child("RefractionProjects");
+    m_projectsFolder = projects;
     if (!fs.dir_exists(projects)) {
         label_setText_red(m_status,
-                          QStringLiteral("Error, ") + QString::fromStdString(m_projectsFolder) + " not valid");
+                          QStringLiteral("Error, ") + QString::fromStdString(m_projectsFolder.text()) + " not valid");
         m_loading = false;
         m_home.clear();
-        m_projectsFolder.clear();
+        m_projectsFolder = RootPath();
         return;
     }
 
@@ -235,8 +237,7 @@ void CardovaneMultiProjectSelectionWidget::check_version(int row)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string version = m_version[row]->currentText().toStdString();
     const RootPath csv = version.empty() ? RootPath()
-                                         : VelmoraAppData::root_path_of(m_projectsFolder)
-                                               .child(m_folders[row])
+                                         : m_projectsFolder.child(m_folders[row])
                                                .child("Versions")
                                                .child(version, "CSV");
     const bool present = csv.valid() && fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"));

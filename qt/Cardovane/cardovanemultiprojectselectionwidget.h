@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <QList>
@@ -50,7 +51,7 @@ public:
     bool m_showWeight = true;
     bool m_loading = true;
     std::string m_home;
-    std::string m_projectsFolder;
+    RootPath m_projectsFolder;
     std::vector<std::string> m_folders;
     std::vector<std::string> m_names;
     std::vector<bool> m_eligible;

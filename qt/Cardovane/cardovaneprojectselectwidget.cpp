@@ -95,11 +95,11 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
     // Clearing a list that held items runs its slot on the empty list.
     m_cmbProject->clear();
     m_cmbVersion->clear();
-    m_projectPath.clear();
-    m_versionPath.clear();
-    m_versionsPath.clear();
+    m_projectPath = RootPath();
+    m_versionPath = RootPath();
+    m_versionsPath = RootPath();
     m_homePath = m_fileBrellinHome->text().toStdString();
-    m_projectsPath = VelmoraAppData::root_path_of(m_homePath).child("RefractionProjects").text();
+    m_projectsPath = VelmoraAppData::root_path_of(m_homePath).child("RefractionProjects");
 
     // Only a home the user chose is remembered: the one read from the
     // defaults at opening, or the same one picked again, writes nothing.
@@ -114,7 +114,7 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
         }
     }
 
-    m_cmbProject->setStrings(subFolders(VelmoraAppData::root_path_of(m_projectsPath)));
+    m_cmbProject->setStrings(subFolders(m_projectsPath));
     handle_project();
 }
 
@@ -125,19 +125,18 @@ void CardovaneProjectSelectWidget::handle_project()
     if (m_cmbInputVNS) m_cmbInputVNS->clear();
     showNoSelection();
     m_cmbVersion->clear();
-    m_projectPath.clear();
-    m_versionPath.clear();
-    m_versionsPath.clear();
+    m_projectPath = RootPath();
+    m_versionPath = RootPath();
+    m_versionsPath = RootPath();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_cmbProject->count() == 0 || !fs.dir_exists(VelmoraAppData::root_path_of(m_projectsPath))) {
+    if (m_cmbProject->count() == 0 || !fs.dir_exists(m_projectsPath)) {
         Q_EMIT selection_modified();
         return;
     }
-    const RootPath project =
-        VelmoraAppData::root_path_of(m_projectsPath).child(m_cmbProject->currentText().toStdString());
+    const RootPath project = m_projectsPath.child(m_cmbProject->currentText().toStdString());
     const RootPath versions = project.child("Versions");
-    m_projectPath = project.text();
-    m_versionsPath = versions.text();
+    m_projectPath = project;
+    m_versionsPath = versions;
     if (m_cmbInputVNS) m_cmbInputVNS->setStrings(subFolders(project.child("TomoVNS")));
     m_cmbVersion->setStrings(subFolders(versions));
     handle_version();
@@ -148,21 +147,19 @@ void CardovaneProjectSelectWidget::handle_version()
     if (m_loading) return;
     m_valid = false;
     showNoSelection();
-    m_versionPath.clear();
+    m_versionPath = RootPath();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (m_cmbVersion->count() == 0 || m_versionsPath.empty() ||
-        !fs.dir_exists(VelmoraAppData::root_path_of(m_versionsPath))) {
+    if (m_cmbVersion->count() == 0 || !m_versionsPath.valid() || !fs.dir_exists(m_versionsPath)) {
         Q_EMIT selection_modified();
         return;
     }
-    const RootPath version =
-        VelmoraAppData::root_path_of(m_versionsPath).child(m_cmbVersion->currentText().toStdString());
-    m_versionPath = version.text();
+    const RootPath version = m_versionsPath.child(m_cmbVersion->currentText().toStdString());
+    m_versionPath = version;
     const RootPath csv = version.child("CSV");
     if (fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"))) {
         label_setText_darkgreen(m_lblStatus, QStringLiteral("Yes"));
         // The project the user chose, as its folder was named.
-        const RootPath project = VelmoraAppData::root_path_of(m_projectPath);
+        const RootPath& project = m_projectPath;
         if (Cardovane_Project::has_seismic(project))
             label_setText_darkgreen(m_lblSeismic, QStringLiteral("Yes"));
         else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -71,11 +72,13 @@ public:
     ColorLabel* m_lblTraceCount = nullptr;
     bool m_loading = true;
     bool m_valid = false;
+    // As the user chose it (remembered in the defaults).
     std::string m_homePath;
-    std::string m_projectsPath;
-    std::string m_projectPath;
-    std::string m_versionsPath;
-    std::string m_versionPath;
+    // Name nothing until a home, project or version is chosen.
+    RootPath m_projectsPath;
+    RootPath m_projectPath;
+    RootPath m_versionsPath;
+    RootPath m_versionPath;
 
 Q_SIGNALS:
     void selection_modified();

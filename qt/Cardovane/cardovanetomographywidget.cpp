@@ -115,23 +115,23 @@ CardovaneTomographyWidget::CardovaneTomographyWidget(QWidget* parent)
 
 CardovaneTomographyWidget::~CardovaneTomographyWidget() = default;
 
-std::string CardovaneTomographyWidget::temporary_root() const
+DataRoot CardovaneTomographyWidget::temporary_root() const
 {
     const std::string home = m_selector ? m_selector->m_fileBrellinHome->text().toStdString() : std::string();
     // Without a home folder there is no temporary area: never one at "/".
-    if (home.empty()) return std::string();
-    return VelmoraAppData::root_path_of(home).child("TemporaryVelmora").text();
+    if (home.empty()) return DataRoot();
+    return VelmoraAppData::data_root(home + "/TemporaryVelmora");
 }
 
-std::string CardovaneTomographyWidget::datasets_root() const
+RootPath CardovaneTomographyWidget::datasets_root() const
 {
-    const std::string root = temporary_root();
-    return root.empty() ? root : VelmoraAppData::datasets_kind_path(VelmoraAppData::data_root(root), "Velmora_Picks").text();
+    const DataRoot root = temporary_root();
+    return root.valid() ? VelmoraAppData::datasets_kind_path(root, "Velmora_Picks") : RootPath();
 }
 
-std::string CardovaneTomographyWidget::merges_root() const
+RootPath CardovaneTomographyWidget::merges_root() const
 {
-    return VelmoraAppData::merges_path(VelmoraAppData::data_root(temporary_root())).text();
+    return VelmoraAppData::merges_path(temporary_root());
 }
 
 std::string CardovaneTomographyWidget::short_name() const
@@ -147,9 +147,9 @@ std::string CardovaneTomographyWidget::short_name() const
     return kept.size() >= 2 ? kept[0] : name;
 }
 
-bool CardovaneTomographyWidget::flag_dead_path(const std::string& folder)
+bool CardovaneTomographyWidget::flag_dead_path(const RootPath& folder)
 {
-    return VelmoraFileSystem::instance().dead_path_flag_write(VelmoraAppData::root_path_of(folder));
+    return VelmoraFileSystem::instance().dead_path_flag_write(folder);
 }
 
 void CardovaneTomographyWidget::test_mpi() { ShellTools::mpi_test_request("ProcessMPI_Test", false, nullptr, this); }
@@ -157,11 +157,9 @@ void CardovaneTomographyWidget::test_mpi() { ShellTools::mpi_test_request("Proce
 void CardovaneTomographyWidget::handle_timer()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = temporary_root();
-    if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) return;
-    for (const std::string& folder : {datasets_root(), merges_root()}) {
+    if (!fs.dir_exists(temporary_root().path())) return;
+    for (const RootPath& at : {datasets_root(), merges_root()}) {
         // The sweep only: a folder that cannot be made holds no dead paths.
-        const RootPath at = VelmoraAppData::root_path_of(folder);
         static_cast<void>(fs.dir_create(at));
         fs.dead_delete_recursive(at);
     }
@@ -235,7 +233,7 @@ void CardovaneTomographyWidget::start()
     }
     if (!m_merge) {
         label_setText_red(m_lblRun, "Failed to convert to Velmora data");
-        if (!m_dataset_path.empty() && fs.dir_exists(VelmoraAppData::root_path_of(m_dataset_path)))
+        if (fs.dir_exists(m_dataset_path))
             flag_dead_path(m_dataset_path);
         return;
     }
@@ -280,17 +278,17 @@ void CardovaneTomographyWidget::start()
 void CardovaneTomographyWidget::prep_merge()
 {
     m_merge.reset();
-    m_dataset_path.clear();
-    m_merge_path.clear();
+    m_dataset_path = RootPath();
+    m_merge_path = RootPath();
     if (!m_project) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string root = temporary_root();
-    if (root.empty() || !fs.dir_create(VelmoraAppData::root_path_of(root))) return;
+    const DataRoot root = temporary_root();
+    if (!root.valid() || !fs.dir_create(root.path())) return;
     label_setText_black(m_lblRun, "Generating internal project data...");
     m_lblRun->repaint();
     // No merge: the caller shows that the conversion failed.
-    const RootPath datasets = VelmoraAppData::root_path_of(datasets_root());
-    const RootPath mergesFolder = VelmoraAppData::root_path_of(merges_root());
+    const RootPath datasets = datasets_root();
+    const RootPath mergesFolder = merges_root();
     if (!fs.dir_create(datasets) || !fs.dir_create(mergesFolder)) return;
 
     const std::string stem = short_name();
@@ -300,7 +298,7 @@ void CardovaneTomographyWidget::prep_merge()
         name = stem + "_" + std::to_string(n);
         if (!fs.dir_exists(datasets.child(name)) && !fs.dir_exists(mergesFolder.child(name))) break;
     }
-    m_dataset_path = datasets.child(name).text();
+    m_dataset_path = datasets.child(name);
 
     SeismicDatasetBuilder_CardovanePicks builder(datasets.child(name), m_project->m_shotTable, m_project->m_stationTable,
                                                  m_selector->m_cmbUnits->currentText().toStdString());
@@ -315,10 +313,10 @@ void CardovaneTomographyWidget::prep_merge()
     if (!built) return;
 
     MergeBuilder_SeismicDataset merges;
-    merges.m_binaryDatasets.push_back(m_dataset_path);
-    if (!merges.build(name, root, 82.5, "Meters") || !merges.m_merge) return;
+    merges.m_binaryDatasets.push_back(m_dataset_path.text());
+    if (!merges.build(name, root.text(), 82.5, "Meters") || !merges.m_merge) return;
     m_merge = merges.m_merge;
-    m_merge_path = mergesFolder.child(name).text();
+    m_merge_path = mergesFolder.child(name);
     if (m_project->m_polygon)
         polygonSaveLanded(this, *m_merge, m_merge->polygon_set(m_project->m_polygon));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/VNS/vnsanalysiswidget.h"
 
@@ -42,18 +43,19 @@ public:
         const std::shared_ptr<DataStore>& parameters)>;
     SetupCall m_setup;
 
-    // The temporary roots below the selector's current home folder.
-    std::string temporary_root() const;
-    std::string datasets_root() const;
-    std::string merges_root() const;
+    // The temporary roots below the selector's current home folder; they
+    // name nothing without a home folder.
+    DataRoot temporary_root() const;
+    RootPath datasets_root() const;
+    RootPath merges_root() const;
     // Marks the folder for the sweep; false when it cannot.
-    static bool flag_dead_path(const std::string& folder);
+    static bool flag_dead_path(const RootPath& folder);
 
     bool m_loading = true;
     std::shared_ptr<Cardovane_Project> m_project;
     std::shared_ptr<Program_Merge> m_merge;
-    std::string m_dataset_path;
-    std::string m_merge_path;
+    RootPath m_dataset_path;
+    RootPath m_merge_path;
     CardovaneProjectSelectWidget* m_selector = nullptr;
     QLabel* m_lblProject = nullptr;
     QLabel* m_lblRun = nullptr;

@@ -46,13 +46,12 @@ std::vector<std::string> nameParts(const std::string& folder)
 
 // The trace count of a project's Trace.csv: the fourth of exactly four fields
 // of its first non-empty line; -1 when the file or that line is not so.
-int64_t traceCsvCount(const std::string& path)
+int64_t traceCsvCount(const RootPath& file)
 {
     // Only the head of the file is read: the table itself may be large.
     constexpr uint64_t kHeadBytes = 1 << 20;
     constexpr uint64_t kLineBytes = 65535;
     auto& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (!files.plain_file_at(file)) return -1;
     const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(files.file_size(file), 0)), kHeadBytes);
     if (count == 0) return -1;
@@ -94,7 +93,7 @@ const QStringList kPolygonChoices = {"Do not apply", "Shots inside", "Receivers 
 Postgresql_CardovaneImportWidget::Postgresql_CardovaneImportWidget(const std::string& home,
                                                                    const std::string& datasetMethod)
     : QSplitter(Qt::Vertical), m_brellin_home(home), m_dataset_method(datasetMethod),
-      m_projects_path(VelmoraAppData::root_path_of(home).child("RefractionProjects").text())
+      m_projects_path(VelmoraAppData::root_path_of(home).child("RefractionProjects"))
 {
     setObjectName("Postgresql_CardovaneImportWidget");
     setStyleSheet("QSplitter::handle{background: teal;}");
@@ -112,7 +111,7 @@ void Postgresql_CardovaneImportWidget::list_projects()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> folders;
-    const RootPath projects = VelmoraAppData::root_path_of(m_projects_path);
+    const RootPath& projects = m_projects_path;
     fs.dir_list(projects, folders);
     std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
         return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
@@ -129,8 +128,8 @@ void Postgresql_CardovaneImportWidget::list_projects()
         }
         m_projects.push_back(folder);
         m_short_names.push_back(parts[0]);
-        m_versions_paths.push_back(projectPath.child("Versions").text());
-        m_trace_csv_paths.push_back(projectPath.child("TraceTable", "Trace.csv").text());
+        m_versions_paths.push_back(projectPath.child("Versions"));
+        m_trace_csv_paths.push_back(projectPath.child("TraceTable", "Trace.csv"));
         auto polygon = std::make_shared<Polygon>();
         polygon->readPT(projectPath.child("polygon.pt"));
         m_polygons.push_back(polygon);
@@ -200,7 +199,7 @@ QWidget* Postgresql_CardovaneImportWidget::make_grid_pane()
         for (QLineEdit* edit : {m_binsize_edit_list.back(), m_maxoff_edit_list.back()})
             askChecksWhile(edit, [ticked] { return ticked->isChecked(); });
         std::vector<std::string> versions;
-        fs.dir_list(VelmoraAppData::root_path_of(m_versions_paths[r]), versions);
+        fs.dir_list(m_versions_paths[r], versions);
         auto* version = grid->addComboStringList(row, 9, this, SLOT(handle_import()));
         version->setStrings(Tools_Qt::toStringList(versions));
         m_version_list.push_back(version);
@@ -309,7 +308,7 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     bool csvOk = false;
     const std::string version = m_version_list[r]->currentText().toStdString();
     const RootPath csv = version.empty() ? RootPath()
-                                         : VelmoraAppData::root_path_of(m_versions_paths[r]).child(version, "CSV");
+                                         : m_versions_paths[r].child(version, "CSV");
     if (csv.valid() && fs.file_exists(csv.child("SHOT.csv")) && fs.file_exists(csv.child("RECEIVER.csv"))) {
         label_setText_darkgreen(m_csv_list[r], "CSV conversion OK");
         csvOk = true;

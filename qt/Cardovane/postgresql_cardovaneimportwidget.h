@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <map>
@@ -46,12 +48,13 @@ public:
     bool m_loading = true;
     std::string m_brellin_home;
     std::string m_dataset_method;
-    std::string m_projects_path;
+    // Below the home the user chose.
+    RootPath m_projects_path;
     // Per row, in listing order.
     std::vector<std::string> m_projects;
     std::vector<std::string> m_short_names;
-    std::vector<std::string> m_versions_paths;
-    std::vector<std::string> m_trace_csv_paths;
+    std::vector<RootPath> m_versions_paths;
+    std::vector<RootPath> m_trace_csv_paths;
     std::vector<std::shared_ptr<Polygon>> m_polygons;
     std::vector<std::string> m_path_list;
     ComboStringList* m_cmbVelmoraData = nullptr;

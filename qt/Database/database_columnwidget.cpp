@@ -53,7 +53,7 @@ std::vector<std::string> Database_ColumnWidget::offeredNames(const std::vector<s
 }
 
 Database_ColumnWidget::Database_ColumnWidget(const QString& title, const std::string& mergeName,
-                                             const std::string& mergePath, bool withAxes)
+                                             const RootPath& mergePath, bool withAxes)
     : GridLayoutGroupBox(title, 3, 3), m_mergeName(mergeName), m_mergePath(mergePath)
 {
     m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 0);
@@ -84,11 +84,11 @@ Database_ColumnWidget::Database_ColumnWidget(const QString& title, const std::st
 
 Database_ColumnWidget::~Database_ColumnWidget() = default;
 
-std::string Database_ColumnWidget::typeFolder() const
+RootPath Database_ColumnWidget::typeFolder() const
 {
     const int i = m_cmbModelType->currentIndex();
-    if (i <= 0 || i > 3 || m_mergePath.empty()) return std::string();
-    return VelmoraAppData::root_path_of(m_mergePath).child(kTypeFolders[i]).text();
+    if (i <= 0 || i > 3 || !m_mergePath.valid()) return RootPath();
+    return m_mergePath.child(kTypeFolders[i]);
 }
 
 void Database_ColumnWidget::setColumnPrefix(const QString& prefix)
@@ -145,10 +145,10 @@ bool Database_ColumnWidget::storeChoice(DataStore& o) const
 void Database_ColumnWidget::reloadModels()
 {
     if (m_loading) return;
-    const std::string folder = typeFolder();
-    m_listModel->setStrings(Tools_Qt::toStringList(folder.empty() ? std::vector<std::string>()
-                                                                  : ModelGeometry_ColumnWidget::modelNames(folder)));
-    m_listModel->setEnabled(folder.size() >= 4);
+    const RootPath folder = typeFolder();
+    m_listModel->setStrings(Tools_Qt::toStringList(folder.valid() ? ModelGeometry_ColumnWidget::modelNames(folder)
+                                                                  : std::vector<std::string>()));
+    m_listModel->setEnabled(folder.valid() && folder.text().size() >= 4);
     handleModelList();
 }
 
@@ -156,10 +156,10 @@ void Database_ColumnWidget::handleModelList()
 {
     if (m_loading) return;
     m_modelName.clear();
-    m_modelPath.clear();
+    m_modelPath = RootPath();
     m_modelShotTablePath = RootPath();
     m_modelStationTablePath = RootPath();
-    const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+    const RootPath& merge = m_mergePath;
     m_mergeShotTablePath = merge.child("ShotTable");
     m_mergeStationTablePath = merge.child("StationTable");
     if (!VelmoraFileSystem::instance().dir_exists(merge)) return;
@@ -174,8 +174,8 @@ void Database_ColumnWidget::handleModelList()
         handleCombo(m_cmbTables->currentIndex());
         return;
     }
-    const RootPath model = VelmoraAppData::root_path_of(typeFolder()).child(m_modelName);
-    m_modelPath = model.text();
+    const RootPath model = typeFolder().child(m_modelName);
+    m_modelPath = model;
     m_modelShotTablePath = model.child("ShotTable");
     m_modelStationTablePath = model.child("StationTable");
     handleCombo(m_cmbTables->currentIndex());

@@ -22,7 +22,7 @@ class Database_ColumnWidget : public GridLayoutGroupBox {
 public:
     // `mergePath` is the merge folder; the axis lists exist (filled like the
     // column list) but are shown only with `withAxes`.
-    Database_ColumnWidget(const QString& title, const std::string& mergeName, const std::string& mergePath,
+    Database_ColumnWidget(const QString& title, const std::string& mergeName, const RootPath& mergePath,
                           bool withAxes);
     ~Database_ColumnWidget() override;
 
@@ -64,9 +64,9 @@ public:
     QComboBox* m_cmbModelType = nullptr;
     QComboBox* m_cmbTables = nullptr;
     std::string m_mergeName;
-    std::string m_mergePath;
+    RootPath m_mergePath;
     std::string m_modelName;
-    std::string m_modelPath;
+    RootPath m_modelPath;
     RootPath m_modelShotTablePath;
     RootPath m_modelStationTablePath;
     RootPath m_mergeShotTablePath;
@@ -85,7 +85,7 @@ public Q_SLOTS:
 
 private:
     // Empty for "Project database".
-    std::string typeFolder() const;
+    RootPath typeFolder() const;
 };
 
 }  // namespace Tarnwick

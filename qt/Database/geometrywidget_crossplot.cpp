@@ -48,14 +48,14 @@ GeometryWidget_Crossplot::GeometryWidget_Crossplot(const std::shared_ptr<Program
 
 GeometryWidget_Crossplot::~GeometryWidget_Crossplot() { m_merge.reset(); }
 
-std::shared_ptr<Table> GeometryWidget_Crossplot::modelColumns(const std::string& modelFolder,
+std::shared_ptr<Table> GeometryWidget_Crossplot::modelColumns(const RootPath& modelFolder,
                                                               const std::string& tableFolder,
                                                               const std::string& tableName,
                                                               const std::vector<std::string>& names)
 {
     // An empty model folder names nothing, so the table manager is never
     // made on a folder it would create.
-    const RootPath folder = VelmoraAppData::root_path_of(modelFolder).child(tableFolder);
+    const RootPath folder = modelFolder.child(tableFolder);
     if (!VelmoraFileSystem::instance().dir_exists(folder)) return nullptr;
     TableFileManager manager(folder, tableName);
     return manager.column_list(names);
@@ -100,7 +100,7 @@ void GeometryWidget_Crossplot::loadPlot()
     const std::string X = m_columns->m_listX ? m_columns->m_listX->currentText().toStdString() : Hdr::Easting;
     const std::string Y = m_columns->m_listY ? m_columns->m_listY->currentText().toStdString() : Hdr::Northing;
     const std::string V = m_columns->m_listColumn->currentText().toStdString();
-    const std::string P = m_columns->m_modelPath;
+    const RootPath P = m_columns->m_modelPath;
     const int choice = m_columns->m_cmbTables->currentIndex();
     const int symbolSize = Tools_Qt::readIntClamped(m_leSymbolSize, 3, 3, 21);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -29,7 +31,7 @@ public:
     // The listed columns of one table folder of a model ("ShotTable" with
     // table "Shot", or the station pair); null, without touching the file
     // system, when no model folder is given or the folder does not exist.
-    static std::shared_ptr<Table> modelColumns(const std::string& modelFolder, const std::string& tableFolder,
+    static std::shared_ptr<Table> modelColumns(const RootPath& modelFolder, const std::string& tableFolder,
                                                const std::string& tableName, const std::vector<std::string>& names);
 
     // The map plot added to the right of the splitter's panel, taking the

@@ -62,9 +62,9 @@ void GeometryWidget_Difference::loadPlot() { loadPlot3D(); }
 void GeometryWidget_Difference::loadPlot3D()
 {
     m_plot->m_plot->clearRenderables();
-    const std::string PA = m_columnA->m_modelPath;
+    const RootPath PA = m_columnA->m_modelPath;
     const std::string A = m_columnA->m_listColumn->currentText().toStdString();
-    const std::string PB = m_columnB->m_modelPath;
+    const RootPath PB = m_columnB->m_modelPath;
     const std::string B = m_columnB->m_listColumn->currentText().toStdString();
     const int choiceA = m_columnA->m_cmbTables->currentIndex();
     const int choiceB = m_columnB->m_cmbTables->currentIndex();

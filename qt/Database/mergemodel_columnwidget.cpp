@@ -40,27 +40,27 @@ MergeModel_ColumnWidget::MergeModel_ColumnWidget(const std::shared_ptr<Program_M
 
 MergeModel_ColumnWidget::~MergeModel_ColumnWidget() = default;
 
-std::string MergeModel_ColumnWidget::typeFolder() const
+RootPath MergeModel_ColumnWidget::typeFolder() const
 {
     const int i = m_cmbModelType->currentIndex();
-    if (!m_merge || !m_merge->valid() || i < 0 || i > 2) return std::string();
-    return m_merge->m_mergeFolder.child(kTypeFolders[i]).text();
+    if (!m_merge || !m_merge->valid() || i < 0 || i > 2) return RootPath();
+    return m_merge->m_mergeFolder.child(kTypeFolders[i]);
 }
 
 void MergeModel_ColumnWidget::reloadModels()
 {
-    const std::string folder = typeFolder();
-    m_listModel->setStrings(
-        Tools_Qt::toStringList(folder.empty() ? std::vector<std::string>() : ModelGeometry_ColumnWidget::modelNames(folder)));
+    const RootPath folder = typeFolder();
+    m_listModel->setStrings(Tools_Qt::toStringList(
+        folder.valid() ? ModelGeometry_ColumnWidget::modelNames(folder) : std::vector<std::string>()));
     handleModelList();
 }
 
 void MergeModel_ColumnWidget::handleModelList()
 {
     const std::string name = m_listModel->currentText().toStdString();
-    const std::string folder = typeFolder();
-    if (name.empty() || folder.empty()) return;
-    const RootPath model = VelmoraAppData::root_path_of(folder).child(name);
+    const RootPath folder = typeFolder();
+    if (name.empty() || !folder.valid()) return;
+    const RootPath model = folder.child(name);
     m_shotTable = TableFileManager(model.child("ShotTable"), Hdr::Shot).table_load();
     m_stationTable = TableFileManager(model.child("StationTable"), Hdr::Station).table_load();
     handleCombo(m_cmbTables->currentIndex());

@@ -4,6 +4,7 @@
 // tables the panel loads whole when the model is taken. Lists nothing until
 // "Reload models" is pressed or the model kind changes.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ public Q_SLOTS:
 
 private:
     // The chosen kind's folder in the merge; empty without a merge.
-    std::string typeFolder() const;
+    RootPath typeFolder() const;
 };
 
 }  // namespace Tarnwick

@@ -34,7 +34,7 @@ Model_ColumnWidget::Model_ColumnWidget(const std::shared_ptr<Program_Merge>& mer
 {
     if (m_merge && m_merge->valid()) {
         m_mergeName = m_merge->mergeName();
-        m_mergePath = m_merge->m_mergePath;
+        m_mergePath = m_merge->m_mergeFolder;
     }
     m_cmbModelType = addLabeledComboBox(QStringLiteral("Model type"), 0);
     m_cmbModelType->addItems({QStringLiteral("Delay time models"), QStringLiteral("VNS Tomography models"),
@@ -103,9 +103,8 @@ void Model_ColumnWidget::handleProjectName()
     if (m_listX) m_listX->setStrings({});
     if (m_listY) m_listY->setStrings({});
     if (m_mergeName.empty()) return;
-    const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
-    m_mergeShotTablePath = merge.child("ShotTable");
-    m_mergeStationTablePath = merge.child("StationTable");
+    m_mergeShotTablePath = m_mergePath.child("ShotTable");
+    m_mergeStationTablePath = m_mergePath.child("StationTable");
     reloadModels();
 }
 
@@ -114,7 +113,7 @@ void Model_ColumnWidget::reloadModels()
     if (!m_listModel) return;
     const std::string type = modelTypeFolder();
     std::vector<std::string> names;
-    if (!m_mergePath.empty() && !type.empty()) names = ModelGeometry_ColumnWidget::modelNames(VelmoraAppData::root_path_of(m_mergePath).child(type).text());
+    if (m_mergePath.valid() && !type.empty()) names = ModelGeometry_ColumnWidget::modelNames(m_mergePath.child(type));
     m_listModel->setStrings(Tools_Qt::toStringList(names));
     handleModelList();
 }
@@ -123,10 +122,10 @@ void Model_ColumnWidget::handleModelList()
 {
     if (!m_listModel) return;
     m_modelName.clear();
-    m_modelPath.clear();
+    m_modelPath = RootPath();
     m_modelShotTablePath = RootPath();
     m_modelStationTablePath = RootPath();
-    const RootPath merge = VelmoraAppData::root_path_of(m_mergePath);
+    const RootPath& merge = m_mergePath;
     if (!VelmoraFileSystem::instance().dir_exists(merge)) return;
     if (m_listModel->count() == 0) {
         handleCombo(m_cmbTables->currentIndex());
@@ -135,7 +134,7 @@ void Model_ColumnWidget::handleModelList()
     m_modelName = m_listModel->currentText().toStdString();
     if (m_modelName.empty()) return;
     const RootPath model = merge.child(modelTypeFolder(), m_modelName);
-    m_modelPath = model.text();
+    m_modelPath = model;
     m_modelShotTablePath = model.child("ShotTable");
     m_modelStationTablePath = model.child("StationTable");
     handleCombo(m_cmbTables->currentIndex());
@@ -150,7 +149,7 @@ void Model_ColumnWidget::handleCombo(int)
     if (m_listX) m_listX->setStrings({});
     if (m_listY) m_listY->setStrings({});
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(VelmoraAppData::root_path_of(m_modelPath))) return;
+    if (!fs.dir_exists(m_modelPath)) return;
     std::vector<std::string> shots, stations;
     // Only table folders that exist are listed: a listing never makes one.
     if (fs.dir_exists(m_modelShotTablePath) && fs.dir_exists(m_modelStationTablePath)) {

@@ -44,8 +44,8 @@ public:
     // "DelayTime", "VNS" or "AANS"; empty without the model rows.
     std::string modelTypeFolder() const;
     std::string modelName() const { return m_modelName; }
-    // The chosen model's folder; empty while no model is chosen.
-    std::string modelFolder() const { return m_modelPath; }
+    // The chosen model's folder; names nothing while no model is chosen.
+    const RootPath& modelFolder() const { return m_modelPath; }
     std::string colorColumn() const;
 
     std::shared_ptr<Program_Merge> m_merge;
@@ -57,11 +57,11 @@ public:
     ComboStringList* m_listX = nullptr;
     ComboStringList* m_listY = nullptr;
     std::string m_mergeName;
-    std::string m_mergePath;
+    RootPath m_mergePath;
     RootPath m_mergeShotTablePath;
     RootPath m_mergeStationTablePath;
     std::string m_modelName;
-    std::string m_modelPath;
+    RootPath m_modelPath;
     RootPath m_modelShotTablePath;
     RootPath m_modelStationTablePath;
 

@@ -210,16 +210,15 @@ void ModelGeometry_ColumnWidget::reloadModels()
     m_listModel->m_reloading = false;
     const std::string folder = modelTypeFolder();
     std::vector<std::string> listed;
-    if (m_mergePath.valid() && !folder.empty()) listed = modelNames(m_mergePath.child(folder).text());
+    if (m_mergePath.valid() && !folder.empty()) listed = modelNames(m_mergePath.child(folder));
     m_listModel->setStrings(Tools_Qt::toStringList(listed));
     handleModelList();
 }
 
-std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const std::string& typeFolder)
+std::vector<std::string> ModelGeometry_ColumnWidget::modelNames(const RootPath& folder)
 {
     std::vector<std::string> listed;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(typeFolder);
     if (!fs.dir_exists(folder)) return listed;
     std::vector<std::string> names;
     fs.dir_list(folder, names);

@@ -47,7 +47,7 @@ public:
 
     // The sub-folders of a model kind's folder that hold a description file,
     // sorted; empty when the folder does not exist.
-    static std::vector<std::string> modelNames(const std::string& typeFolder);
+    static std::vector<std::string> modelNames(const RootPath& typeFolder);
 
     // Restore a stored choice (ComboStringList::restoreChoice): the name
     // (ignoring case) is chosen and listed below; a name no longer listed

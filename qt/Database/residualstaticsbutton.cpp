@@ -68,7 +68,7 @@ void ResidualStaticsButton::compute_residual_statics()
     }
     const RootPath streams = m_merge->path("Streams");
     if (!streams.valid()) return;
-    const std::string streamFile = streams.child("ResidualStatics.stream").text();
+    const RootPath streamFile = streams.child("ResidualStatics.stream");
     std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get("ResidualStaticsOptions");
     auto text = [&](const char* key, const char* initial) {
         // Read without storing: a cancelled dialog writes nothing.

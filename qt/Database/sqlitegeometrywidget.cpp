@@ -32,7 +32,7 @@ SqliteGeometryWidget::SqliteGeometryWidget() : BoxLayoutWidget(new QVBoxLayout, 
 
 SqliteGeometryWidget::~SqliteGeometryWidget() = default;
 
-void SqliteGeometryWidget::setFolder(const std::string& folder)
+void SqliteGeometryWidget::setFolder(const RootPath& folder)
 {
     m_folder = folder;
     reloadAll();
@@ -44,7 +44,7 @@ void SqliteGeometryWidget::reloadAll()
     m_stationTable = std::make_shared<Table>("Station", 0);
     m_map->clearPlot();
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_folder);
+    const RootPath& folder = m_folder;
     if (fs.dir_exists(folder)) {
         // The table store makes a missing folder: only existing ones are read.
         if (fs.dir_exists(folder.child("ShotTable")))

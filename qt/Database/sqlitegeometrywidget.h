@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -22,9 +23,9 @@ public:
     ~SqliteGeometryWidget() override;
 
     // The folder that holds "/ShotTable" and "/StationTable"; loads it.
-    void setFolder(const std::string& folder);
+    void setFolder(const RootPath& folder);
 
-    std::string m_folder;
+    RootPath m_folder;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;
     QTabWidget* m_tabs = nullptr;

@@ -67,7 +67,9 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     // The stores are opened with the first column they take. A column told
     // as not saved goes back to what the table held.
     std::unique_ptr<TableFileManager> shotFiles, stationFiles;
-    return edit(folder, recorded, shots, stations, asciiDatabase, parent,
+    // The model's folder.
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    return edit(place, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                     std::string& failure) {
                     // The merge's own flag columns, which the tables share
@@ -80,7 +82,7 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
                     std::unique_ptr<TableFileManager>& files = shot ? shotFiles : stationFiles;
                     if (!files)
                         files = std::make_unique<TableFileManager>(
-                            VelmoraAppData::root_path_of(folder).child(shot ? "ShotTable" : "StationTable"),
+                            place.child(shot ? "ShotTable" : "StationTable"),
                             shot ? "Shot" : "Station");
                     if (files->column_copy_save(shot ? shots : stations, column, source, true)) return true;
                     failure = files->save_failure();
@@ -93,7 +95,7 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
 {
     const std::shared_ptr<const Table> shots = merge.shot_table();
     const std::shared_ptr<const Table> stations = merge.station_table();
-    return edit(merge.m_mergePath, recorded, shots, stations, asciiDatabase, parent,
+    return edit(merge.m_mergeFolder, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                     std::string& failure) {
                     const std::shared_ptr<const Table>& table = shot ? shots : stations;
@@ -106,13 +108,12 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
                 });
 }
 
-bool SqliteWidgetDialog::edit(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
+bool SqliteWidgetDialog::edit(const RootPath& merge, std::vector<std::pair<std::string, std::string>>& recorded,
                               const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                               const std::string& asciiDatabase, QWidget* parent, const Store& store)
 {
     recorded.clear();
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath merge = VelmoraAppData::root_path_of(folder);
     const RootPath shotFolder = merge.child("ShotTable"), stationFolder = merge.child("StationTable");
     if (!fs.dir_exists(stationFolder)) return false;
     if (!fs.dir_exists(shotFolder)) return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,7 +56,7 @@ private:
     // written.
     using Store = std::function<bool(bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                                      std::string& failure)>;
-    static bool edit(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
+    static bool edit(const RootPath& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                      const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                      const std::string& asciiDatabase, QWidget* parent, const Store& store);
 };

@@ -180,7 +180,7 @@ BranchWidget::BranchWidget(const std::shared_ptr<Program_Merge>& merge, const st
     if (m_hasGathers) {
         m_streamEditor = new StreamEditorWidget;
         m_streamEditor->m_sharedData->setMerge(m_merge);
-        m_streamEditor->openPath(m_merge->path_streamFile("BranchAssignment").text());
+        m_streamEditor->openPath(m_merge->path_streamFile("BranchAssignment"));
         connect(m_streamEditor, &StreamEditorWidget::changed, this, &BranchWidget::handleStream);
         m_tabs->addTab(m_streamEditor, QIcon(QStringLiteral(":Images/61.png")), QString());
     }

@@ -526,12 +526,12 @@ void Painter_ColorArray::clearDeadZones()
 // ColorScaleManager
 // ============================================================================
 
-ColorScaleManager_Scale ColorScaleManager_Scale::read(const std::string& path)
+ColorScaleManager_Scale ColorScaleManager_Scale::read(const RootPath& path)
 {
     ColorScaleManager_Scale scale;
-    scale.filePath = QString::fromStdString(path);
+    scale.filePath = QString::fromStdString(path.text());
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true) || lines.empty())
+    if (!VelmoraFileSystem::instance().text_read(path, lines, true) || lines.empty())
         return scale;
     std::string name = lines[0];
     scale.name = QString::fromStdString(rtrim(name, "\r"));
@@ -568,17 +568,16 @@ ColorScaleManager& ColorScaleManager::instance()
     return *manager;
 }
 
-std::string ColorScaleManager::folder() { return VelmoraAppData::instance().subdir_path_get(kFolder).text(); }
+RootPath ColorScaleManager::folder() { return VelmoraAppData::instance().subdir_path_get(kFolder); }
 
 void ColorScaleManager::reload()
 {
-    const std::string text = folder();
-    const RootPath dir = text.empty() ? RootPath() : VelmoraAppData::root_path_of(text);
+    const RootPath dir = folder();
     std::vector<std::string> names;
     VelmoraFileSystem::instance().file_list(dir, kSuffix, names);
     std::vector<std::shared_ptr<ColorScaleManager_Scale>> scales;
     for (const auto& name : names) {
-        auto scale = std::make_shared<ColorScaleManager_Scale>(ColorScaleManager_Scale::read(dir.child(name).text()));
+        auto scale = std::make_shared<ColorScaleManager_Scale>(ColorScaleManager_Scale::read(dir.child(name)));
         if (scale->usable()) scales.push_back(scale);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -644,9 +643,8 @@ std::shared_ptr<Buffer> linesBuffer(const std::vector<std::string>& lines)
 
 void ColorScaleManager::defaultScales()
 {
-    const std::string text = folder();
-    if (text.empty()) return;
-    const RootPath dir = VelmoraAppData::root_path_of(text);
+    const RootPath dir = folder();
+    if (!dir.valid()) return;
     // Other window processes read these files while this one starts: each is
     // written beside its target and renamed over it. They are written again
     // at every start: one that cannot be written (reported by the file layer)

@@ -5,6 +5,8 @@
 // cached base image, and the input-event record with the interaction handlers
 // that turn mouse, wheel and key input into completed gestures.
 
+#include "data/Shared/rootpath.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -345,7 +347,7 @@ struct ColorScaleManager_Scale {
 
     // Reads a scale file; indices are limited to 1..1000 and channels to
     // 0..255, text that does not read as a number becomes 1.
-    static ColorScaleManager_Scale read(const std::string& path);
+    static ColorScaleManager_Scale read(const RootPath& path);
     // The largest row index: the table length the scale asks for. A table
     // needs at least two entries.
     int tableLength() const;
@@ -378,7 +380,7 @@ public:
     void defaultScales();
 
     // The folder, created when missing.
-    static std::string folder();
+    static RootPath folder();
     // The built-in scales as file lines (name, then rows), in writing order.
     static std::vector<std::vector<std::string>> builtInScales();
     // The colour array of one scale (reported and 100 entries when invalid

@@ -154,7 +154,7 @@ void GravityProjectWidget::select_merge()
     if (!dialog.m_accepted) return;
     const QString name = panel->m_projects->currentText();
     if (name.isEmpty() || !Tools_Qt::pathNameAccepted(this, "Velmora merge name", name)) return;
-    userSaveLanded(this, m_project->m_descriptionPath,
+    userSaveLanded(this, m_project->m_descriptionPath.text(),
                    m_project->merge_select(panel->m_paths->currentText().toStdString(), name.toStdString()));
 }
 

@@ -649,8 +649,10 @@ void MPISetupWidget::prep_mpi()
         for (int i = 0; i < m_list->count(); ++i) lines.push_back(m_list->item(i)->text().toStdString());
     }
     const std::string script = text(m_fs_mpi_path);
+    // The file the user chose.
+    const RootPath scriptAt = VelmoraAppData::root_path_of(script);
     // An old file at the path is never made executable or started.
-    if (!fs().text_save(VelmoraAppData::root_path_of(script), lines)) {
+    if (!fs().text_save(scriptAt, lines)) {
         label_setText_red(m_status, QStringLiteral("Cannot write the script file"));
         return;
     }
@@ -660,9 +662,9 @@ void MPISetupWidget::prep_mpi()
     }
     trace(" " + name + "::prep_mpi()4 ");
     // Owner rwx, group and others r-x: no one else may change what the user runs.
-    if (!fs().permissions_set(VelmoraAppData::root_path_of(script), 0755)) {
+    if (!fs().permissions_set(scriptAt, 0755)) {
         label_setText_red(m_status, QStringLiteral("Cannot make the script file executable: ") +
-                                        QString::fromStdString(fs().failure_reason(VelmoraAppData::root_path_of(script))));
+                                        QString::fromStdString(fs().failure_reason(scriptAt)));
         return;
     }
     trace(name + "::prep_mpi chmod chmod 755 " + script);

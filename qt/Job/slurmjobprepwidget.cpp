@@ -178,11 +178,11 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName, std::shared_p
         }
     }
     const RootPath parameterFolder = VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles");
-    m_parameterFolder = parameterFolder.text();
+    m_parameterFolder = parameterFolder;
     m_creationTime = creationTimeText();
-    m_parameterFile = parameterFolder.child(m_creationTime).text();
+    m_parameterFile = parameterFolder.child(m_creationTime);
     // Opening writes nothing: the job is copied when the script is written.
-    m_jobSource = VelmoraAppData::root_path_of(processRoot).child("dovrik_mpi.data").text();
+    m_jobSource = VelmoraAppData::root_path_of(processRoot).child("dovrik_mpi.data");
 
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 3, 3);
@@ -431,7 +431,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
                        "export MPI_NTASKS_PER_NODE=" + std::to_string(tasksPerNode)});
     s.insert(s.end(), {" ", "# DESIRED_THREADS_PER_PROCESS will be overridden by SLURM_CPUS_PER_TASK",
                        "export DESIRED_THREADS_PER_PROCESS=" + std::to_string(cpusPerTask)});
-    s.insert(s.end(), {" ", " ", "# Parameter file directory: " + name_printable(m_parameterFolder),
+    s.insert(s.end(), {" ", " ", "# Parameter file directory: " + name_printable(m_parameterFolder.text()),
                        "export MPI_MARLOWIND_PARAMETER_FILE=" + shell_word(m_creationTime)});
     s.insert(s.end(), {" ", "binary=" + shell_word(install + "/Dovrik_MPI"), " ", "echo \"Using these nodes\"",
                        "echo ${SLURM_JOB_NODELIST}", " "});
@@ -466,21 +466,18 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
     // The script would name a parameter file the worker cannot find: the
     // job to be copied must be there, and its folder one that can be made.
     // A link there is left to the copy, which names it when it leads out.
-    const RootPath jobSource = VelmoraAppData::root_path_of(m_jobSource);
-    if (!m_job && !fs().plain_file_at(jobSource) && !fs().link_at(jobSource))
-        issues << QStringLiteral("The job parameter file ") + QString::fromStdString(m_jobSource) +
+    if (!m_job && !fs().plain_file_at(m_jobSource) && !fs().link_at(m_jobSource))
+        issues << QStringLiteral("The job parameter file ") + QString::fromStdString(m_jobSource.text()) +
                       QStringLiteral(" does not exist");
     // A folder reached through a link out of the root shows nothing there:
     // the link is named.
-    const std::string linked = VelmoraAppData::link_refusal(VelmoraAppData::data_root(m_root),
-                                                             VelmoraAppData::root_path_of(m_parameterFolder),
+    const std::string linked = VelmoraAppData::link_refusal(VelmoraAppData::data_root(m_root), m_parameterFolder,
                                                              "The job parameter folder");
     if (!linked.empty())
         issues << QString::fromStdString(linked);
-    else if (!fs().dir_exists(VelmoraAppData::root_path_of(m_parameterFolder)) &&
-             (!fs().dir_exists(VelmoraAppData::root_path_of(m_root)) ||
-              fs().file_exists(VelmoraAppData::root_path_of(m_parameterFolder))))
-        issues << QStringLiteral("The job parameter folder ") + QString::fromStdString(m_parameterFolder) +
+    else if (!fs().dir_exists(m_parameterFolder) && (!fs().dir_exists(m_parameterFolder.parent()) ||
+                                                     fs().file_exists(m_parameterFolder)))
+        issues << QStringLiteral("The job parameter folder ") + QString::fromStdString(m_parameterFolder.text()) +
                       QStringLiteral(" cannot be made");
     return issues;
 }
@@ -518,18 +515,18 @@ void SlurmJobPrepWidget::handle_text_edit(const QString&)
 bool SlurmJobPrepWidget::copyJob()
 {
     const QString title = QStringLiteral("Slurm");
-    const RootPath source = VelmoraAppData::root_path_of(m_jobSource);
-    const RootPath target = VelmoraAppData::root_path_of(m_parameterFile);
+    const RootPath& source = m_jobSource;
+    const RootPath& target = m_parameterFile;
     if (m_job && !fs().dataStore_save(source, m_job)) {
         AskUser::instance().message(this, title,
-                                    QString::fromStdString("Cannot write the job parameter file " + m_jobSource + ": " +
+                                    QString::fromStdString("Cannot write the job parameter file " + m_jobSource.text() + ": " +
                                                            fs().failure_reason(source) +
                                                            "; no Slurm job file was written."));
         return false;
     }
     // "Prepare" pressed again keeps the copy it made; a link out of the root
     // at its name is no copy (and the save refuses it).
-    if (fs().dir_create(VelmoraAppData::root_path_of(m_parameterFolder)) &&
+    if (fs().dir_create(m_parameterFolder) &&
         ((fs().file_exists(target) && fs().link_out(target).empty()) || copied(source, target)))
         return true;
     // A link out of the root on the way of either file is named, as it is now.
@@ -540,8 +537,8 @@ bool SlurmJobPrepWidget::copyJob()
     if (why.empty()) why = linkWords(target);
     if (why.empty()) why = fs().failure_reason(target);
     AskUser::instance().message(this, title,
-                                QString::fromStdString("Cannot copy the job parameter file " + m_jobSource + " to " +
-                                                       m_parameterFile + ": " + why +
+                                QString::fromStdString("Cannot copy the job parameter file " + m_jobSource.text() + " to " +
+                                                       m_parameterFile.text() + ": " + why +
                                                        "; no Slurm job file was written."));
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 #include <QString>
 #include <QStringList>
@@ -90,11 +92,13 @@ public:
     // The job "Prepare" saves as the parameter file; null: the caller saved it.
     std::shared_ptr<DataStore> m_job;
     // "<process's data root>/dovrik_mpi.data".
-    std::string m_jobSource;
+    RootPath m_jobSource;
+    // The data root the job runs in, as the user chose it (or the process's).
     std::string m_root;
     std::string m_creationTime;
-    std::string m_parameterFolder;
-    std::string m_parameterFile;
+    // "<m_root>/MPI_JobFiles" and the parameter file in it.
+    RootPath m_parameterFolder;
+    RootPath m_parameterFile;
 
     RadioBox* m_rb_executable = nullptr;
     QLineEdit* m_le_job_name = nullptr;

@@ -156,7 +156,7 @@ void TabbedWindow::residual_statics()
     OptionPanel panel(kGenerationRows, options, {{"Velocity", listOf(velocities)}, {"Sort", listOf(sorts)}});
     auto* editor = new StreamEditorWidget();
     editor->m_sharedData->setMerge(m_merge);
-    editor->openPath(m_merge->path_Streams().child("ResidualStatics.stream").text());
+    editor->openPath(m_merge->path_Streams().child("ResidualStatics.stream"));
     panel.panel->addWidget(editor, 10);
     WidgetDialog dialog(nullptr, QStringLiteral("Residual statics generation"), panel.panel);
     dialog.exec();

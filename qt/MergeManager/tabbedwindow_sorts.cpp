@@ -113,7 +113,7 @@ void TabbedWindow::database_CMPSort_To_Segy()
     checkOptionOnAccept(output.m_lePath, "Select Segy file", declared, "fsout");
     auto* editor = new StreamEditorWidget();
     editor->m_sharedData->setMerge(m_merge);
-    editor->openPath(m_merge->path_streamFile("cmpexportsegy").text());
+    editor->openPath(m_merge->path_streamFile("cmpexportsegy"));
     panel->addWidget(editor, 10);
 
     WidgetDialog dialog(this, "Export CMP sort to segy", panel);

@@ -62,9 +62,8 @@ BinPickerFrame::BinPickerFrame(const std::shared_ptr<Program_Merge>& merge, int 
     : QSplitter(Qt::Horizontal), m_merge(merge), m_number(number), m_traceName(traceName)
 {
     m_optionKey = optionPrefix + QString::number(number);
-    m_optionPath =
-        m_merge->path("PickerGuiOptions").child(m_optionKey.toStdString() + ".store").text();
-    m_streamPath = m_merge->path_streamFile("DX_DY_Picker_" + std::to_string(number)).text();
+    m_optionPath = m_merge->path("PickerGuiOptions").child(m_optionKey.toStdString() + ".store");
+    m_streamPath = m_merge->path_streamFile("DX_DY_Picker_" + std::to_string(number));
 }
 
 BinPickerFrame::~BinPickerFrame() = default;
@@ -328,17 +327,17 @@ void BinPickerFrame::fillPickVersions()
 std::shared_ptr<DataStore> BinPickerFrame::readOptionFile()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath optionsAt = VelmoraAppData::root_path_of(m_optionPath);
+    const RootPath& optionsAt = m_optionPath;
     if (!fs.file_exists(optionsAt)) {
-        std::cout << m_traceName << "::options_import_from_storage() NOT EXIST " << m_optionPath << std::endl;
+        std::cout << m_traceName << "::options_import_from_storage() NOT EXIST " << m_optionPath.text() << std::endl;
         return std::make_shared<DataStore>();
     }
-    std::cout << m_traceName << "::options_import_from_storage() Okay " << m_optionPath << std::endl;
+    std::cout << m_traceName << "::options_import_from_storage() Okay " << m_optionPath.text() << std::endl;
     bool ok = true;
     std::shared_ptr<DataStore> record = fs.dataStore_read(optionsAt, &ok);
     if (!ok || !record) {
         // The panels keep their defaults; the next timer save writes a sound file.
-        VELMORA_REPORT("Damaged option file " + m_optionPath + ", read as empty");
+        VELMORA_REPORT("Damaged option file " + m_optionPath.text() + ", read as empty");
         return std::make_shared<DataStore>();
     }
     return record;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -79,8 +80,8 @@ public:
     int m_number = 0;
     std::string m_traceName;
     QString m_optionKey;
-    std::string m_optionPath;
-    std::string m_streamPath;
+    RootPath m_optionPath;
+    RootPath m_streamPath;
     std::shared_ptr<DataStore> m_options;
     std::string m_binningName;
 

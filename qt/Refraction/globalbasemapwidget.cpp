@@ -331,7 +331,7 @@ void GlobalBasemapWidget::reload_cardovane()
             if (parts.size() != 2 || std::count(name.begin(), name.end(), '.') != 1) continue;
             m_siblingHomes.push_back(home);
             m_siblingNames.push_back(name);
-            m_siblingPaths.push_back(projects.child(name).text());
+            m_siblingPaths.push_back(projects.child(name));
         }
     }
     const int n = cardovaneProjectCount();
@@ -368,7 +368,7 @@ void GlobalBasemapWidget::update_row_cardovane(int row)
     home->setText(QString::fromStdString(m_siblingHomes[index]));
     if (!project->isChecked()) return;
 
-    const RootPath versions = VelmoraAppData::root_path_of(m_siblingPaths[index]).child("Versions");
+    const RootPath versions = m_siblingPaths[index].child("Versions");
     version->setStrings(qlist(subfolders(versions)));
     version->selectText(oldVersion);
     const QString chosen = version->currentText();

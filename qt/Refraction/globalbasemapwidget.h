@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QStringList>
 #include <QTabWidget>
 
@@ -124,7 +126,7 @@ public:
     // folder's name and the folder.
     std::vector<std::string> m_siblingHomes;
     std::vector<std::string> m_siblingNames;
-    std::vector<std::string> m_siblingPaths;
+    std::vector<RootPath> m_siblingPaths;
     // Per sibling-table row.
     std::vector<std::shared_ptr<Table>> m_cardovaneShots;
     std::vector<std::shared_ptr<Table>> m_cardovaneStations;

@@ -65,7 +65,7 @@ std::shared_ptr<Table> singleTable(const std::shared_ptr<const Table>& mergeTabl
     if (!mergeTable) return nullptr;
     // A copy: the model's column is appended to it.
     auto table = mergeTable->subset({Hdr::Easting, Hdr::Northing})->buffer();
-    auto model = modelTable(VelmoraAppData::root_path_of(value.folder).child(tableName + "Table"), tableName,
+    auto model = modelTable(value.folder.child(tableName + "Table"), tableName,
                             {value.column}, reported);
     if (!value.column.empty()) table->column_append(model->column(value.column));
     return table;
@@ -82,9 +82,9 @@ std::shared_ptr<Table> differenceTable(const std::shared_ptr<const Table>& merge
     const std::string sub = tableName + "Table";
     auto result = mergeTable->subset({idName, Hdr::Easting, Hdr::Northing, a.column, b.column})->buffer();
     auto modelA =
-        modelTable(VelmoraAppData::root_path_of(a.folder).child(sub), tableName, {idName, a.column}, reported);
+        modelTable(a.folder.child(sub), tableName, {idName, a.column}, reported);
     auto modelB =
-        modelTable(VelmoraAppData::root_path_of(b.folder).child(sub), tableName, {idName, b.column}, reported);
+        modelTable(b.folder.child(sub), tableName, {idName, b.column}, reported);
     if (modelA->column_exists(a.column)) result->column_append(modelA->column(a.column));
 
     result->prepMapIDForLookup();
@@ -214,7 +214,7 @@ void GridCellWidget::applySingle(const GridCellSelection& value, bool shots, boo
     m_single_model_path = value.folder;
     m_singleShots = shots;
     m_singleStations = stations;
-    std::cout << "GridCellWidget::options_single() " << " m_single_model_path " << m_single_model_path << std::endl;
+    std::cout << "GridCellWidget::options_single() " << " m_single_model_path " << m_single_model_path.text() << std::endl;
     bool reported = false;
     if (m_merge && shots) m_singleShotTable = singleTable(m_merge->shot_table(), Hdr::Shot, value, reported);
     if (m_merge && stations)

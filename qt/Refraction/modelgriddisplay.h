@@ -7,6 +7,8 @@
 // Esc selects the nearest shot and station in every window of the merge.
 // GUI thread only.
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 #include <QWidget>
 
@@ -45,7 +47,7 @@ class ZoomRectUIH;
 struct GridCellSelection {
     int typeIndex = 0;
     std::string name;
-    std::string folder;
+    RootPath folder;
     std::string column;
 };
 
@@ -85,7 +87,7 @@ public:
     int m_mode = ModeNone;
 
     GridCellSelection m_single;
-    std::string m_single_model_path;
+    RootPath m_single_model_path;
     bool m_singleShots = false;
     bool m_singleStations = false;
     std::shared_ptr<Table> m_singleShotTable;

@@ -163,7 +163,7 @@ MoveoutTrend_Azimuth_Widget::MoveoutTrend_Azimuth_Widget(const std::shared_ptr<P
     if (m_hasSeismic) {
         m_streamEditor = new StreamEditorWidget;
         m_streamEditor->m_sharedData->setMerge(m_merge);
-        if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend").text());
+        if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend"));
         connect(m_streamEditor, &StreamEditorWidget::changed, this, &MoveoutTrend_Azimuth_Widget::handleStream);
         tabs->addTab(m_streamEditor, QStringLiteral("Process"));
     }

@@ -133,7 +133,7 @@ MoveoutTrendWidget::MoveoutTrendWidget(const std::shared_ptr<Program_Merge>& mer
     m_tabs->addTab(m_pickDisplay, QStringLiteral("Pick display"));
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend").text());
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("Trend"));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &MoveoutTrendWidget::handleStream);
     m_tabs->addTab(m_streamEditor, QStringLiteral("Process"));
     left->addWidget(m_tabs);
@@ -223,9 +223,9 @@ std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::merge_trend(const std::sha
     return merge ? merge->m_moveoutTrend : nullptr;
 }
 
-std::string MoveoutTrendWidget::options_path(const std::shared_ptr<Program_Merge>& merge, const char* file)
+RootPath MoveoutTrendWidget::options_path(const std::shared_ptr<Program_Merge>& merge, const char* file)
 {
-    return merge ? merge->path("PickerGuiOptions").child(file).text() : std::string();
+    return merge ? merge->path("PickerGuiOptions").child(file) : RootPath();
 }
 
 std::shared_ptr<MoveoutTrendData> MoveoutTrendWidget::trend() const { return merge_trend(m_merge); }
@@ -235,7 +235,7 @@ std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::currentLocation()
     return selected_location(trend());
 }
 
-std::string MoveoutTrendWidget::optionsPath() const { return options_path(m_merge, "MoveoutTrendWidget.store"); }
+RootPath MoveoutTrendWidget::optionsPath() const { return options_path(m_merge, "MoveoutTrendWidget.store"); }
 
 std::shared_ptr<ScreenCapper> MoveoutTrendWidget::capper()
 {
@@ -751,11 +751,10 @@ void MoveoutTrendWidget::finish_distance_plots(RefractionMapWidget* map, const s
     delayPlot->mooz();
 }
 
-std::shared_ptr<DataStore> MoveoutTrendWidget::options_read(const std::string& path)
+std::shared_ptr<DataStore> MoveoutTrendWidget::options_read(const RootPath& at)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A file that cannot be read counts as missing.
-    const RootPath at = VelmoraAppData::root_path_of(path);
     std::shared_ptr<DataStore> read = fs.file_exists(at) ? fs.dataStore_read(at) : nullptr;
     return read ? read : std::make_shared<DataStore>();
 }
@@ -848,8 +847,8 @@ void MoveoutTrendWidget::kill_picks(QWidget* parent, const std::shared_ptr<Progr
 
 void MoveoutTrendWidget::options_import_from_storage()
 {
-    const std::string path = optionsPath();
-    if (path.empty()) return;
+    const RootPath path = optionsPath();
+    if (!path.valid()) return;
     m_options = options_read(path);
     m_displayWidget->loadOptionsFromStore(m_options->tree_get("m_displayWidget"));
     m_groupWidget->loadOptionsFromStore(m_options->tree_get("m_groupWidget"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -61,7 +62,7 @@ public:
     std::shared_ptr<MoveoutTrendData> trend() const;
     // The trend's current location, or none.
     std::shared_ptr<MoveoutTrendData_Location> currentLocation() const;
-    std::string optionsPath() const;
+    RootPath optionsPath() const;
 
     // The trend file exchange and the batch pick kill, shared with the
     // window that works on picks alone. The import returns the first
@@ -89,7 +90,7 @@ public:
     }
     // The store of a window's options, "<merge>/PickerGuiOptions/<file>";
     // empty without a merge.
-    static std::string options_path(const std::shared_ptr<Program_Merge>& merge, const char* file);
+    static RootPath options_path(const std::shared_ptr<Program_Merge>& merge, const char* file);
     // The row of screen captures, help and "Delete all locations" (the
     // owner's deleteAll()) at the top of an options tab.
     static void add_capture_row(BoxLayoutWidget* options, QWidget* owner,
@@ -152,7 +153,7 @@ public:
                                       const std::shared_ptr<KeyClickUIH>& keys);
     // The stored window options at path, or new ones where the file is
     // missing or unreadable.
-    static std::shared_ptr<DataStore> options_read(const std::string& path);
+    static std::shared_ptr<DataStore> options_read(const RootPath& path);
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Gather> m_inputGather;

@@ -145,7 +145,7 @@ std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget_Picks::currentLoca
     return MoveoutTrendWidget::selected_location(trend());
 }
 
-std::string MoveoutTrendWidget_Picks::optionsPath() const
+RootPath MoveoutTrendWidget_Picks::optionsPath() const
 {
     return MoveoutTrendWidget::options_path(m_merge, "MoveoutTrendWidget_Picks.store");
 }
@@ -309,8 +309,8 @@ void MoveoutTrendWidget_Picks::reloadPlot_Picks() { MoveoutTrendWidget::plot_pic
 
 void MoveoutTrendWidget_Picks::options_import_from_storage()
 {
-    const std::string path = optionsPath();
-    if (path.empty()) return;
+    const RootPath path = optionsPath();
+    if (!path.valid()) return;
     // Read only: the options are saved when the user changes them.
     m_options = MoveoutTrendWidget::options_read(path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -44,7 +45,7 @@ public:
 
     std::shared_ptr<MoveoutTrendData> trend() const;
     std::shared_ptr<MoveoutTrendData_Location> currentLocation() const;
-    std::string optionsPath() const;
+    RootPath optionsPath() const;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<Gather> m_inputGather;

@@ -56,11 +56,11 @@ const char* kProfilesNote = "Choose a cell to see its velocity and depth";
 
 // ---- binning file ------------------------------------------------------------------------------
 
-bool PVO_Binning::read(const std::string& path)
+bool PVO_Binning::read(const RootPath& at)
 {
     *this = PVO_Binning();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath at = VelmoraAppData::root_path_of(path);
+    const std::string& path = at.text();
     if (!fs.file_exists(at)) return false;
     std::shared_ptr<Buffer> b = fs.buffer_read_file(at);
     if (!b || b->remaining() < 8) return false;
@@ -334,7 +334,7 @@ void PVO_CellWidget::reload_plot()
     const QString name = m_combo->currentText();
     if (!name.isEmpty() && m_merge) {
         const RootPath folder = m_merge->path("PVO");
-        if (folder.valid() && m_binning.read(folder.child(name.toStdString()).text())) {
+        if (folder.valid() && m_binning.read(folder.child(name.toStdString()))) {
             m_loaded = true;
             label_setText_blue(m_pickLabel, QString::fromStdString(m_binning.pick));
             m_plot->addRenderable(std::make_shared<PR_Array2D_Double>(m_binning.counts, 0.0, 0.0,

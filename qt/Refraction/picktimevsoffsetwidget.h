@@ -4,6 +4,8 @@
 // picks per offset bin and time bin, written by the batch job "PVO_Job" into
 // the merge folder "PVO") side by side in cells sharing one zoom.
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 #include <QWidget>
 
@@ -50,7 +52,7 @@ struct PVO_Binning {
     // magic or version differs, or a part of it is damaged (`damaged` set).
     // A damaged file is reported once: read again unchanged, by this cell or
     // another, it is not reported again.
-    bool read(const std::string& path);
+    bool read(const RootPath& path);
 
     std::shared_ptr<DataStore> record;
     std::shared_ptr<Array_Double_2D> counts;

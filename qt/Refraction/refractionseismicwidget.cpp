@@ -87,7 +87,7 @@ RefractionSeismicWidget::RefractionSeismicWidget(const std::shared_ptr<Program_M
     }
     const RootPath optionsAt =
         m_merge->path("PickerGuiOptions").child(m_optionsName + ".store");
-    m_optionsPath = optionsAt.text();
+    m_optionsPath = optionsAt;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = fs.file_exists(optionsAt) ? fs.dataStore_read(optionsAt) : std::make_shared<DataStore>();
     if (!m_options) m_options = std::make_shared<DataStore>();
@@ -344,7 +344,7 @@ QWidget* RefractionSeismicWidget::buildRightPane()
     }
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    m_streamEditor->openPath(m_merge->path_streamFile("Picker_" + std::to_string(m_number)).text());
+    m_streamEditor->openPath(m_merge->path_streamFile("Picker_" + std::to_string(m_number)));
     check(connect(m_streamEditor, SIGNAL(changed()), this, SLOT(handleStream())));
     flow->addWidget(m_streamEditor, 10);
     m_rightTabs->addTab(flow, QIcon(":Images/61.png"), QString());
@@ -425,7 +425,7 @@ void RefractionSeismicWidget::options_import_from_storage()
 {
     if (!m_merge) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath optionsAt = VelmoraAppData::root_path_of(m_optionsPath);
+    const RootPath& optionsAt = m_optionsPath;
     m_options = fs.file_exists(optionsAt) ? fs.dataStore_read(optionsAt) : nullptr;
     if (!m_options) m_options = std::make_shared<DataStore>();
     m_backgroundWidget->loadOptionsFromStore(m_options->tree_get(kBackgroundKey));

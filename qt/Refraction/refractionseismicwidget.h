@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -76,7 +77,7 @@ public:
     bool m_flag = true;
     std::string m_order;
     std::string m_optionsName;
-    std::string m_optionsPath;
+    RootPath m_optionsPath;
     std::shared_ptr<DataStore> m_options;
     // The record as last written, to skip saving an unchanged one.
     std::vector<uint8_t> m_lastSaved;

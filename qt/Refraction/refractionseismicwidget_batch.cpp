@@ -119,8 +119,7 @@ std::shared_ptr<DataStore> RefractionSeismicWidget::batchRecord(int kind)
 
 bool RefractionSeismicWidget::saveMpiRecord(const std::shared_ptr<DataStore>& record)
 {
-    return VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(ShellTools::mpi_record_path()),
-                                                        record);
+    return VelmoraFileSystem::instance().dataStore_save(ShellTools::mpi_record_path(), record);
 }
 
 void RefractionSeismicWidget::launchBatch()
@@ -143,7 +142,7 @@ void RefractionSeismicWidget::launchBatch_Slurm()
     // The Slurm job copies the parameter file: without it, it would run an
     // earlier job.
     if (!saveLanded(this, QStringLiteral("Cluster job not written"), QStringLiteral("cluster job record"),
-                    ShellTools::mpi_record_path(), saveMpiRecord(record)))
+                    ShellTools::mpi_record_path().text(), saveMpiRecord(record)))
         return;
     auto* slurm = new SlurmJobPrepWidget(m_merge->mergeName() + "_FLOW_");
     WidgetDialog dialog(this, QStringLiteral("Slurm options"), slurm);

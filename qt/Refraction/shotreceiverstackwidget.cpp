@@ -401,7 +401,7 @@ QWidget* ShotReceiverStackWidget::buildLeftPane()
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile(kStreamName).text());
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile(kStreamName));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ShotReceiverStackWidget::handleStream);
     Tools_Qt::addTab(m_tabs, m_streamEditor, QIcon(QStringLiteral(":Images/61.png")), QString(),
                      QStringLiteral("Processing flow"));
@@ -1449,7 +1449,7 @@ void ShotReceiverStackWidget::generateNewStacks()
         return;
     }
     const std::shared_ptr<DataStore> options = m_merge->dataStore()->tree_get(kStackOptionsRecord);
-    const std::string streamPath = m_merge->path_Streams().child(kCreationStream).text();
+    const RootPath streamPath = m_merge->path_Streams().child(kCreationStream);
 
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     GridLayoutWidget* grid = panel->addGridLayoutWidget(0, 3, 3);

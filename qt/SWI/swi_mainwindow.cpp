@@ -387,7 +387,7 @@ QWidget* SWI_MainWIndow::create_process_tab()
     BoxLayoutWidget* tab = vbox(3, 3);
     m_stream_editor = new StreamEditorWidget;
     m_stream_editor->m_sharedData->setMerge(m_merge);
-    m_stream_editor->openPath(m_merge->path_streamFile("SWI_DC").text());
+    m_stream_editor->openPath(m_merge->path_streamFile("SWI_DC"));
     tab->addWidget(m_stream_editor, 10);
     Tools_Qt::adjustFontSize(tab, -1, true);
     connect(m_stream_editor, &StreamEditorWidget::changed, this, &SWI_MainWIndow::process_active_gather);

@@ -71,7 +71,7 @@ SWI_TestWidget::SWI_TestWidget(const std::shared_ptr<Program_Merge>& merge)
     if (m_merge) {
         m_flow->m_sharedData->setMerge(m_merge);
         const RootPath path = m_merge->path_streamFile("SWI_Test");
-        if (path.valid()) m_flow->openPath(path.text());
+        if (path.valid()) m_flow->openPath(path);
     }
     connect(m_flow, SIGNAL(changed()), this, SLOT(handleStream()));
     m_left_tabs->addTab(m_flow, "Flow");

@@ -88,7 +88,7 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     const bool allowed = path_name_valid(name) && IPC::isKnownDataRoot(root);
     const RootPath volumesPath = allowed ? VelmoraAppData::data_root(root).path().child("StackCompare") : RootPath();
     const RootPath folderPath = volumesPath.child(name);
-    const std::string folder = folderPath.text();
+    const RootPath& folder = folderPath;
     // A folder that cannot be made is refused below.
     if (allowed && named) {
         static_cast<void>(fs.dir_create(volumesPath) && fs.dir_create(folderPath));
@@ -99,7 +99,7 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     std::cout << "SegyVolumeCompareWidget project " << name << std::endl;
     std::cout << "SegyVolumeCompareWidget velmora_path " << root << std::endl;
     std::cout << "SegyVolumeCompareWidget volume_path " << volumesPath.text() << std::endl;
-    std::cout << "SegyVolumeCompareWidget path " << folder << std::endl;
+    std::cout << "SegyVolumeCompareWidget path " << folder.text() << std::endl;
     // The default project opens empty until its first save makes it.
     if (!allowed || (named && !fs.dir_exists(folderPath))) {
         AskUser::instance().critical(nullptr, "Cannot start app", "Working directory must exist");
@@ -110,7 +110,7 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     m_project->m_folder = folder;
     m_project->m_name = name;
     const RootPath pickVersions = folderPath.child("VelocityPickVersions");
-    m_project->m_pickVersionFolder = pickVersions.text();
+    m_project->m_pickVersionFolder = pickVersions;
     // Made again by each save of the picks, which reports its failure.
     if (named) static_cast<void>(fs.dir_create(pickVersions));
 

@@ -6,6 +6,8 @@
 // dialogs. The window owns one `Segy` and one `SegyDictionary` and hands both
 // to every page it builds, so that all pages see the same file and map.
 
+#include "data/Shared/rootpath.h"
+
 #include <QTabWidget>
 
 #include <memory>
@@ -106,9 +108,9 @@ private:
     bool exportReady(bool prestack) const;
     // False, after "Cannot export" / "The output file is the input file",
     // when one of the outputs is the open file itself (through links too).
-    bool outputAccepted(const std::vector<std::string>& outputs);
+    bool outputAccepted(const std::vector<RootPath>& outputs);
     // The open file's path, "_" and k for k = 1 .. count.
-    std::vector<std::string> numberedNames(int32_t count) const;
+    std::vector<RootPath> numberedNames(int32_t count) const;
     BoxLayoutWidget* createFilePage();
     void showFileStatus();
     // The first-trace edit, clamped to 1 .. min(trace count, 2,000,000,000).

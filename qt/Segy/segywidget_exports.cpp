@@ -112,15 +112,15 @@ int32_t bigEndianWord(const uint8_t* p)
 // first), each begun with the file headers; empty after one line on
 // standard output and the user told, when one could not be claimed or
 // written (nothing of the group lands then).
-std::vector<PendingFile*> createAll(QWidget* window, PendingFiles& group, const std::vector<std::string>& names,
+std::vector<PendingFile*> createAll(QWidget* window, PendingFiles& group, const std::vector<RootPath>& names,
                                     const std::shared_ptr<Buffer>& header, const char* label)
 {
     std::vector<PendingFile*> files;
-    for (const std::string& name : names) {
-        PendingFile& file = group.add(VelmoraAppData::root_path_of(name));
+    for (const RootPath& name : names) {
+        PendingFile& file = group.add(name);
         if (!appendTo(file, header, kHeaderBytes)) {
-            std::cout << label << " cannot create " << name << std::endl;
-            exportLanded(window, &file, name, false);
+            std::cout << label << " cannot create " << name.text() << std::endl;
+            exportLanded(window, &file, name.text(), false);
             return {};
         }
         files.push_back(&file);
@@ -158,20 +158,20 @@ bool SegyWidget::exportReady(bool prestack) const
     return true;
 }
 
-bool SegyWidget::outputAccepted(const std::vector<std::string>& outputs)
+bool SegyWidget::outputAccepted(const std::vector<RootPath>& outputs)
 {
-    for (const std::string& output : outputs) {
-        if (output.empty() || !same_file(output, m_segy->path().text())) continue;
+    for (const RootPath& output : outputs) {
+        if (!output.valid() || !same_file(output.text(), m_segy->path().text())) continue;
         AskUser::instance().critical(this, "Cannot export", "The output file is the input file");
         return false;
     }
     return true;
 }
 
-std::vector<std::string> SegyWidget::numberedNames(int32_t count) const
+std::vector<RootPath> SegyWidget::numberedNames(int32_t count) const
 {
-    std::vector<std::string> names;
-    for (int32_t k = 1; k <= count; ++k) names.push_back(m_segy->path().text() + "_" + std::to_string(k));
+    std::vector<RootPath> names;
+    for (int32_t k = 1; k <= count; ++k) names.push_back(m_segy->path().suffixed("_" + std::to_string(k)));
     return names;
 }
 
@@ -190,9 +190,11 @@ void SegyWidget::exportPiece()
     if (!dialog.m_accepted) return;
     const int64_t n = acceptedCount(countEdit);
     const std::string outputPath = output.text().toStdString();
-    if (outputPath.empty() || !outputAccepted({outputPath})) return;
+    // The file the user chose.
+    const RootPath outputAt = outputPath.empty() ? RootPath() : VelmoraAppData::root_path_of(outputPath);
+    if (outputPath.empty() || !outputAccepted({outputAt})) return;
     FileReader in(m_segy->path());
-    PendingFile out(VelmoraAppData::root_path_of(outputPath));
+    PendingFile out(outputAt);
     const int64_t count = kHeaderBytes + std::min(n, m_segy->traceCount()) * m_segy->bytesPerTrace();
     const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(std::min(count, kCopyBlockBytes)));
     exportLanded(this, &out, outputPath, copyBytes(in, 0, out, count, buffer) && out.commit());
@@ -208,7 +210,7 @@ void SegyWidget::exportChunks()
                                             "Number of chunks (0 to cancel)", 10, &ok);
     if (!ok || n <= 0) return;
     n = std::min(n, kMaxChunks);
-    const std::vector<std::string> names = numberedNames(n);
+    const std::vector<RootPath> names = numberedNames(n);
     if (!outputAccepted(names)) return;
 
     FileReader in(m_segy->path());
@@ -251,9 +253,8 @@ void SegyWidget::exportShotChunks()
     const QFileInfo info(QString::fromStdString(m_segy->path().text()));
     const std::string folder = info.absolutePath().toStdString();
     const std::string base = info.fileName().section('.', 0, 0).toStdString();
-    std::vector<std::string> names;
-    for (int32_t k = 1; k <= n; ++k)
-        names.push_back(format_c("%s/%s_%d_of_%d.sgy", folder.c_str(), base.c_str(), k, n));
+    std::vector<RootPath> names;
+    for (int32_t k = 1; k <= n; ++k) names.push_back(m_segy->path().sibling(format_c("%s_%d_of_%d.sgy", base.c_str(), k, n)));
     if (!outputAccepted(names)) return;
 
     m_segy->setSortOptions(m_dictionary, true, nullptr, false, false);
@@ -318,7 +319,7 @@ void SegyWidget::export_shot_memory_sort()
     // Both keys are whole words inside the trace header.
     for (const auto& entry : {line, point})
         if (entry->m_byteOffset < 0 || entry->m_byteOffset + 4 > 240) return;
-    const std::string output = m_segy->path().text() + "_shot_sorted";
+    const RootPath output = m_segy->path().suffixed("_shot_sorted");
     if (!outputAccepted({output})) return;
 
     std::cout << "SegyWidget::export_shot_memory_sort() read file..." << std::endl;
@@ -367,8 +368,8 @@ void SegyWidget::export_shot_memory_sort()
             j = from;
         }
     }
-    PendingFile out(VelmoraAppData::root_path_of(output));
-    if (!exportLanded(this, &out, output, appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
+    PendingFile out(output);
+    if (!exportLanded(this, &out, output.text(), appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
     std::cout << "SegyWidget::export_shot_memory_sort() done" << std::endl;
 }
 
@@ -404,7 +405,7 @@ void SegyWidget::exportFiltered()
     const int32_t a2 = static_cast<int>(acceptedCount(min2));
     const int32_t b2 = static_cast<int>(acceptedCount(max2));
     const std::string outputPath = output.text().toStdString();
-    if (outputPath.empty() || !outputAccepted({outputPath})) return;
+    if (outputPath.empty() || !outputAccepted({VelmoraAppData::root_path_of(outputPath)})) return;
     userSaveLanded(this, outputPath,
                    two->isChecked() ? m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1, o2 - 1, a2, b2)
                                     : m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1));
@@ -428,7 +429,7 @@ void SegyWidget::export_two_header()
 
     m_segy->generate_sort_two_headers(a - 1, b - 1);
     const std::vector<int64_t> starts = m_segy->ensembleStarts();
-    const std::vector<std::string> names = numberedNames(static_cast<int32_t>(starts.size()));
+    const std::vector<RootPath> names = numberedNames(static_cast<int32_t>(starts.size()));
     if (!outputAccepted(names)) return;
 
     FileReader in(m_segy->path());
@@ -442,11 +443,11 @@ void SegyWidget::export_two_header()
     for (size_t k = 0; k < starts.size(); ++k) {
         const int64_t begin = starts[k];
         const int64_t end = k + 1 < starts.size() ? starts[k + 1] : traces;
-        PendingFile out(VelmoraAppData::root_path_of(names[k]));
+        PendingFile out(names[k]);
         const bool landed = appendTo(out, header, kHeaderBytes) &&
                             copyBytes(in, kHeaderBytes + begin * bpt, out, (end - begin) * bpt, buffer) &&
                             out.commit();
-        if (!exportLanded(this, &out, names[k], landed)) return;
+        if (!exportLanded(this, &out, names[k].text(), landed)) return;
     }
 }
 
@@ -461,7 +462,7 @@ void SegyWidget::exportUsingPolygon()
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string outputPath = output.text().toStdString();
-    if (outputPath.empty() || !outputAccepted({outputPath})) return;
+    if (outputPath.empty() || !outputAccepted({VelmoraAppData::root_path_of(outputPath)})) return;
     auto polygon = std::make_shared<Polygon>();
     polygon->readCSV(VelmoraAppData::root_path_of(polygonFile.text().toStdString()));
     userSaveLanded(this, outputPath, m_segy->createSubsetUsingPolygon(m_dictionary, outputPath, polygon));

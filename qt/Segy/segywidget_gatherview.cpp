@@ -58,7 +58,7 @@ SegyWidget_GatherView::SegyWidget_GatherView(std::shared_ptr<Segy> segy, std::sh
     left->addTab(options, "Options");
 
     m_streamEditor = new StreamEditorWidget;
-    m_streamEditor->openPath(VelmoraAppData::instance().stream_path_get("SegyViewer").text());
+    m_streamEditor->openPath(VelmoraAppData::instance().stream_path_get("SegyViewer"));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &SegyWidget_GatherView::handleStreamEditor);
     left->addTab(m_streamEditor, "Processing");
 

@@ -30,16 +30,15 @@ namespace Tarnwick {
 
 namespace {
 
-// A plain file at the path; a read that then fails is told by the reader.
-bool readable(const QString& path)
+// A file or folder the user named in a field or a dialog; names nothing for
+// an empty text.
+RootPath chosen(const QString& path)
 {
-    return !path.isEmpty() && VelmoraFileSystem::instance().plain_file_at(VelmoraAppData::root_path_of(path.toStdString()));
+    return path.isEmpty() ? RootPath() : VelmoraAppData::root_path_of(path.toStdString());
 }
 
-bool folderAt(const QString& path)
-{
-    return !path.isEmpty() && VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(path.toStdString()));
-}
+// A plain file at the path; a read that then fails is told by the reader.
+bool readable(const RootPath& path) { return VelmoraFileSystem::instance().plain_file_at(path); }
 
 // The rows of the table whose ("Easting", "Northing") the grid covers, into
 // an empty copy: integer columns as integers, the others as doubles.
@@ -146,13 +145,13 @@ void SegyWidget_GridAnalysis::scanHeaders()
 
 std::shared_ptr<Grid3D> SegyWidget_GridAnalysis::loadGrid(const QString& tool, const QString& path)
 {
-    if (!readable(path)) {
+    const RootPath file = chosen(path);
+    if (!readable(file)) {
         AskUser::instance().critical(this, tool, "Cannot read the grid file " + path);
         return {};
     }
     bool ok = false;
-    std::shared_ptr<Buffer> buffer =
-        VelmoraFileSystem::instance().buffer_read_file(VelmoraAppData::root_path_of(path.toStdString()), &ok);
+    std::shared_ptr<Buffer> buffer = VelmoraFileSystem::instance().buffer_read_file(file, &ok);
     if (!ok) {
         AskUser::instance().critical(this, tool, "Cannot read the grid file " + path);
         return {};
@@ -169,8 +168,9 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     const QString inputPath = m_inputSegy->text();
     const QString dictionaryPath = m_inputDictionary->text();
     const QString outputPath = m_outputSegy->text();
+    const RootPath dictionaryFile = chosen(dictionaryPath);
     for (const QString& path : {inputPath, dictionaryPath}) {
-        if (!readable(path)) {
+        if (!readable(chosen(path))) {
             ask.critical(this, tool, "Cannot read " + path);
             return;
         }
@@ -187,7 +187,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     if (!grid) return;
 
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath.toStdString()))) {
+    if (!dictionary->readFile(dictionaryFile)) {
         ask.critical(this, tool, "Cannot read the header map " + dictionaryPath);
         return;
     }
@@ -209,7 +209,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
 
     // Written aside and put at its name once whole: a failed or killed run
     // leaves the file that was there as it was.
-    PendingFile out(VelmoraAppData::root_path_of(outputPath.toStdString()));
+    PendingFile out(chosen(outputPath));
     if (!out.ok()) {
         ask.critical(this, tool, "Cannot write " + outputPath + ": " + QString::fromStdString(out.refusal()));
         return;
@@ -284,21 +284,22 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
     AskUser& ask = AskUser::instance();
     const QString input = m_inputPath->text();
     const QString output = m_outputPath->text();
-    if (!folderAt(input)) {
+    // The user's folders, as chosen.
+    const RootPath from = chosen(input);
+    const RootPath to = chosen(output);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    if (!fs.dir_exists(from)) {
         ask.critical(this, tool, "Cannot read the folder " + input);
         return;
     }
-    if (!folderAt(output)) {
+    if (!fs.dir_exists(to)) {
         ask.critical(this, tool, "Cannot write to the folder " + output);
         return;
     }
-    // The user's folders, as chosen.
-    const RootPath from = VelmoraAppData::root_path_of(input.toStdString());
-    const RootPath to = VelmoraAppData::root_path_of(output.toStdString());
     for (const char* name : {"rec.dat", "shot.dat"}) {
-        const QString file = QString::fromStdString(from.child(name).text());
+        const RootPath file = from.child(name);
         if (!readable(file)) {
-            ask.critical(this, tool, "Cannot read " + file);
+            ask.critical(this, tool, "Cannot read " + QString::fromStdString(file.text()));
             return;
         }
     }
@@ -307,7 +308,6 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
     std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() grid " << m_binaryGridFile->text().toStdString()
               << " output " << output.toStdString() << " input " << input.toStdString() << std::endl;
 
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Both files and the picks are read whole before anything is written, so
     // an output folder that is the input folder loses nothing.
     ImportBinary_TC stations(Hdr::Station);
@@ -352,9 +352,10 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
 void SegyWidget_GridAnalysis::scan_es360_grid()
 {
     const QString path = Tools_Path::getOpenFileName(this, "Select file", "");
-    if (!readable(path)) return;
+    const RootPath file = chosen(path);
+    if (!readable(file)) return;
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path.toStdString()), lines, false);
+    VelmoraFileSystem::instance().text_read(file, lines, false);
     auto grid = std::make_shared<Grid3D>();
     int64_t skipped = 0;
     std::vector<std::string> fields;

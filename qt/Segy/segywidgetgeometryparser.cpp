@@ -132,7 +132,7 @@ void SegyWidget_GeometryParser::buildWidget()
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
 
-    m_streamEditor->openPath(VelmoraAppData::instance().stream_path_get("CorvistraDemoApp").text());
+    m_streamEditor->openPath(VelmoraAppData::instance().stream_path_get("CorvistraDemoApp"));
     m_building = false;
 
     if (m_fileMissing) QTimer::singleShot(400, this, &SegyWidget_GeometryParser::handleSingleShot);

@@ -155,10 +155,9 @@ bool SVCW_SharedData::isConsistent() const
     return true;
 }
 
-bool SVCW_SharedData::load(const std::string& projectFolder)
+bool SVCW_SharedData::load(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
     const RootPath descriptionPath = folder.child("description");
     if (!fs.file_exists(descriptionPath)) return false;
 
@@ -208,27 +207,26 @@ bool SVCW_SharedData::load(const std::string& projectFolder)
 bool SVCW_SharedData::written(bool saved, const std::string& path)
 {
     // A file whose name was refused has no path: the project's folder is named.
-    if (!saved) m_saveFailure = path.empty() ? m_folder : path;
+    if (!saved) m_saveFailure = path.empty() ? m_folder.text() : path;
     return saved;
 }
 
-bool SVCW_SharedData::save(const std::string& projectFolder)
+bool SVCW_SharedData::save(const RootPath& folder)
 {
     m_saveFailure.clear();
     if (!isConsistent()) return false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
     // The project's folder is made by its first save.
-    if (!written(fs.dir_create(folder), projectFolder)) return false;
+    if (!written(fs.dir_create(folder), folder.text())) return false;
     // The first file that cannot be written ends the save: the rest would
     // fail alike.
     const RootPath cmpGathers = folder.child("cmpgatherdata");
     if (!written(cmpGathers.valid() && m_cmpGathers->save(cmpGathers.text()), cmpGathers.text())) return false;
 
     const auto picks = currentPickCollection();
-    if (picks && !m_pickVersionFolder.empty()) {
+    if (picks && m_pickVersionFolder.valid()) {
         // A folder that cannot be made fails the picks saved into it.
-        const RootPath versions = VelmoraAppData::root_path_of(m_pickVersionFolder);
+        const RootPath& versions = m_pickVersionFolder;
         const RootPath path = versions.child(m_pickVersion);
         if (!written(fs.dir_create(versions) && path.valid() && picks->save(path.text()), path.text())) return false;
     }
@@ -272,11 +270,10 @@ bool SVCW_SharedData::save(const std::string& projectFolder)
     return true;
 }
 
-bool SVCW_SharedData::saveHorizons(const std::string& projectFolder)
+bool SVCW_SharedData::saveHorizons(const RootPath& folder)
 {
     m_saveFailure.clear();
     if (!isConsistent()) return false;
-    const RootPath folder = VelmoraAppData::root_path_of(projectFolder);
     for (size_t i = 0; i < m_volumes.size(); ++i) {
         const RootPath volume = volumePath(folder, i);
         if (!written(volume.valid() && m_volumes[i]->grid_save(volume.text()), volume.text())) return false;
@@ -346,7 +343,7 @@ std::shared_ptr<VIC_PickCollection> SVCW_SharedData::pickCollection(const std::s
     auto found = m_pickVersions.find(name);
     if (found != m_pickVersions.end() && found->second) return found->second;
     auto collection = std::make_shared<VIC_PickCollection>();
-    const RootPath path = VelmoraAppData::root_path_of(m_pickVersionFolder).child(name);
+    const RootPath path = m_pickVersionFolder.child(name);
     if (VelmoraFileSystem::instance().file_exists(path)) collection->load(path.text());
     m_pickVersions[name] = collection;
     return collection;

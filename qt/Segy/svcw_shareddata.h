@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -101,13 +103,13 @@ public:
     // False, with nothing changed, when the folder holds no "/description".
     // Volumes are read while their files exist; a count beyond them is
     // reported once and the volumes read stay.
-    bool load(const std::string& folder);
+    bool load(const RootPath& folder);
     // False (nothing written) when not consistent. The first file that
     // cannot be written ends the save (false; `m_saveFailure` names it).
-    [[nodiscard]] bool save(const std::string& folder);
+    [[nodiscard]] bool save(const RootPath& folder);
     // The volumes' grid files only (they hold the horizon picks); a failure
     // as for `save`.
-    [[nodiscard]] bool saveHorizons(const std::string& folder);
+    [[nodiscard]] bool saveHorizons(const RootPath& folder);
     // After `save` or `saveHorizons`: `saved`, a file that could not be
     // written told in `window` under "Project not saved" (`saveLanded`).
     bool saveLandedIn(QWidget* window, bool saved) const;
@@ -146,9 +148,9 @@ public:
     // True while the wiggle display controls exist.
     bool hasDisplayControls() const { return !m_leWiggleOverlap.isNull(); }
 
-    std::string m_folder;
+    RootPath m_folder;
     std::string m_name;
-    std::string m_pickVersionFolder;
+    RootPath m_pickVersionFolder;
     std::shared_ptr<SegyCmpManager_NoGeometry> m_cmpGathers;
     std::vector<bool> m_volumeEnabled;
     std::vector<std::shared_ptr<Segy>> m_segyFiles;

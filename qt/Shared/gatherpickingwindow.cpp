@@ -97,7 +97,7 @@ void GatherPickingWindow::addStreamEditor(BoxLayoutWidget* box, const std::strin
     label_setText_blue(note, "NOTE - use the \"A\" key to toggle unlocked processes");
     m_streamEditor = new StreamEditorWidget;
     m_streamPath = VelmoraAppData::instance().pickerStream_path_get(streamName);
-    m_streamEditor->openPath(m_streamPath.text());
+    m_streamEditor->openPath(m_streamPath);
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &GatherPickingWindow::handleStream);
     box->addWidget(m_streamEditor, 10);
 }
@@ -107,7 +107,7 @@ void GatherPickingWindow::finishConstruction(const std::string& optionsName)
     setStretchFactor(0, 0);
     setStretchFactor(1, 10);
     setStretchFactor(2, 0);
-    m_optionsPath = VelmoraAppData::instance().velmoraPath().path().child(optionsName).text();
+    m_optionsPath = VelmoraAppData::instance().velmoraPath().path().child(optionsName);
     options_import_from_storage();
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &GatherPickingWindow::options_save_to_storage);
@@ -120,7 +120,7 @@ void GatherPickingWindow::options_import_from_storage()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::shared_ptr<DataStore> record;
-    const RootPath optionsAt = VelmoraAppData::root_path_of(m_optionsPath);
+    const RootPath& optionsAt = m_optionsPath;
     if (files.file_exists(optionsAt)) record = files.dataStore_read(optionsAt);
     m_options = record ? record : std::make_shared<DataStore>();
     m_pickDisplayWidget->loadOptions(m_options->tree_get("m_pickDisplayWidget"));

@@ -56,7 +56,7 @@ public:
     // Set while the window is built: the slots then do nothing.
     bool m_loading = true;
     std::shared_ptr<DataStore> m_options;
-    std::string m_optionsPath;
+    RootPath m_optionsPath;
     RootPath m_streamPath;
     std::shared_ptr<Gather> m_groupedGather;
     std::shared_ptr<Gather> m_processedGather;

@@ -136,7 +136,7 @@ void HeaderSelectorWidget_Grid::handleColumn() { Q_EMIT changed(); }
 // GuiOptionsSelectionWidget
 // ============================================================================
 
-GuiOptionsSelectionWidget::GuiOptionsSelectionWidget(const std::string& folder)
+GuiOptionsSelectionWidget::GuiOptionsSelectionWidget(const RootPath& folder)
     : BoxLayoutWidget(new QHBoxLayout, 3, 3), m_folder(folder)
 {
     resources_init();
@@ -155,10 +155,10 @@ void GuiOptionsSelectionWidget::handleCombo()
     const std::string name = m_list->currentText().toStdString();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_options = nullptr;
-    m_currentFile.clear();
+    m_currentFile = RootPath();
     if (!name.empty()) {
-        const RootPath file = VelmoraAppData::root_path_of(m_folder).child(name);
-        m_currentFile = file.text();
+        const RootPath file = m_folder.child(name);
+        m_currentFile = file;
         if (fs.file_exists(file)) m_options = fs.dataStore_read(file);
     }
     Q_EMIT changed();
@@ -167,7 +167,7 @@ void GuiOptionsSelectionWidget::handleCombo()
 void GuiOptionsSelectionWidget::reloadList()
 {
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_folder), "", names);
+    VelmoraFileSystem::instance().file_list(m_folder, "", names);
     std::sort(names.begin(), names.end());
     m_list->setStrings(Tools_Qt::toStringList(names));
     Q_EMIT changed();
@@ -182,10 +182,10 @@ bool GuiOptionsSelectionWidget::createOptions(const QString& name)
                                     Tools_Qt::nameRefusal(QStringLiteral("Options name"), name.toStdString()));
         return false;
     }
-    const RootPath file = VelmoraAppData::root_path_of(m_folder).child(name.toStdString());
-    m_currentFile = file.text();
+    const RootPath file = m_folder.child(name.toStdString());
+    m_currentFile = file;
     if (!m_options) m_options = std::make_shared<DataStore>();
-    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(file, m_options));
+    userSaveLanded(this, file.text(), VelmoraFileSystem::instance().dataStore_save(file, m_options));
     reloadList();
     m_list->selectText(name);
     Q_EMIT changed();
@@ -206,8 +206,7 @@ void GuiOptionsSelectionWidget::save()
     // No set chosen yet: there is no file to write.
     if (m_list->currentText().isEmpty()) return;
     if (!m_options) m_options = std::make_shared<DataStore>();
-    const RootPath file = VelmoraAppData::root_path_of(m_currentFile);
-    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(file, m_options));
+    userSaveLanded(this, m_currentFile.text(), VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
 }
 
 }  // namespace Tarnwick

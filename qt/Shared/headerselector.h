@@ -4,6 +4,7 @@
 // caller's grid naming one trace header (table and column), and named sets
 // of window options, one record per file in a folder.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <QObject>
@@ -67,10 +68,10 @@ public Q_SLOTS:
 class GuiOptionsSelectionWidget : public BoxLayoutWidget {
     Q_OBJECT
 public:
-    explicit GuiOptionsSelectionWidget(const std::string& folder);
+    explicit GuiOptionsSelectionWidget(const RootPath& folder);
 
-    std::string m_folder;
-    std::string m_currentFile;
+    RootPath m_folder;
+    RootPath m_currentFile;
     std::shared_ptr<DataStore> m_options;
     ComboStringList* m_list = nullptr;
 

@@ -8,7 +8,6 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/askuser.h"
 
-#include <QFileInfo>
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
@@ -116,13 +115,12 @@ bool saveDefaults(QWidget* window)
     return defaults.run(window, app.defaults_file_path().text(), [&app] { return app.defaults_save(); });
 }
 
-bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
+bool saveOptionRecord(RetriedSave& save, QWidget* window, const RootPath& at,
                       const std::shared_ptr<DataStore>& record)
 {
-    const RootPath at = VelmoraAppData::root_path_of(path);
     // The options' folder is made by their first save, not by opening.
-    const RootPath folder = VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
-    return save.run(window, path, [&] {
+    const RootPath folder = at.parent();
+    return save.run(window, at.text(), [&] {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         // Something else in the folder's place shows as the save's failure.
         if (!fs.entry_at(folder)) static_cast<void>(fs.dir_create(folder));

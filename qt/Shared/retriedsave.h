@@ -15,6 +15,7 @@ class DataStore;
 class Gather;
 class Model_Base;
 class Program_Merge;
+class RootPath;
 
 // The words of a failed save for a message: "The <what> could not be saved:
 // cannot write <path>: <reason>." with the reason of
@@ -90,7 +91,7 @@ bool saveDefaults(QWidget* window);
 bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool saved);
 
 // A window's option record saved through `save` (`RetriedSave::run`).
-bool saveOptionRecord(RetriedSave& save, QWidget* window, const std::string& path,
+bool saveOptionRecord(RetriedSave& save, QWidget* window, const RootPath& path,
                       const std::shared_ptr<DataStore>& record);
 
 // The picks of a picking window's gathers saved into its merge

@@ -269,20 +269,20 @@ std::shared_ptr<DataStore> mpi_test_record(const std::string& process, bool with
 bool mpi_test_write(const std::string& process, bool withPath, MpiTest* written)
 {
     MpiTest test;
-    if (!fs().dataStore_save(VelmoraAppData::root_path_of(mpi_record_path()), mpi_test_record(process, withPath, test)))
+    if (!fs().dataStore_save(mpi_record_path(), mpi_test_record(process, withPath, test)))
         return false;
     if (written) *written = test;
     return true;
 }
 
-std::string mpi_record_path() { return VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data").text(); }
+RootPath mpi_record_path() { return VelmoraAppData::instance().velmoraPath().path().child("dovrik_mpi.data"); }
 
 void mpi_tell_not_available(const QString& what, bool saved, QWidget* parent)
 {
     Tools_Qt::tellRunNotAvailable(
         QStringLiteral("this program does not start the MPI worker Dovrik_MPI; %1 %2 %3")
             .arg(what, saved ? QStringLiteral("are in") : QStringLiteral("could not be written to"),
-                 QString::fromStdString(mpi_record_path())),
+                 QString::fromStdString(mpi_record_path().text())),
         parent);
 }
 
@@ -313,7 +313,7 @@ bool mpi_test_current(const MpiTest& test)
 
 void mpi_restart(QWidget* parent)
 {
-    if (!fs().file_exists(VelmoraAppData::root_path_of(mpi_record_path()))) {
+    if (!fs().file_exists(mpi_record_path())) {
         AskUser::instance().message(parent, QStringLiteral("Cannot relaunch MPI"),
                                     QStringLiteral("No prior MPI job file exists"));
         return;
@@ -444,7 +444,7 @@ void ftg_new(QWidget* parent)
     // The window opens the project from its description: start it only when
     // that was saved with the units chosen.
     bool read = false;
-    auto saved = fs().dataStore_read(VelmoraAppData::root_path_of(project.m_descriptionPath), &read);
+    auto saved = fs().dataStore_read(project.m_descriptionPath, &read);
     if (!described || !read || saved->value_get("Units", "") != chosen.units) {
         AskUser::instance().message(parent, title, QStringLiteral("The project description could not be saved"));
         return;

@@ -7,6 +7,8 @@
 // that owns the calling slot as the parent of its boxes; option dialogs have
 // no parent. GUI thread only.
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,7 +55,7 @@ struct MpiTest {
     std::string created;  // "JobCreationDate"
 };
 // "<current data root>/dovrik_mpi.data": the MPI worker's parameter file.
-std::string mpi_record_path();
+RootPath mpi_record_path();
 // After a request for the MPI worker was written into that file (`saved`) or
 // could not be: this program does not start the worker, so the user is told
 // that the run is not available (`Tools_Qt::tellRunNotAvailable`) and that

@@ -91,15 +91,15 @@ ProfileManagerWidget::ProfileManagerWidget(const std::shared_ptr<Program_Merge>&
         const RootPath collections = m_merge->path_ProfileCollections();
         if (collections.valid()) {
             const RootPath collection = collections.child(m_name);
-            m_path = collection.text();
+            m_path = collection;
             // A folder that cannot be made holds no profiles, and the saves
             // of new profiles into it tell their failure.
             static_cast<void>(VelmoraFileSystem::instance().dir_create(collection));
             for (const std::string& name : folderNames(collection))
-                m_profiles.push_back(std::make_shared<Profile_New>(name, collection.child(name).text()));
+                m_profiles.push_back(std::make_shared<Profile_New>(name, collection.child(name)));
         }
     }
-    std::cout << "ProfileManagerWidget " << " m_name " << m_name << " m_path " << m_path << std::endl;
+    std::cout << "ProfileManagerWidget " << " m_name " << m_name << " m_path " << m_path.text() << std::endl;
 
     auto* right = new QTabWidget;
     right->addTab(buildStackPanel(), QStringLiteral("Single gather"));
@@ -183,7 +183,7 @@ QWidget* ProfileManagerWidget::buildLeftPart()
 
     m_streamEditor = new StreamEditorWidget;
     m_streamEditor->m_sharedData->setMerge(m_merge);
-    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks").text());
+    if (m_merge) m_streamEditor->openPath(m_merge->path_streamFile("ProfileStacks"));
     connect(m_streamEditor, &StreamEditorWidget::changed, this, &ProfileManagerWidget::reloadMainPlot);
     tabs->addTab(Tools_Qt::scrollable(m_streamEditor), QStringLiteral("Flow"));
 
@@ -244,10 +244,10 @@ RootPath ProfileManagerWidget::stackOptionsPath() const
     return m_merge->path_ProfileCollections().child("StackCreation.options");
 }
 
-std::string ProfileManagerWidget::stackStreamPath() const
+RootPath ProfileManagerWidget::stackStreamPath() const
 {
-    if (!m_merge) return std::string();
-    return m_merge->path_ProfileCollections().child("StackCreation.stream").text();
+    if (!m_merge) return RootPath();
+    return m_merge->path_ProfileCollections().child("StackCreation.stream");
 }
 
 int64_t ProfileManagerWidget::nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x,
@@ -311,7 +311,7 @@ void ProfileManagerWidget::clearSelectedStacks()
 
 void ProfileManagerWidget::add_new_profiles()
 {
-    if (m_path.empty()) return;
+    if (!m_path.valid()) return;
     auto* panel = new AddProfilesWidget(m_merge, m_name, m_profiles);
     panel->setMinimumWidth(800);
     // As tall as the screen leaves room for, 800 at the most.
@@ -320,15 +320,15 @@ void ProfileManagerWidget::add_new_profiles()
     if (!dialog.m_accepted || panel->m_lines.empty()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     int64_t n = 1;
-    const RootPath collection = VelmoraAppData::root_path_of(m_path);
+    const RootPath& collection = m_path;
     for (const std::shared_ptr<Line>& line : panel->m_lines) {
         std::string name = "Profile_" + std::to_string(n);
         while (fs.dir_exists(collection.child(name))) name = "Profile_" + std::to_string(++n);
-        const std::string folder = collection.child(name).text();
+        const RootPath folder = collection.child(name);
         // The folder is made with the profile's own "Stacks" folder; the
         // first profile that cannot be written ends the adding.
         const auto profile = Profile_New::create(name, folder, line->x1, line->y1, line->x2, line->y2);
-        if (!saveLanded(this, QStringLiteral("Profile not saved"), QString::fromStdString("profile " + name), folder,
+        if (!saveLanded(this, QStringLiteral("Profile not saved"), QString::fromStdString("profile " + name), folder.text(),
                         profile != nullptr))
             break;
         m_profiles.push_back(profile);
@@ -346,7 +346,7 @@ void ProfileManagerWidget::deleteAllStacks()
     std::vector<std::pair<RootPath, RootPath>> stacks;  // stacks folder, stack folder
     for (const std::shared_ptr<Profile_New>& profile : m_profiles) {
         if (!profile) continue;
-        const RootPath profileStacks = VelmoraAppData::root_path_of(profile->m_stacksPath);
+        const RootPath& profileStacks = profile->m_stacksPath;
         for (const std::string& name : folderNames(profileStacks)) {
             const RootPath folder = profileStacks.child(name);
             if (fs.file_exists(folder.child("options.store"))) stacks.emplace_back(profileStacks, folder);
@@ -394,7 +394,7 @@ void ProfileManagerWidget::reloadListOfStacks()
 {
     m_stackNames.clear();
     if (!m_currentProfile) return;
-    m_stackNames = folderNames(VelmoraAppData::root_path_of(m_currentProfile->m_stacksPath));
+    m_stackNames = folderNames(m_currentProfile->m_stacksPath);
     m_listAvailable->blockSignals(true);
     m_listSelected->blockSignals(true);
     m_listAvailable->clear();
@@ -474,7 +474,7 @@ void ProfileManagerWidget::reload_map()
 
 void ProfileManagerWidget::stack()
 {
-    if (!m_merge || m_path.empty()) return;
+    if (!m_merge || !m_path.valid()) return;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath optionsPath = stackOptionsPath();
     std::shared_ptr<DataStore> options;

@@ -52,14 +52,14 @@ public:
     static int64_t nearestProfile(const std::vector<std::shared_ptr<Profile_New>>& profiles, double x, double y);
     // The collections folder + "/StackCreation.options" and ".stream".
     RootPath stackOptionsPath() const;
-    std::string stackStreamPath() const;
+    RootPath stackStreamPath() const;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::string m_name;
     // Kept for the merge manager, which knows the window by it.
     std::string m_collectionName;
-    // Empty for a refused collection name.
-    std::string m_path;
+    // Names nothing for a refused collection name.
+    RootPath m_path;
     std::vector<std::shared_ptr<Profile_New>> m_profiles;
     std::shared_ptr<Profile_New> m_currentProfile;
     std::vector<std::string> m_stackNames;

@@ -421,7 +421,7 @@ void StackManagerWidget::handleNewStack()
     const RootPath stacks = m_merge->path("Stacks");
     if (!stacks.valid()) return;
     const RootPath optionsPath = stacks.child("StackCreation.options");
-    const std::string streamPath = stacks.child("StackCreation.stream").text();
+    const RootPath streamPath = stacks.child("StackCreation.stream");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::shared_ptr<DataStore> options;
     if (fs.file_exists(optionsPath)) options = fs.dataStore_read(optionsPath);

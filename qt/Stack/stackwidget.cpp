@@ -277,7 +277,7 @@ void StackWidget::handleComboStack()
     m_stack.reset();
     if (m_comboStack->count() > 0) {
         const RootPath folder = stackFolder(m_comboStack->currentText().toStdString());
-        if (VelmoraFileSystem::instance().dir_exists(folder)) m_stack = std::make_shared<BigStack>(folder.text());
+        if (VelmoraFileSystem::instance().dir_exists(folder)) m_stack = std::make_shared<BigStack>(folder);
     }
     loadVolumeComboLists();
     handleReloadMap();
@@ -549,10 +549,10 @@ ImportPanel makeImportPanel(const QString& nameLabel)
 // is refused and says why) and takes the place in one rename only when it
 // holds traces: a file that gives none, or an import killed half way, leaves
 // the volume that was there as it was.
-std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const std::string& volumePath, const ImportPanel& p,
+std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const RootPath& volumePath, const ImportPanel& p,
                                              const QString& title)
 {
-    PendingFile pending(VelmoraAppData::root_path_of(volumePath));
+    PendingFile pending(volumePath);
     if (!pending.ok()) {
         AskUser::instance().critical(parent, title, QString::fromStdString("Cannot import: " + pending.refusal()));
         return nullptr;
@@ -572,7 +572,7 @@ std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const std::string&
         return nullptr;
     }
     if (!pending.commit()) {
-        AskUser::instance().critical(parent, title, QString::fromStdString("Cannot write " + volumePath));
+        AskUser::instance().critical(parent, title, QString::fromStdString("Cannot write " + volumePath.text()));
         return nullptr;
     }
     return volume;
@@ -607,7 +607,7 @@ void StackWidget::create_new_stack()
                    (stackMade ? volumes : stack).text(), false);
         return;
     }
-    auto volume = importVolume(this, volumes.child("stack.db").text(), p, "Import stack");
+    auto volume = importVolume(this, volumes.child("stack.db"), p, "Import stack");
     if (volume) {
         const std::shared_ptr<Grid3D> grid = volume->m_grid ? volume->m_grid : std::make_shared<Grid3D>();
         auto buffer = std::make_shared<Buffer>(1024);
@@ -642,12 +642,12 @@ void StackWidget::import_supplemental()
         AskUser::instance().critical(this, "Cannot create stack", Tools_Qt::nameRefusal(QStringLiteral("Stack name"), name));
         return;
     }
-    const RootPath path = VelmoraAppData::root_path_of(m_stack->m_volumesPath).child(name + ".db");
+    const RootPath path = m_stack->m_volumesPath.child(name + ".db");
     if (VelmoraFileSystem::instance().file_exists(path) &&
         !AskUser::instance().question(this, "Import volume", "A volume of that name exists. Replace it?"))
         return;
     // The old volume goes only when the new one holds traces.
-    importVolume(this, path.text(), p, "Import volume");
+    importVolume(this, path, p, "Import volume");
 }
 
 }  // namespace Tarnwick

@@ -3,6 +3,7 @@
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -81,7 +82,7 @@ StreamEditorWidget::~StreamEditorWidget()
     if (m_editorHolder) m_editorHolder->clear();
 }
 
-void StreamEditorWidget::openPath(const std::string& path)
+void StreamEditorWidget::openPath(const RootPath& path)
 {
     m_path = path;
     m_sequence->openFile(path, std::make_shared<StreamItem_UI_List>(m_sharedData));
@@ -96,13 +97,15 @@ void StreamEditorWidget::open()
     if (path.size() <= 1) return;
     // A file that is not a stream (a header map, say) would empty the list,
     // and the next save would write the empty stream over it.
-    const std::string refused = StreamItemSequence_UI::refusal(path.toStdString());
+    // The file the user chose.
+    const RootPath file = VelmoraAppData::root_path_of(path.toStdString());
+    const std::string refused = StreamItemSequence_UI::refusal(file);
     if (!refused.empty()) {
         AskUser::instance().critical(this, QStringLiteral("Cannot open stream"),
                                      QString::fromStdString(refused) + QStringLiteral(";\nthe stream is unchanged."));
         return;
     }
-    openPath(path.toStdString());
+    openPath(file);
     handleChanged();
 }
 
@@ -112,7 +115,8 @@ void StreamEditorWidget::saveAs()
 {
     const QString path = Tools_Path::getSaveFileName(this, "New stream file name", "Stream");
     if (path.size() <= 1) return;
-    m_path = path.toStdString();
+    // The file the user chose.
+    m_path = VelmoraAppData::root_path_of(path.toStdString());
     save();
 }
 
@@ -215,16 +219,16 @@ void StreamEditorWidget::handleChanged()
 
 bool StreamEditorWidget::save()
 {
-    if (m_path.size() <= 2) return true;
-    if (!userSaveLanded(this, m_path, m_sequence->saveToFile(m_path))) return false;
+    if (!m_path.valid() || m_path.text().size() <= 2) return true;
+    if (!userSaveLanded(this, m_path.text(), m_sequence->saveToFile(m_path))) return false;
     m_editSave = RetriedSave(QStringLiteral("stream"));
     return true;
 }
 
 bool StreamEditorWidget::saveEdit()
 {
-    if (m_path.size() <= 2) return true;
-    return m_editSave.run(this, m_path, [this] { return m_sequence->saveToFile(m_path); });
+    if (!m_path.valid() || m_path.text().size() <= 2) return true;
+    return m_editSave.run(this, m_path.text(), [this] { return m_sequence->saveToFile(m_path); });
 }
 
 QString StreamEditorWidget::saveUnsavedEdits()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QSplitter>
@@ -42,7 +43,7 @@ public:
     // The stream file the editor works on from now on: its items replace the
     // list when the file exists and holds more than 10 bytes; row 0 is
     // selected. Emits nothing and leaves the shown panel as it was.
-    void openPath(const std::string& path);
+    void openPath(const RootPath& path);
     // The executable stream of the switched-on items over `m_sharedData`.
     std::shared_ptr<StreamItemSequence> buildSequence();
     // The last process time of the item whose panel is shown, in blue, or
@@ -67,7 +68,7 @@ public:
     // The "Add" button and its menu of item descriptions by category.
     QPushButton* m_addButton = nullptr;
     QMenu* m_addMenu = nullptr;
-    std::string m_path;
+    RootPath m_path;
     // The item editor whose panel was last shown.
     std::shared_ptr<StreamItem_UI> m_current;
 

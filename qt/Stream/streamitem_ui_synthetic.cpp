@@ -155,13 +155,14 @@ QWidget* Stream_UI_Synthetic_NMO::editorWidget()
 
     panel->addSpacing(20);
     // The merge folder, only when the merge exists (nothing is made here).
-    std::string mergeName, mergePath;
+    std::string mergeName;
+    RootPath mergePath;
     if (m_sharedData && m_sharedData->m_merge) {
         mergeName = m_sharedData->m_merge->mergeName();
         const DataRoot root = m_sharedData->m_merge->dataRoot();
-        if (!mergeName.empty() && root.valid()) mergePath = VelmoraAppData::merge_path_existing(root, mergeName).text();
+        if (!mergeName.empty() && root.valid()) mergePath = VelmoraAppData::merge_path_existing(root, mergeName);
     }
-    if (mergePath.empty()) {
+    if (!mergePath.valid()) {
         // An empty merge folder would list whatever lies at the file-system root.
         panel->addColorLabel("No merge: column selection unavailable", 0, Qt::AlignLeft | Qt::AlignVCenter);
     } else {

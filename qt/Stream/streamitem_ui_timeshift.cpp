@@ -43,8 +43,8 @@ Database_ColumnWidget* makeColumnSelector(StreamItem_UI& editor, const QString& 
     const StreamMergeAccess& merge = *editor.m_sharedData->m_merge;
     const std::string name = merge.mergeName();
     const DataRoot root = merge.dataRoot();
-    const std::string folder =
-        name.empty() || !root.valid() ? std::string() : VelmoraAppData::merge_path_existing(root, name).text();
+    const RootPath folder =
+        name.empty() || !root.valid() ? RootPath() : VelmoraAppData::merge_path_existing(root, name);
     auto* selector = new Database_ColumnWidget("Select column from model database", name, folder, false);
     if (!prefix.isEmpty()) selector->setColumnPrefix(prefix);
     selector->restoreChoice(*editor.m_options);

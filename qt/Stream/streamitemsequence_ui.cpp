@@ -11,7 +11,6 @@
 #include "qt/Stream/streamitem_ui_amplitude.h"
 #include "qt/Stream/streamitem_ui_list.h"
 
-#include <QFileInfo>
 
 #include <chrono>
 #include <iostream>
@@ -176,17 +175,16 @@ void StreamItemSequence_UI::writeItemList(const std::shared_ptr<Buffer>& buffer)
     }
 }
 
-bool StreamItemSequence_UI::saveToFile(const std::string& path) const
+bool StreamItemSequence_UI::saveToFile(const RootPath& path) const
 {
     auto buffer = std::make_shared<Buffer>(1000);
     writeItemList(buffer);
     // The stream folder is made by the first save into it, not by opening;
     // a folder that cannot be made shows as the save's own failure.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder =
-        VelmoraAppData::root_path_of(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
+    const RootPath folder = path.parent();
     if (!fs.dir_exists(folder)) static_cast<void>(fs.dir_create(folder));
-    return fs.buffer_save_file(VelmoraAppData::root_path_of(path), buffer, false);
+    return fs.buffer_save_file(path, buffer, false);
 }
 
 void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
@@ -230,10 +228,10 @@ void StreamItemSequence_UI::readItemList(const std::shared_ptr<Buffer>& buffer,
     if (!countFits) VELMORA_REPORT("bad count");
 }
 
-std::string StreamItemSequence_UI::refusal(const std::string& path)
+std::string StreamItemSequence_UI::refusal(const RootPath& file)
 {
     auto& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const std::string& path = file.text();
     if (!files.file_exists(file) || files.file_size(file) <= 10) return path + " is not a stream file";
     bool ok = false;
     const auto buffer = files.buffer_read_file(file, &ok);
@@ -244,15 +242,14 @@ std::string StreamItemSequence_UI::refusal(const std::string& path)
     return std::string();
 }
 
-bool StreamItemSequence_UI::openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry)
+bool StreamItemSequence_UI::openFile(const RootPath& file, const std::shared_ptr<StreamItem_UI_List>& registry)
 {
     auto& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (!files.file_exists(file) || files.file_size(file) <= 10) return false;
     bool ok = false;
     auto buffer = files.buffer_read_file(file, &ok);
     if (!ok) {
-        VELMORA_REPORT("Stream file could not be read: " + path);
+        VELMORA_REPORT("Stream file could not be read: " + file.text());
         return false;
     }
     buffer->m_position = 0;

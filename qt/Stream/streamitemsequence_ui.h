@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -88,7 +90,7 @@ public:
     // The item-UI list in a buffer of 1000 bytes (grown as needed), saved
     // whole through the guarded file layer: the file holds zeros after the
     // last entry. False when the save failed.
-    [[nodiscard]] bool saveToFile(const std::string& path) const;
+    [[nodiscard]] bool saveToFile(const RootPath& path) const;
     // Empties the list, then reads the editors of the item-UI list at the
     // buffer's cursor through the registry. A wrong magic ("BAD MAGIC") or
     // version ("BAD VERSION") leaves the list empty; a damaged entry is
@@ -97,12 +99,12 @@ public:
     void readItemList(const std::shared_ptr<Buffer>& buffer, const std::shared_ptr<StreamItem_UI_List>& registry);
     // Reads the file as above when it exists and is longer than 10 bytes;
     // otherwise the list stays as it was. True when the file was read.
-    bool openFile(const std::string& path, const std::shared_ptr<StreamItem_UI_List>& registry);
+    bool openFile(const RootPath& path, const std::shared_ptr<StreamItem_UI_List>& registry);
     // Why the file cannot be opened as a stream file, for a user: "<path>
     // could not be read", "<path> is not a stream file" (missing, too short
     // or of another kind), "<path> is a stream file of another version";
     // empty when its list starts as `readItemList` reads it.
-    static std::string refusal(const std::string& path);
+    static std::string refusal(const RootPath& path);
 
     static constexpr int32_t kListMagic = 7888809;
     static constexpr int32_t kListVersion = 1000;

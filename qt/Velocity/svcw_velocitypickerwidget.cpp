@@ -153,7 +153,7 @@ SVCW_VelocityPickerWidget::SVCW_VelocityPickerWidget(std::shared_ptr<SVCW_Shared
 
     // The versions of the project's folder, "Default" among them.
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder), "", names);
+    VelmoraFileSystem::instance().file_list(m_project->m_pickVersionFolder, "", names);
     QStringList versions;
     for (const auto& n : names) versions << QString::fromStdString(n);
     if (!versions.contains("Default")) versions.prepend("Default");
@@ -385,7 +385,7 @@ QWidget* SVCW_VelocityPickerWidget::build_export_tab()
     m_leExportDecimation = g->addLabeledLineEdit("Grid decimation (1 means none)", "1", 0);
     m_leExportInterval = g->addLabeledLineEdit("Sample interval (ms)", "20", 1);
     // The selectors start in the project folder.
-    const RootPath folder = VelmoraAppData::root_path_of(m_project->m_folder);
+    const RootPath& folder = m_project->m_folder;
     const auto preset = [&](const char* name) {
         return QString::fromStdString(folder.valid() ? folder.child(name).text() : std::string(name));
     };
@@ -772,7 +772,7 @@ bool SVCW_VelocityPickerWidget::save_current_version()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto collection = m_project->currentPickCollection();
-    const RootPath folder = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder);
+    const RootPath& folder = m_project->m_pickVersionFolder;
     if (!folder.valid()) return false;
     const std::string path = folder.child(m_project->m_pickVersion).text();
     return m_versionSave.run(this, path, [&] {

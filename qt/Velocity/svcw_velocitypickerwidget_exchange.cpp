@@ -55,7 +55,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
                                      Tools_Qt::nameRefusal(QStringLiteral("Output name"), name));
         return;
     }
-    const RootPath versions = VelmoraAppData::root_path_of(m_project->m_pickVersionFolder);
+    const RootPath& versions = m_project->m_pickVersionFolder;
     // The picks' folder is made by the work that fills it.
     if (!VelmoraFileSystem::instance().dir_create(versions)) {
         AskUser::instance().critical(this, "Cannot run the batch picker",
@@ -136,7 +136,7 @@ void SVCW_VelocityPickerWidget::stack()
     // The stored versions as the version combo lists them: no lock files,
     // no links.
     std::vector<std::string> stored;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder), "", stored);
+    VelmoraFileSystem::instance().file_list(m_project->m_pickVersionFolder, "", stored);
     QStringList versions;
     for (const std::string& name : stored) versions << QString::fromStdString(name);
     ComboStringList* version = panel->addLabeledComboStringListItems("Velocity version", 1, versions);

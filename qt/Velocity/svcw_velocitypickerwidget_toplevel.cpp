@@ -48,7 +48,7 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         const RootPath projects = VelmoraAppData::data_root(root).path().child("VelocityProjects");
         const RootPath projectFolder = projects.child(name);
-        const std::string folder = projectFolder.text();
+        const RootPath& folder = projectFolder;
         // A folder that cannot be made fails the project's saves into it,
         // which are told.
         static_cast<void>(fs.dir_create(projects) && fs.dir_create(projectFolder));
@@ -56,9 +56,9 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
 
         m_project->m_folder = folder;
         m_project->m_name = name;
-        m_project->m_pickVersionFolder = projectFolder.child("VelocityPickVersions").text();
+        m_project->m_pickVersionFolder = projectFolder.child("VelocityPickVersions");
         // Made again by each save of the picks, which reports its failure.
-        static_cast<void>(fs.dir_create(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder)));
+        static_cast<void>(fs.dir_create(m_project->m_pickVersionFolder));
         m_project->load(folder);
 
         if (record->value_get_bool("new", false)) {

@@ -412,7 +412,7 @@ bool VelocityPickerWidget::save_all(QWidget* window, bool velocity, bool stream)
         if (velocity && !m_velocity->save(!m_save.failing())) failed = m_velocity->m_picksPath.text();
         if (stream && m_streamEditor && m_streamEditor->m_sequence &&
             !m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath) && failed.empty())
-            failed = m_velocity->m_streamPath;
+            failed = m_velocity->m_streamPath.text();
         return failed.empty();
     });
     return m_save.landed(window, failed, saved);

@@ -119,7 +119,7 @@ void GenerateProfileStacks::run()
     for (const std::string& name : names) {
         const RootPath folder = collectionFolder.child(name);
         if (!fs.dir_exists(folder)) continue;
-        auto profile = std::make_shared<Profile_New>(name, folder.text());
+        auto profile = std::make_shared<Profile_New>(name, folder);
         if (!profile->stacks_create(merge->m_staticsEntries, pickFile, prefix, binSpacing, radius, digi, maxTime))
             return result_failed(std::string(kWho) + " the stacks of profile " + name +
                                  " could not be made: " + fs.failure_reason(folder.child("Stacks")));

@@ -32,16 +32,16 @@ TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
     ASSERT_TRUE(created.valid());
     EXPECT_EQ(created.m_path, root + "/GravityProjects/Survey_A");
     EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(created.m_path)));
-    EXPECT_EQ(created.m_descriptionPath, created.m_path + "/Description.file");
+    EXPECT_EQ(created.m_descriptionPath.text(), created.m_path + "/Description.file");
     EXPECT_EQ(created.m_description->value_get("Name", ""), "Survey_A");
     EXPECT_FALSE(created.m_description->value_get("Time", "").empty());
-    EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(created.m_descriptionPath))) << "opening writes the record";
+    EXPECT_TRUE(fs.file_exists(created.m_descriptionPath)) << "opening writes the record";
     EXPECT_EQ(created.units(), "Meters");
 
     auto stored = std::make_shared<DataStore>();
     stored->value_set("Name", "Survey_A");
     stored->value_set("Units", "Feet");
-    ASSERT_TRUE(fs.dataStore_save(VelmoraAppData::root_path_of(created.m_descriptionPath), stored));
+    ASSERT_TRUE(fs.dataStore_save(created.m_descriptionPath, stored));
     GravityProject opened(root, "Survey_A");
     EXPECT_EQ(opened.m_description->value_get("Units", ""), "Feet");
     EXPECT_FALSE(opened.m_description->value_exists("Time")) << "the stored record as it stands";

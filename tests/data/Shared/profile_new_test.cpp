@@ -137,7 +137,7 @@ TEST(ProfileNew, OpensTheLinesTheGridJobWrites)
     ASSERT_TRUE(written);
     ASSERT_FALSE(written->buffer_exists("Line"));
     {
-        Profile_New opened("Profile_1", f.path);
+        Profile_New opened("Profile_1", VelmoraAppData::root_path_of(f.path));
         ASSERT_TRUE(opened.m_line);
         EXPECT_EQ(opened.m_line->x1, 300.0);
         EXPECT_EQ(opened.m_line->y1, 0.0);
@@ -148,14 +148,14 @@ TEST(ProfileNew, OpensTheLinesTheGridJobWrites)
     written->line_set("Line", std::make_shared<Line>(1, 2, 3, 4));
     ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(
         VelmoraAppData::root_path_of(f.path).child("options.store"), written));
-    EXPECT_EQ(Profile_New("Profile_1", f.path).m_line->x2, 3.0);
+    EXPECT_EQ(Profile_New("Profile_1", VelmoraAppData::root_path_of(f.path)).m_line->x2, 3.0);
 
     written->buffer_remove("Line");
     written->value_set("EndX", "not a number");
     ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(
         VelmoraAppData::root_path_of(f.path).child("options.store"), written));
     Reports reports;
-    EXPECT_EQ(Profile_New("Profile_1", f.path).m_line->x2, 1.0);
+    EXPECT_EQ(Profile_New("Profile_1", VelmoraAppData::root_path_of(f.path)).m_line->x2, 1.0);
     EXPECT_EQ(reports.messages().size(), 1u);
 }
 
@@ -163,12 +163,12 @@ TEST(ProfileNew, CreatedAndReopened)
 {
     Folder f;
     {
-        const auto createdMade = Profile_New::create("Profile_1", f.path, 10, 20, 1060, 20);
+        const auto createdMade = Profile_New::create("Profile_1", VelmoraAppData::root_path_of(f.path), 10, 20, 1060, 20);
         ASSERT_TRUE(createdMade);
         Profile_New& created = *createdMade;
         EXPECT_TRUE(QDir(QString::fromStdString(f.path + "/Stacks")).exists());
     }
-    Profile_New opened("Profile_1", f.path);
+    Profile_New opened("Profile_1", VelmoraAppData::root_path_of(f.path));
     EXPECT_EQ(opened.m_line->x1, 10.0);
     EXPECT_EQ(opened.m_line->x2, 1060.0);
 
@@ -272,7 +272,7 @@ TEST(ProfileNew, IncompleteOrDamagedStackFolders)
 TEST(ProfileNew, StackNamesAndCreation)
 {
     Folder f;
-    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 400, 0);
+    const auto pMade = Profile_New::create("Profile_1", VelmoraAppData::root_path_of(f.path), 0, 0, 400, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
     testing::internal::CaptureStdout();
@@ -312,7 +312,7 @@ TEST(ProfileNew, StackNamesAndCreation)
                              Refused{"run2", 100, 0, 400}, Refused{"run2", 100, -4, 400}, Refused{"run2", 100, 4, 2},
                              Refused{"run2", 1e-9, 4, 400}}) {
         Reports reports;
-        const auto qMade = Profile_New::create("Profile_2", f.root + "/Profile_2", 0, 0, 400, 0);
+        const auto qMade = Profile_New::create("Profile_2", VelmoraAppData::root_path_of(f.root).child("Profile_2"), 0, 0, 400, 0);
         ASSERT_TRUE(qMade);
         Profile_New& q = *qMade;
         EXPECT_FALSE(q.stacks_create(solutions, RootPath(), r.prefix, r.spacing, 100, r.interval, r.maxTime)) << r.prefix << r.spacing;
@@ -324,7 +324,7 @@ TEST(ProfileNew, StackNamesAndCreation)
 TEST(ProfileNew, StackingWithStatics)
 {
     Folder f;
-    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 400, 0);
+    const auto pMade = Profile_New::create("Profile_1", VelmoraAppData::root_path_of(f.path), 0, 0, 400, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
     ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0, 20}, {0, 0, 0})}}, RootPath(), "run", 100, 150, 4, 400));
@@ -398,7 +398,7 @@ TEST(ProfileNew, NormalMoveoutFromThePickFile)
     Folder f;
     const std::string picks = f.root + "/picks";
     writeBytes(picks, hexToBytes(kPicks2000));
-    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 100, 0);
+    const auto pMade = Profile_New::create("Profile_1", VelmoraAppData::root_path_of(f.path), 0, 0, 100, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
     ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, VelmoraAppData::root_path_of(picks), "nmo", 100, 50, 4, 1000));
@@ -419,7 +419,7 @@ TEST(ProfileNew, NormalMoveoutFromThePickFile)
 TEST(ProfileNew, NothingStackedAndNormalising)
 {
     Folder f;
-    const auto pMade = Profile_New::create("Profile_1", f.path, 0, 0, 300, 0);
+    const auto pMade = Profile_New::create("Profile_1", VelmoraAppData::root_path_of(f.path), 0, 0, 300, 0);
     ASSERT_TRUE(pMade);
     Profile_New& p = *pMade;
     ASSERT_TRUE(p.stacks_create({{"S", solution("S", {0}, {0})}}, RootPath(), "run", 100, 50, 4, 20));

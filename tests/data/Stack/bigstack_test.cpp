@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<BigStack> open()
     {
         testing::internal::CaptureStdout();
-        auto s = std::make_unique<BigStack>(folder());
+        auto s = std::make_unique<BigStack>(VelmoraAppData::root_path_of(folder()));
         testing::internal::GetCapturedStdout();
         return s;
     }

@@ -146,7 +146,7 @@ TEST(CardovaneProjectSelectWidget, AProjectChangeClearsTheValidityBeforeTheNextV
     EXPECT_EQ(w.m_cmbUnits->currentText(), "Feet");
     chooseHome(w, home.path());
     ASSERT_TRUE(w.m_valid);
-    EXPECT_EQ(w.m_versionPath, home.project("A") + "/Versions/V1");
+    EXPECT_EQ(w.m_versionPath.text(), home.project("A") + "/Versions/V1");
 
     Validity validity(w);
     w.m_cmbProject->setCurrentIndex(1);

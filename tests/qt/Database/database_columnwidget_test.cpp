@@ -1,6 +1,7 @@
 #include "qt/Database/database_columnwidget.h"
 
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/combostringlist.h"
 #include "tests/qt/Database/model_merge_testing.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
@@ -37,7 +38,7 @@ TEST(Database_ColumnWidget, ProjectDatabaseModelsAndPrefix)
     addMergeColumn(*merge, "staticsLower");
     writeDelayTimeModel(*merge, "DT1", "StaticsModel", [](int64_t id) { return id * 1.0; });
 
-    Database_ColumnWidget w("Select column from model database", merge->mergeName(), merge->m_mergePath, false);
+    Database_ColumnWidget w("Select column from model database", merge->mergeName(), merge->m_mergeFolder, false);
     EXPECT_EQ(items(w.m_cmbModelType), QStringList({"Project database", "Delay time models", "VNS Tomography models",
                                                     "AANS Tomography models"}));
     EXPECT_FALSE(w.m_listModel->isEnabled());
@@ -63,7 +64,7 @@ TEST(Database_ColumnWidget, ProjectDatabaseModelsAndPrefix)
 // Without a merge folder nothing is listed.
 TEST(Database_ColumnWidget, NoMergeFolderListsNothing)
 {
-    Database_ColumnWidget w("t", "Gone", "/nonexistent/velmora/merge", false);
+    Database_ColumnWidget w("t", "Gone", VelmoraAppData::root_path_of("/nonexistent/velmora/merge"), false);
     w.setColumnPrefix("Statics");
     w.m_cmbModelType->setCurrentIndex(2);
     EXPECT_EQ(w.m_listModel->count(), 0);

@@ -93,7 +93,7 @@ TEST(GeometryWidget_Difference, SelectorWithoutModelPlotsTheMergeColumnsAndMakes
 {
     auto merge = squareMerge("DifferenceNoModel", false);
     GeometryWidget_Difference w(merge);
-    ASSERT_EQ(w.m_columnA->m_modelPath, "");
+    ASSERT_FALSE(w.m_columnA->m_modelPath.valid());
     // Without a model the selectors list nothing; a column named all the
     // same is taken from the merge.
     w.m_columnA->m_listColumn->setStrings({"Value"});

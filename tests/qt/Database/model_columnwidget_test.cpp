@@ -64,7 +64,7 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     EXPECT_EQ(items(w.m_listModel), QStringList({"DT1", "DT2"}));
     EXPECT_EQ(w.modelTypeIndex(), 0);
     EXPECT_EQ(w.modelName(), "DT1");
-    EXPECT_EQ(w.modelFolder(), merge->m_mergePath + "/DelayTime/DT1");
+    EXPECT_EQ(w.modelFolder().text(), merge->m_mergePath + "/DelayTime/DT1");
     EXPECT_TRUE(items(w.m_listColumn).contains("Statics"));
     w.m_listColumn->selectText("Statics");
     EXPECT_EQ(w.colorColumn(), "Statics");
@@ -74,7 +74,7 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     w.m_cmbModelType->setCurrentIndex(2);
     EXPECT_EQ(w.modelTypeIndex(), 2);
     EXPECT_TRUE(items(w.m_listModel).isEmpty());
-    EXPECT_EQ(w.modelFolder(), "");
+    EXPECT_FALSE(w.modelFolder().valid());
     EXPECT_TRUE(items(w.m_listColumn).isEmpty());
     w.m_cmbModelType->setCurrentIndex(0);
     writeDelayTimeModel(*merge, "DT0", "Other", [](int64_t) { return 1.0; });
@@ -116,7 +116,7 @@ TEST(Model_ColumnWidget, TableChoiceSetsTheTablesAndTheirColumns)
     Model_ColumnWidget least;
     EXPECT_EQ(labels(least), QStringList({"Select tables"}));
     EXPECT_EQ(least.modelTypeIndex(), -1);
-    EXPECT_EQ(least.modelFolder(), "");
+    EXPECT_FALSE(least.modelFolder().valid());
     EXPECT_TRUE(least.usesShotTable());
 }
 

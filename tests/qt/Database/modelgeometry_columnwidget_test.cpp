@@ -190,7 +190,7 @@ TEST_F(ModelGeometryColumn, RefractionProjectListsTheProjectColumns)
     // The stream editors' selector over the same tables, restricted to
     // "Statics": the case of the prefix counts.
     Database_ColumnWidget statics("Select column from model database", "M",
-                                  (m_root.path() + "/Merges/M").toStdString(), false);
+                                  VelmoraAppData::root_path_of(m_root.path().toStdString()).child("Merges", "M"), false);
     statics.setColumnPrefix("Statics");
     EXPECT_EQ(items(statics.m_listColumn), QStringList({"StaticsTotal", "Statics_Shot"}));
     statics.m_cmbTables->setCurrentIndex(1);

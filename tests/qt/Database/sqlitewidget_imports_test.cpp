@@ -468,13 +468,13 @@ TEST(SqliteGeometryWidget, LoadsOnlyTheTableFoldersThatExist)
     const std::string folder = dir.path().toStdString();
     ASSERT_TRUE(saveShots(folder, {10, 11, 12}));
     SqliteGeometryWidget w;
-    w.setFolder(folder);
+    w.setFolder(VelmoraAppData::root_path_of(folder));
     EXPECT_EQ(w.m_shotTable->row_count(), 3);
     EXPECT_EQ(w.m_stationTable->row_count(), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/StationTable")));
     w.m_tabs->setCurrentIndex(2);
     screenshot(w, "sqlite_geometry_map", 800, 600);
-    w.setFolder(folder + "/missing");
+    w.setFolder(VelmoraAppData::root_path_of(folder).child("missing"));
     EXPECT_EQ(w.m_shotTable->row_count(), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/missing")));
 }
@@ -488,7 +488,7 @@ TEST(SqliteGeometryWidget, EveryReloadDrawsOneMapInTheRangeOfTheElevations)
     SqliteGeometryWidget w;
     w.resize(800, 600);
     w.m_tabs->setCurrentIndex(2);
-    w.setFolder(folder);
+    w.setFolder(VelmoraAppData::root_path_of(folder));
     const struct {
         std::vector<double> elevations;
         int reloads;

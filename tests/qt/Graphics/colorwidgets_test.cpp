@@ -489,7 +489,7 @@ TEST(Painter_ColorArray_Widget, EveryScaleOfferedLoadsWithoutAReport)
         {"One.csv", QByteArray("One\n5,1,2,3\n"), "One", false},
         {"Pair.csv", QByteArray("Pair\n1,10,20,30\n2,40,50,60\n"), "Pair", true},
     };
-    const std::string dir = ColorScaleManager::folder();
+    const std::string dir = ColorScaleManager::folder().text();
     for (const Case& c : cases) {
         QFile f(QString::fromStdString(dir + "/" + c.file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -43,17 +43,17 @@ std::vector<std::string> linesOf(const std::string& path)
 TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
 {
     ColorScaleManager& manager = ColorScaleManager::instance();
-    const std::string dir = ColorScaleManager::folder();
+    const RootPath dir = ColorScaleManager::folder();
     VELMORA_SETUP(
-        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Default_Grey.csv"), {"stale"}));
+        VelmoraFileSystem::instance().text_save(dir.child("Default_Grey.csv"), {"stale"}));
     manager.defaultScales();
 
     std::vector<std::string> names;
-    VelmoraFileSystem::instance().file_list(VelmoraAppData::root_path_of(dir), "", names);
+    VelmoraFileSystem::instance().file_list(dir, "", names);
     EXPECT_EQ(names.size(), 17u) << "the files are renamed into place, no temporary file stays";
-    EXPECT_EQ(linesOf(dir + "/Default_Grey.csv"),
+    EXPECT_EQ(linesOf(dir.text() + "/Default_Grey.csv"),
               (std::vector<std::string>{"Default_Grey", "1,66,66,66", "100,222,222,222"}));
-    EXPECT_EQ(linesOf(dir + "/Default_Standard.csv"),
+    EXPECT_EQ(linesOf(dir.text() + "/Default_Standard.csv"),
               (std::vector<std::string>{"Default_Standard", "1,0,0,255", "25,0,255,0", "50,255,0,0", "75,255,255,0"}));
 
     // Contour scales: six bands of a pure colour fading to grey, repeated.
@@ -65,16 +65,16 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
     for (const Contour& c : {Contour{"Default_Contour_10_5", 60, "330,111,111,111"},
                              Contour{"Default_Contour_30_3", 36, "558,111,111,111"},
                              Contour{"Default_Contour_30_1", 12, "186,111,111,111"}}) {
-        const auto lines = linesOf(dir + "/" + c.name + ".csv");
+        const auto lines = linesOf(dir.text() + "/" + c.name + ".csv");
         ASSERT_EQ(lines.size(), c.rows + 1) << c.name;
         EXPECT_EQ(lines.back(), c.last);
     }
-    const auto contour = linesOf(dir + "/Default_Contour_10_5.csv");
+    const auto contour = linesOf(dir.text() + "/Default_Contour_10_5.csv");
     EXPECT_EQ(std::vector<std::string>(contour.begin() + 1, contour.begin() + 5),
               (std::vector<std::string>{"1,255,255,0", "11,111,111,111", "12,255,0,0", "22,111,111,111"}));
     EXPECT_EQ(contour[13], "67,255,255,0") << "the second repeat starts at 1 + 66";
 
-    const auto king = linesOf(dir + "/Default_HalvetKing.csv");
+    const auto king = linesOf(dir.text() + "/Default_HalvetKing.csv");
     ASSERT_EQ(king.size(), 65u);
     EXPECT_EQ(king[1], "1,140,0,255");
     EXPECT_EQ(king[2], "10,140,0,255");
@@ -86,10 +86,10 @@ TEST(ColorScaleManager, DefaultScalesWriteTheBuiltInFiles)
 
 TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
 {
-    const std::string dir = ColorScaleManager::folder();
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Odd.csv"),
+    const RootPath dir = ColorScaleManager::folder();
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.child("Odd.csv"),
                                             {"Odd", "1,2,3", "x,300,-5,abc", "2000,1,2,3", "", "5,6,7,8,9"}));
-    const auto scale = ColorScaleManager_Scale::read(dir + "/Odd.csv");
+    const auto scale = ColorScaleManager_Scale::read(dir.child("Odd.csv"));
     EXPECT_TRUE(scale.valid);
     EXPECT_EQ(scale.name.toStdString(), "Odd");
     ASSERT_EQ(scale.entries.size(), 2u);
@@ -98,12 +98,12 @@ TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
     EXPECT_EQ(scale.entries[1]->index, 1000);
 
     VELMORA_SETUP(
-        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/One.csv"), {"One", "1,2,3,4"}));
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Nameless.csv"),
+        VelmoraFileSystem::instance().text_save(dir.child("One.csv"), {"One", "1,2,3,4"}));
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.child("Nameless.csv"),
                                                           {"", "1,2,3,4", "2,2,3,4"}));
-    EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/One.csv").valid);
-    EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/Nameless.csv").valid);
-    EXPECT_FALSE(ColorScaleManager_Scale::read(dir + "/Missing.csv").valid);
+    EXPECT_FALSE(ColorScaleManager_Scale::read(dir.child("One.csv")).valid);
+    EXPECT_FALSE(ColorScaleManager_Scale::read(dir.child("Nameless.csv")).valid);
+    EXPECT_FALSE(ColorScaleManager_Scale::read(dir.child("Missing.csv")).valid);
     ColorScaleManager::instance().reload();
     const auto names = ColorScaleManager::instance().scaleNames();
     EXPECT_NE(std::find(names.begin(), names.end(), QString("Odd")), names.end());
@@ -112,11 +112,11 @@ TEST(ColorScaleManager, ScaleFilesAreReadWithLimits)
 
 TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
 {
-    const std::string dir = ColorScaleManager::folder();
+    const RootPath dir = ColorScaleManager::folder();
     ColorScaleManager& manager = ColorScaleManager::instance();
     // Ten control entries: the table keeps its 20-entry minimum, and entries
     // past the scale keep the default colours.
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Ramp.csv"),
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.child("Ramp.csv"),
                                                           {"Ramp", "1,0,0,0", "10,255,255,255"}));
     manager.defaultScales();
     manager.reload();
@@ -153,17 +153,17 @@ TEST(ColorScaleManager, ColorArraysFollowTheirScaleFiles)
 
     // A scale whose largest index is 1 cannot make a table: it is not kept,
     // and asked for by name it is a name no scale has.
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/Flat.csv"),
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(dir.child("Flat.csv"),
                                                           {"Flat", "1,1,2,3", "1,4,5,6"}));
     manager.reload();
     const auto names = manager.scaleNames();
     EXPECT_EQ(std::find(names.begin(), names.end(), QString("Flat")), names.end());
     EXPECT_EQ(manager.colorArray("Flat")->colorCount(), 100);
     EXPECT_EQ(reports.lines().size(), 2u);
-    ColorScaleManager_Scale flat = ColorScaleManager_Scale::read(dir + "/Flat.csv");
+    ColorScaleManager_Scale flat = ColorScaleManager_Scale::read(dir.child("Flat.csv"));
     EXPECT_TRUE(flat.valid);
     EXPECT_FALSE(flat.usable());
-    QFile::remove(QString::fromStdString(dir + "/Flat.csv"));
+    QFile::remove(QString::fromStdString(dir.text() + "/Flat.csv"));
 }
 
 // ---- colour arrays ------------------------------------------------------------------

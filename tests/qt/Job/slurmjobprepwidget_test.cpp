@@ -146,7 +146,7 @@ TEST_F(SlurmWindow, NamesTheJobCopyAfterItsCreationTimeAndShowsTheDefaults)
 
     SlurmJobPrepWidget window("Velmora_Slurm_Test");
     EXPECT_EQ(window.m_creationTime, "Monday_March_3_2025_14_05_09_123");
-    EXPECT_EQ(window.m_parameterFile, root() + "/MPI_JobFiles/Monday_March_3_2025_14_05_09_123");
+    EXPECT_EQ(window.m_parameterFile.text(), root() + "/MPI_JobFiles/Monday_March_3_2025_14_05_09_123");
     SlurmJobPrepWidget second("Velmora_Slurm_Test");
     EXPECT_EQ(second.m_creationTime, "Monday_March_3_2025_14_05_09_124");
     EXPECT_FALSE(QFileInfo::exists(jobFolder()));
@@ -199,10 +199,10 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
         EXPECT_EQ(offer.current, 1);
         EXPECT_FALSE(offer.editable);
         EXPECT_EQ(window.m_root, other);
-        EXPECT_EQ(window.m_parameterFolder, other + "/MPI_JobFiles");
+        EXPECT_EQ(window.m_parameterFolder.text(), other + "/MPI_JobFiles");
         fillValid(window);
         EXPECT_TRUE(window.prep_slurm());
-        EXPECT_EQ(bytes(window.m_parameterFile), m_job);
+        EXPECT_EQ(bytes(window.m_parameterFile.text()), m_job);
     }
     QSettings().setValue("VELMORA_DATA_PATH", work("elsewhere"));
     {
@@ -495,7 +495,7 @@ TEST_F(SlurmWindow, PrepareStoresTheOptionsAndWritesTheScript)
 
     const std::string script = work("job.sh").toStdString();
     EXPECT_EQ(readLines(script), window.m_script);
-    EXPECT_EQ(bytes(window.m_parameterFile), m_job);
+    EXPECT_EQ(bytes(window.m_parameterFile.text()), m_job);
     EXPECT_EQ(scope.ask->boxes(),
               std::vector<std::string>{"Slurm / Run the following command from a terminal:\nrjs " + script + " &"});
 
@@ -550,7 +550,7 @@ TEST_F(SlurmWindow, PrepareSavesTheJobItWasGiven)
     EXPECT_TRUE(window.prep_slurm());
     EXPECT_EQ(fs().dataStore_read(VelmoraAppData::root_path_of(jobSource()))->value_get("ProcessMPI", ""),
               "ProcessMPI_Test");
-    EXPECT_EQ(bytes(window.m_parameterFile), bytes(jobSource()));
+    EXPECT_EQ(bytes(window.m_parameterFile.text()), bytes(jobSource()));
 
     scope.ask->said.clear();
     QFile::remove(work("job.sh"));
@@ -590,8 +590,8 @@ TEST_F(SlurmWindow, PrepareCopiesNoJobThroughALinkOutOfTheRoot)
         {"the copy's name",
          [&](const SlurmJobPrepWidget& window) {
              QDir().mkpath(jobFolder());
-             QFile::link(record, QString::fromStdString(window.m_parameterFile));
-             return window.m_parameterFile;
+             QFile::link(record, QString::fromStdString(window.m_parameterFile.text()));
+             return window.m_parameterFile.text();
          }},
         {"the parameter folder",
          [&](const SlurmJobPrepWidget&) {
@@ -618,7 +618,7 @@ TEST_F(SlurmWindow, PrepareCopiesNoJobThroughALinkOutOfTheRoot)
                                       ? "Slurm / The Slurm job file cannot be written:\nThe job parameter folder " +
                                             jobFolder().toStdString() + " is reached through the link "
                                       : "Slurm / Cannot copy the job parameter file " + jobSource() + " to " +
-                                            window.m_parameterFile + ": ";
+                                            window.m_parameterFile.text() + ": ";
         EXPECT_EQ(box.rfind(start, 0), 0u) << box;
         EXPECT_NE(box.find("the link " + link + ", which leads out of the data root"), std::string::npos) << box;
         EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

@@ -191,7 +191,7 @@ TEST(TabbedWindowSorts, CmpExportNeedsASortAndHandsOverTheStream)
             // Checks while the dialog is up: the editor works on this merge's stream.
             ASSERT_TRUE(editor);
             EXPECT_EQ(editor->m_sharedData->m_merge.get(), window->merge().get());
-            EXPECT_EQ(editor->m_path, merge + "/Streams/cmpexportsegy.stream");
+            EXPECT_EQ(editor->m_path.text(), merge + "/Streams/cmpexportsegy.stream");
         });
         testing::internal::CaptureStdout();
         window->database_CMPSort_To_Segy();

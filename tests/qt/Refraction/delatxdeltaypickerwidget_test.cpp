@@ -188,7 +188,7 @@ TEST(DelatXDeltaYPickerWidget, FrameFilesTimersAndStrips)
     EXPECT_EQ(w.m_sortMap->m_binSize, 100);
     EXPECT_EQ(w.m_comboPickVersion->currentText(), "Pick_User");
 
-    EXPECT_EQ(w.m_streamEditor->m_path, m.folder + "/Streams/DX_DY_Picker_3.stream");
+    EXPECT_EQ(w.m_streamEditor->m_path.text(), m.folder + "/Streams/DX_DY_Picker_3.stream");
     EXPECT_FALSE(w.m_map->m_mouseCombo->isEnabled());
     EXPECT_EQ(w.m_map->m_mouseCombo->currentText(), "Define line");
     EXPECT_EQ(w.m_leGuideLineRadius->text(), "400");

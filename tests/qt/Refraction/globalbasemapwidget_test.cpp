@@ -311,7 +311,7 @@ TEST(GlobalBasemapWidget, BrellinHomesFindProjectsWithOneInnerDotAndAreStoredAtO
     EXPECT_EQ(scope.dialogs->calls[0].caption, "Select BrellinHome directory");
     EXPECT_EQ(w->m_brellinHomes, std::vector<std::string>{home}) << "once, and nothing for short or cancelled";
     EXPECT_EQ(w->m_siblingNames, (std::vector<std::string>{"Alpha.v1", "beta.v2"}));
-    EXPECT_EQ(w->m_siblingPaths[0], home + "/RefractionProjects/Alpha.v1");
+    EXPECT_EQ(w->m_siblingPaths[0].text(), home + "/RefractionProjects/Alpha.v1");
     ASSERT_EQ(w->m_cardovaneTable->rowCount(), 2);
     EXPECT_EQ(qobject_cast<QCheckBox*>(w->m_cardovaneTable->cellWidget(1, 1))->text(), "beta.v2");
     EXPECT_EQ(qobject_cast<QLabel*>(w->m_cardovaneTable->cellWidget(1, 0))->text().toStdString(), home);

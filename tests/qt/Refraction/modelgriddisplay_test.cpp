@@ -170,7 +170,7 @@ TEST(ModelGridDisplay, AxesAndDecimationSwitchesReachEveryCell)
     ModelGridDisplay d(merge);
     showDisplay(d);
     GridCellWidget* cell = d.m_container->cell(1, 1);
-    cell->applySingle({0, "DT1", merge->path_delayTime("DT1").text(), "Statics"}, true, true);
+    cell->applySingle({0, "DT1", merge->path_delayTime("DT1"), "Statics"}, true, true);
     const QRect withAxes = cell->m_plot->geometry();
     ASSERT_TRUE(cell->m_hAxis->isVisible());
 
@@ -223,7 +223,7 @@ TEST(ModelGridDisplay, SingleAndDifferenceColourTheCellsByModelValues)
     EXPECT_EQ(answers.m_seen[0].title, "Select model value");
     EXPECT_EQ(single->m_mode, GridCellWidget::ModeSingle);
     EXPECT_EQ(single->m_title->text(), "<font color=blue> DT1 - Statics</font>");
-    EXPECT_EQ(single->m_single_model_path, merge->path_delayTime("DT1").text());
+    EXPECT_EQ(single->m_single_model_path, merge->path_delayTime("DT1"));
     ASSERT_TRUE(single->m_singleShotTable && single->m_singleStationTable);
     EXPECT_EQ(columnOf(single->m_singleShotTable, "Statics"), std::vector<double>({1000, 1001, 1002, 1003}));
     EXPECT_EQ(columnOf(single->m_singleStationTable, "Statics"), std::vector<double>({2000, 2001, 2002, 2003}));
@@ -285,9 +285,9 @@ TEST(ModelGridDisplay, CellsFollowAMoveMadeElsewhere)
     showDisplay(d);
     GridCellWidget* single = d.m_container->cell(0, 0);
     GridCellWidget* diff = d.m_container->cell(1, 0);
-    single->applySingle({0, "DT1", merge->path_delayTime("DT1").text(), "Statics"}, true, true);
-    diff->applyDifference({0, "DT1", merge->path_delayTime("DT1").text(), "Statics"},
-                          {0, "DT2", merge->path_delayTime("DT2").text(), "Statics"}, true, true);
+    single->applySingle({0, "DT1", merge->path_delayTime("DT1"), "Statics"}, true, true);
+    diff->applyDifference({0, "DT1", merge->path_delayTime("DT1"), "Statics"},
+                          {0, "DT2", merge->path_delayTime("DT2"), "Statics"}, true, true);
     struct Case {
         bool shot;
         int64_t id;
@@ -314,8 +314,8 @@ TEST(ModelGridDisplay, CellsFollowAMoveMadeElsewhere)
 TEST(ModelGridDisplay, AModelWithoutTablesIsReportedOncePerLoad)
 {
     auto merge = squareMerge("GridBare");
-    const std::string bare = merge->path_delayTime("Bare").text();
-    QDir().mkpath(QString::fromStdString(bare));
+    const RootPath bare = merge->path_delayTime("Bare");
+    QDir().mkpath(QString::fromStdString(bare.text()));
     writeDelayTimeModel(*merge, "DT1", "Statics", [](int64_t id) { return id * 1.0; });
     ModelGridDisplay d(merge);
     GridCellWidget* cell = d.m_container->cell(0, 0);
@@ -323,10 +323,10 @@ TEST(ModelGridDisplay, AModelWithoutTablesIsReportedOncePerLoad)
     struct Case {
         const char* name;
         bool difference;
-        std::string a, b;
+        RootPath a, b;
     };
-    for (const Case& c : {Case{"single, both tables", false, bare, ""}, Case{"difference, both bare", true, bare, bare},
-                          Case{"difference, second bare", true, merge->path_delayTime("DT1").text(), bare}}) {
+    for (const Case& c : {Case{"single, both tables", false, bare, RootPath()}, Case{"difference, both bare", true, bare, bare},
+                          Case{"difference, second bare", true, merge->path_delayTime("DT1"), bare}}) {
         SCOPED_TRACE(c.name);
         const int64_t before = reporter.errorCount();
         if (c.difference)
@@ -337,7 +337,7 @@ TEST(ModelGridDisplay, AModelWithoutTablesIsReportedOncePerLoad)
         EXPECT_NE(reporter.recordedLines().back().find("Path not valid"), std::string::npos);
         // The cell draws what it got; nothing is made in the model folder.
         EXPECT_EQ(tablesOf(*cell).size(), 2u);
-        EXPECT_FALSE(QDir(QString::fromStdString(bare + "/ShotTable")).exists());
+        EXPECT_FALSE(QDir(QString::fromStdString(bare.text() + "/ShotTable")).exists());
     }
     // Read but not stored: the values read as missing; no difference known.
     EXPECT_EQ(columnOf(cell->m_diffShotTable, "Difference"), std::vector<double>({0, 0, 0, 0}));

@@ -220,7 +220,7 @@ TEST(OffsetPickerWidget, ControlsFilesAndHandlers)
     EXPECT_FALSE(w->m_displayGather);
 
     // Each number its own option file; the stream is the DX/DY window's.
-    EXPECT_EQ(w2->m_streamEditor->m_path, m.folder + "/Streams/DX_DY_Picker_2.stream");
+    EXPECT_EQ(w2->m_streamEditor->m_path.text(), m.folder + "/Streams/DX_DY_Picker_2.stream");
     w->handleTimer();
     w2->handleTimer();
     for (const char* file : {"OFFSET1.store", "OFFSET2.store"}) {

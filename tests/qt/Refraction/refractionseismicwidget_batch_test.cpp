@@ -311,7 +311,7 @@ TEST(RefractionSeismicWidgetBatch, ClusterLaunchesWriteTheMpiRecordAndOpenTheSlu
                 auto* slurm = d->findChild<SlurmJobPrepWidget*>();
                 ASSERT_NE(slurm, nullptr);
                 jobName = slurm->m_le_job_name->text().toStdString();
-                copied = slurm->m_parameterFile;
+                copied = slurm->m_parameterFile.text();
             },
             false);
         picker->launchBatch_Slurm();

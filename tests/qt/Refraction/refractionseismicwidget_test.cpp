@@ -68,7 +68,7 @@ TEST(RefractionSeismicWidget, ConstructionLayoutAndStoredOptions)
         EXPECT_EQ(record->tree_keys(), (std::vector<std::string>{"m_backgroundWidget", "m_displayWidget",
                                                                  "m_groupWidget", "m_navWidget",
                                                                  "m_pickDisplayWidget"}));
-        EXPECT_EQ(picker->m_streamEditor->m_path, m.folder + "/Streams/Picker_1.stream");
+        EXPECT_EQ(picker->m_streamEditor->m_path.text(), m.folder + "/Streams/Picker_1.stream");
         auto visible = [](const auto& strips) {
             int n = 0;
             for (auto* s : strips) n += s->isHidden() ? 0 : 1;
@@ -103,7 +103,7 @@ TEST(RefractionSeismicWidget, ConstructionLayoutAndStoredOptions)
     EXPECT_EQ(again->m_displayWidget->m_wiggleOverlap->text(), "3.5");
     auto station = makePicker(m.merge, "Station");
     EXPECT_TRUE(QFile::exists(QString::fromStdString(m.folder + "/PickerGuiOptions/StationPicker1.store")));
-    EXPECT_EQ(station->m_streamEditor->m_path, again->m_streamEditor->m_path);
+    EXPECT_EQ(station->m_streamEditor->m_path.text(), again->m_streamEditor->m_path.text());
     EXPECT_EQ(station->m_navWidget->gatherKind(), "Station");
 }
 

@@ -273,8 +273,8 @@ TEST(ShotReceiverStackWidget, ControlsStartAtTheirDefaults)
     EXPECT_EQ(w.m_displayWidget->m_wiggleOverlap->text(), "2");
     EXPECT_EQ(w.m_displayWidget->m_colorPos->m_color, QColor(0, 0, 0, 255));
     EXPECT_TRUE(w.m_displayWidget->m_disableSort);
-    EXPECT_EQ(w.m_streamEditor->m_path, merge->path_streamFile("ShotStationStackPicker").text());
-    EXPECT_NE(w.m_streamEditor->m_path.find("/Streams/ShotStationStackPicker.stream"), std::string::npos);
+    EXPECT_EQ(w.m_streamEditor->m_path.text(), merge->path_streamFile("ShotStationStackPicker").text());
+    EXPECT_NE(w.m_streamEditor->m_path.text().find("/Streams/ShotStationStackPicker.stream"), std::string::npos);
     EXPECT_TRUE(w.m_rbShots->isChecked());
     EXPECT_TRUE(w.shotPlane());
     EXPECT_EQ(w.planeTable(), "Shot");

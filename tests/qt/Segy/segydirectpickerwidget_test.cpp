@@ -172,7 +172,7 @@ TEST(SegyDirectPickerWidget, FrameOptionsAndStream)
     EXPECT_EQ(w.m_fileStatus->text(), "<font color=red>Select a SEGY file</font>");
     EXPECT_FALSE(w.m_scanButton->isEnabled());
     EXPECT_TRUE(w.m_stopButton->isHidden());
-    EXPECT_EQ(w.m_streamEditor->m_path, root + "/StreamsSegyPicker.stream");
+    EXPECT_EQ(w.m_streamEditor->m_path.text(), root + "/StreamsSegyPicker.stream");
     EXPECT_EQ(w.m_streamEditor->m_sharedData->m_moveoutTrend, w.m_moveoutTrend);
     // Opening writes nothing; the tick after a change of a panel saves them all.
     const std::string optionsFile = root + "/SegyPickerGuiOptions.bin";

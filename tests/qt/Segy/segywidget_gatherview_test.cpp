@@ -47,7 +47,7 @@ TEST(SegyGatherView, LayoutAndNewFile)
     ASSERT_EQ(w.count(), 2);
     EXPECT_EQ(w.tabText(0), "Seismic viewer");
     EXPECT_EQ(w.tabText(1), "Raw seismic values");
-    EXPECT_EQ(w.m_streamEditor->m_path, VelmoraAppData::instance().velmoraPath().text() + "/Streams/SegyViewer.stream");
+    EXPECT_EQ(w.m_streamEditor->m_path.text(), VelmoraAppData::instance().velmoraPath().text() + "/Streams/SegyViewer.stream");
     auto* right = qobject_cast<QTabWidget*>(w.m_plot->parentWidget()->parentWidget());
     ASSERT_TRUE(right);
     EXPECT_EQ(right->tabText(0), "Gather");

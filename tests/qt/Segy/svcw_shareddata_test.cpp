@@ -86,8 +86,8 @@ protected:
         grid->array_float(SimpleVolume::pick_name_amplitude(2), 0.0f);
         grid->array_bool(SimpleVolume::pick_name_valid(2), false)->fill(true);
 
-        m_project.m_folder = m_folder;
-        m_project.m_pickVersionFolder = m_folder + "/VelocityPickVersions";
+        m_project.m_folder = folder();
+        m_project.m_pickVersionFolder = folder().child("VelocityPickVersions");
         m_project.m_grid = grid;
         auto segy = std::make_shared<Segy>();
         segy->setFileName(m_segy);
@@ -100,6 +100,7 @@ protected:
     }
 
     std::string file(const std::string& name) const { return m_folder + name; }
+    RootPath folder() const { return VelmoraAppData::root_path_of(m_folder); }
 
     QTemporaryDir m_dir;
     std::string m_root, m_folder, m_segy, m_map;
@@ -117,7 +118,7 @@ TEST_F(SharedDataProject, OneVolumeProjectSavesAndLoadsBackInAnyNumericLocale)
     const std::string kept = previous ? previous : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(m_project.save(m_folder));
+    ASSERT_TRUE(m_project.save(folder()));
     testing::internal::GetCapturedStdout();
     std::setlocale(LC_NUMERIC, kept.c_str());
 
@@ -135,9 +136,9 @@ TEST_F(SharedDataProject, OneVolumeProjectSavesAndLoadsBackInAnyNumericLocale)
         << "a pick time of 0 is no pick; the old file is removed";
 
     SVCW_SharedData back;
-    back.m_pickVersionFolder = m_folder + "/VelocityPickVersions";
+    back.m_pickVersionFolder = folder().child("VelocityPickVersions");
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(back.load(m_folder));
+    ASSERT_TRUE(back.load(folder()));
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(back.volumeCount(), 1);
     EXPECT_TRUE(back.isConsistent());
@@ -153,11 +154,11 @@ TEST_F(SharedDataProject, LoadKeepsWhatTheFolderHolds)
 {
     Reports reports;
     // No description: nothing changes.
-    EXPECT_FALSE(m_project.load(m_root + "/nothing"));
+    EXPECT_FALSE(m_project.load(VelmoraAppData::root_path_of(m_root).child("nothing")));
     EXPECT_EQ(m_project.volumeCount(), 1);
 
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(m_project.save(m_folder));
+    ASSERT_TRUE(m_project.save(folder()));
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     struct Case {
         const char* name;
@@ -176,7 +177,7 @@ TEST_F(SharedDataProject, LoadKeepsWhatTheFolderHolds)
         VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(file("/description")), record));
         Reports during;
         SVCW_SharedData back;
-        ASSERT_TRUE(back.load(m_folder)) << c.name;
+        ASSERT_TRUE(back.load(folder())) << c.name;
         EXPECT_EQ(back.volumeCount(), c.volumes) << c.name;
         EXPECT_TRUE(back.isConsistent()) << c.name;
         if (c.volumes > 0) {
@@ -214,7 +215,7 @@ TEST_F(SharedDataProject, AFileThatCannotBeWrittenEndsTheSaveAndIsTold)
         {
             FileInTheWay way(file(c.inTheWay), true);
             testing::internal::CaptureStdout();
-            saved = c.horizons ? m_project.saveHorizons(m_folder) : m_project.save(m_folder);
+            saved = c.horizons ? m_project.saveHorizons(folder()) : m_project.save(folder());
             testing::internal::GetCapturedStdout();
             EXPECT_FALSE(m_project.saveLandedIn(&window, saved));
         }
@@ -232,7 +233,7 @@ TEST_F(SharedDataProject, AFileThatCannotBeWrittenEndsTheSaveAndIsTold)
             << told[0];
     }
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(m_project.save(m_folder));
+    EXPECT_TRUE(m_project.save(folder()));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(m_project.m_saveFailure.empty());
 }
@@ -241,8 +242,8 @@ TEST_F(SharedDataProject, InconsistentProjectWritesNothing)
 {
     m_project.m_volumes[0].reset();
     EXPECT_FALSE(m_project.isConsistent());
-    EXPECT_FALSE(m_project.save(m_folder));
-    EXPECT_FALSE(m_project.saveHorizons(m_folder));
+    EXPECT_FALSE(m_project.save(folder()));
+    EXPECT_FALSE(m_project.saveHorizons(folder()));
     EXPECT_TRUE(QDir(QString::fromStdString(m_folder)).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
     SVCW_SharedData empty;
     EXPECT_TRUE(empty.isConsistent()) << "a project without volumes is consistent";
@@ -260,10 +261,10 @@ TEST_F(SharedDataProject, PickVersionsLoadOrStartEmpty)
     EXPECT_EQ(m_project.m_pickVersion, "Default");
 
     VELMORA_SETUP(
-        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_project.m_pickVersionFolder)));
+        VelmoraFileSystem::instance().dir_create(m_project.m_pickVersionFolder));
     VIC_PickCollection saved;
     saved.location_get(5, 6, 1)->list_get("Velocity")->pick_add(100.0, 1500.0, 1.0);
-    ASSERT_TRUE(saved.save(m_project.m_pickVersionFolder + "/Stored"));
+    ASSERT_TRUE(saved.save(m_project.m_pickVersionFolder.child("Stored").text()));
     m_project.selectPickVersion("Stored");
     ASSERT_EQ(m_project.currentPickCollection()->m_locations.size(), 1u);
     EXPECT_EQ(m_project.currentPickCollection()->m_locations[0]->pick_count("Velocity"), 1);

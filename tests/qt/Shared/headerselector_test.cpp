@@ -131,7 +131,7 @@ TEST(GuiOptionsSelectionWidget, NamedSetsInAFolder)
     const std::string folder = dir.path().toStdString();
     auto answers = std::make_shared<Answers>(std::vector<QString>{"set2", "Q", "../x", "a/b"});
     AskUser::install(answers);
-    GuiOptionsSelectionWidget w(folder);
+    GuiOptionsSelectionWidget w(VelmoraAppData::root_path_of(folder));
     EXPECT_EQ(w.m_list->count(), 0);
     EXPECT_EQ(w.m_options, nullptr);
 

@@ -77,15 +77,15 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const std::string path = c.path(dir.path().toStdString());
-        ASSERT_TRUE(
-            VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(path.substr(0, path.rfind('/')))));
-        ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), record(1)));
+        const RootPath at = VelmoraAppData::root_path_of(path);
+        ASSERT_TRUE(VelmoraFileSystem::instance().dir_create(at.parent()));
+        ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(at, record(1)));
         ScriptedAskScope ask;
         QWidget window;
         RetriedSave save(QStringLiteral("window options"));
         Reports reports;
         std::function<void()> unblock = c.block(path);
-        for (int i = 0; i < 150; ++i) EXPECT_FALSE(saveOptionRecord(save, &window, path, record(2)));
+        for (int i = 0; i < 150; ++i) EXPECT_FALSE(saveOptionRecord(save, &window, at, record(2)));
         unblock();
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_TRUE(save.failing());
@@ -94,12 +94,12 @@ TEST(RetriedSave, AFailingPeriodicSaveIsToldOnceAndLandsWhenItCan)
                                         ".\nThe window keeps what it could not save and tries again."}));
         EXPECT_EQ(storedValue(path), 1);
 
-        EXPECT_TRUE(saveOptionRecord(save, &window, path, record(3)));
+        EXPECT_TRUE(saveOptionRecord(save, &window, at, record(3)));
         EXPECT_FALSE(save.failing());
         EXPECT_EQ(storedValue(path), 3);
 
         unblock = c.block(path);
-        EXPECT_FALSE(saveOptionRecord(save, &window, path, record(4)));
+        EXPECT_FALSE(saveOptionRecord(save, &window, at, record(4)));
         unblock();
         EXPECT_EQ(reports.messages().size(), 2u);
         EXPECT_EQ(ask.ask->boxes().size(), 2u);

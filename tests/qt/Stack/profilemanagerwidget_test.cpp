@@ -69,9 +69,9 @@ std::string collections(const ProfileMerge& m)
 // A profile folder written by its owner.
 void writeProfile(const std::string& folder, const std::string& name, double x1, double y1, double x2, double y2)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder + "/" + name)));
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder).child(name)));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(Profile_New::create(name, folder + "/" + name, x1, y1, x2, y2));
+    EXPECT_TRUE(Profile_New::create(name, VelmoraAppData::root_path_of(folder).child(name), x1, y1, x2, y2));
     testing::internal::GetCapturedStdout();
 }
 
@@ -113,7 +113,7 @@ TEST(ProfileManagerWidget, NewProfilesTakeTheFreeNumbers)
     writeProfile(folder, "Profile_1", 0, -200, 1000, -200);
     writeProfile(folder, "Profile_3", 0, 300, 1000, 300);
     auto w = openManager(m, "C");
-    EXPECT_EQ(w->m_path, folder);
+    EXPECT_EQ(w->m_path.text(), folder);
     EXPECT_EQ(names(w->m_profiles), (std::vector<std::string>{"Profile_1", "Profile_3"}));
     EXPECT_EQ(w->objectName(), "ProfileManagerWidget");
 
@@ -158,7 +158,7 @@ TEST(ProfileManagerWidget, NewProfilesTakeTheFreeNumbers)
     EXPECT_EQ(names(w->m_profiles),
               (std::vector<std::string>{"Profile_1", "Profile_3", "Profile_2", "Profile_4"}));
     testing::internal::CaptureStdout();
-    Profile_New reopened("Profile_4", folder + "/Profile_4");
+    Profile_New reopened("Profile_4", VelmoraAppData::root_path_of(folder).child("Profile_4"));
     testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(reopened.m_line->x2, 400.0);
     EXPECT_DOUBLE_EQ(reopened.m_line->y2, 500.0);
@@ -179,7 +179,7 @@ TEST(ProfileManagerWidget, NearestProfileBySegment)
     writeProfile(folder, "B", 0, 100, 1000, 100);
     writeProfile(folder, "C", 1500, 500, 1500, -500);
     testing::internal::CaptureStdout();
-    for (const char* n : {"A", "B", "C"}) profiles.push_back(std::make_shared<Profile_New>(n, folder + "/" + n));
+    for (const char* n : {"A", "B", "C"}) profiles.push_back(std::make_shared<Profile_New>(n, VelmoraAppData::root_path_of(folder).child(n)));
     testing::internal::GetCapturedStdout();
     struct Case {
         double x, y;
@@ -501,7 +501,7 @@ TEST(ProfileManagerWidget, RefusedCollectionNames)
         ErrorReporter::instance().resetCount();
         auto w = openManager(m, name);
         EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
-        EXPECT_TRUE(w->m_path.empty());
+        EXPECT_FALSE(w->m_path.valid());
         AskScope ask;
         ModalAnswers answers;
         w->add_new_profiles();

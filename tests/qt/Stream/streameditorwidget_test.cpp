@@ -58,7 +58,7 @@ struct Editor {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(
             VelmoraAppData::root_path_of(dir.filePath("Streams").toStdString())));
         w.resize(300, 600);
-        w.openPath(path);  // no file yet: nothing read
+        w.openPath(VelmoraAppData::root_path_of(path));  // no file yet: nothing read
         auto& s = *w.m_sequence;
         s.append(std::make_shared<StreamItem_UI_AGC>(w.m_sharedData, nullptr));
         s.append(std::make_shared<StreamItem_UI_RMS>(w.m_sharedData, nullptr));
@@ -75,7 +75,7 @@ struct Editor {
 TEST(StreamEditorWidget, SavesAndOpensItsStreamFile)
 {
     Editor e;
-    EXPECT_EQ(e.w.m_path, e.path);
+    EXPECT_EQ(e.w.m_path.text(), e.path);
     EXPECT_EQ(e.w.m_sequence->count(), 3);
     EXPECT_EQ(e.list().m_labels.size(), 15);
     EXPECT_EQ(e.list().m_labels[1]->text(), "RMS trace amplitude balance");
@@ -99,7 +99,7 @@ TEST(StreamEditorWidget, SavesAndOpensItsStreamFile)
     e.w.save();
 
     StreamEditorWidget reopened;
-    reopened.openPath(e.path);
+    reopened.openPath(VelmoraAppData::root_path_of(e.path));
     EXPECT_EQ(changed.count(), 2);
     ASSERT_EQ(reopened.m_sequence->count(), 3);
     EXPECT_EQ(reopened.m_sequence->m_items[0]->m_options->value_get("Window", "none"), "650");
@@ -108,10 +108,9 @@ TEST(StreamEditorWidget, SavesAndOpensItsStreamFile)
     EXPECT_EQ(reopened.m_control->m_labels[2]->text(), "Flip polarity");
     EXPECT_TRUE(reopened.m_control->m_labels[3]->isHidden());
 
-    // A path of 2 characters is never written.
-    reopened.m_path = "ab";
-    reopened.save();
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of("ab")));
+    // A path that names nothing is never written.
+    reopened.m_path = RootPath();
+    EXPECT_TRUE(reopened.save());
 }
 
 // The hot key switches only the unlocked items and says so even when it
@@ -187,7 +186,7 @@ TEST(StreamEditorWidget, AddItemByClassNameAppendsAndSaves)
     EXPECT_FALSE(e.list().m_labels[4]->isHidden());
 
     StreamEditorWidget reopened;
-    reopened.openPath(e.path);
+    reopened.openPath(VelmoraAppData::root_path_of(e.path));
     EXPECT_EQ(reopened.m_sequence->count(), 5);
 
     // The pick names the last run wrote.
@@ -267,7 +266,7 @@ TEST(StreamEditorWidget, RowButtonsMoveAndDelete)
     EXPECT_EQ(e.w.m_editorHolder->findChild<QLineEdit*>(), nullptr);
     StreamEditorWidget reopened;
     reopened.m_sequence->append(std::make_shared<StreamItem_UI_RMS>(reopened.m_sharedData, nullptr));
-    reopened.openPath(e.path);
+    reopened.openPath(VelmoraAppData::root_path_of(e.path));
     EXPECT_EQ(reopened.m_sequence->count(), 0);
 }
 
@@ -284,7 +283,7 @@ TEST(StreamEditorWidget, ListGrowsPastFifteenRows)
     EXPECT_GE(e.list().minimumHeight(), 18 * e.list().rowHeight());
     e.w.save();
     StreamEditorWidget reopened;
-    reopened.openPath(e.path);
+    reopened.openPath(VelmoraAppData::root_path_of(e.path));
     EXPECT_EQ(reopened.m_sequence->count(), 18);
     EXPECT_FALSE(reopened.m_control->m_labels[17]->isHidden());
 }
@@ -328,7 +327,7 @@ TEST(StreamEditorWidget, AddMenuAndDeleteAll)
     EXPECT_EQ(e.w.m_editorHolder->findChild<QWidget*>(), nullptr);
     StreamEditorWidget reopened;
     reopened.m_sequence->append(std::make_shared<StreamItem_UI_RMS>(reopened.m_sharedData, nullptr));
-    reopened.openPath(e.path);
+    reopened.openPath(VelmoraAppData::root_path_of(e.path));
     EXPECT_EQ(reopened.m_sequence->count(), 0);
 }
 
@@ -343,15 +342,15 @@ TEST(StreamEditorWidget, OpenAndSaveAsDialogs)
     dialogs.answers = {{}, {renamed}, {}, {renamed + ".Stream"}};
 
     e.w.saveAs();  // cancelled
-    EXPECT_EQ(e.w.m_path, e.path);
+    EXPECT_EQ(e.w.m_path.text(), e.path);
     e.w.saveAs();
-    EXPECT_EQ(e.w.m_path, (renamed + ".Stream").toStdString());
-    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(e.w.m_path)));
+    EXPECT_EQ(e.w.m_path.text(), (renamed + ".Stream").toStdString());
+    ASSERT_TRUE(VelmoraFileSystem::instance().file_exists(e.w.m_path));
     EXPECT_EQ(dialogs.calls[1].caption, "New stream file name");
 
     StreamEditorWidget other;
     other.open();  // cancelled
-    EXPECT_TRUE(other.m_path.empty());
+    EXPECT_FALSE(other.m_path.valid());
     QSignalSpy changed(&other, &StreamEditorWidget::changed);
     other.open();
     EXPECT_EQ(dialogs.calls[3].caption, "Select stream file");
@@ -396,7 +395,7 @@ TEST(StreamEditorWidget, OpenRefusesFilesThatAreNoStreamFiles)
         e.w.open();
         EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"Cannot open stream / " + path + " " + c.why +
                                                                ";\nthe stream is unchanged."});
-        EXPECT_EQ(e.w.m_path, e.path);
+        EXPECT_EQ(e.w.m_path.text(), e.path);
         EXPECT_EQ(e.w.m_sequence->count(), 3);
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(fileBytes(path), chosen);
@@ -472,12 +471,12 @@ TEST(StreamEditorWidget, FailedSavesAreToldAndTheEditIsKept)
         EXPECT_EQ(scope.ask->boxes(), (std::vector<std::string>{told, "Cannot save / Could not save " + e.path,
                                                                  "Cannot save / Could not save " + e.path}));
         StreamEditorWidget before;
-        before.openPath(e.path);
+        before.openPath(VelmoraAppData::root_path_of(e.path));
         EXPECT_EQ(before.m_sequence->count(), 3);
 
         EXPECT_TRUE(closeWithUnsavedEdits(&e.w));
         StreamEditorWidget after;
-        after.openPath(e.path);
+        after.openPath(VelmoraAppData::root_path_of(e.path));
         EXPECT_EQ(after.m_sequence->count(), 4);
         EXPECT_EQ(scope.ask->of("question").size(), 1u);
     }

@@ -2,6 +2,7 @@
 
 #include "data/Gather/stream.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Shared/combostringlist.h"
 #include "qt/Shared/offsetpolygonrows.h"
@@ -269,7 +270,7 @@ TEST(PickEditEditors, PickAveragingSelection)
 TEST(PickEditEditors, PickAveragingKeepsAVersionTheStreamDoesNotOffer)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("Averaging.stream").toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(dir.filePath("Averaging.stream").toStdString());
     const std::vector<std::string> stored = {"Pick_Gone", "Pick_A"};
     {
         StreamEditorWidget writer;

@@ -116,14 +116,14 @@ TEST(StreamItemSequenceUI, RecordLayoutsMatchHandWrittenBytes)
 TEST(StreamItemSequenceUI, StreamFileRoundTrip)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("DX_DY_Picker_1.stream").toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(dir.filePath("DX_DY_Picker_1.stream").toStdString());
     ThreeItems t;
     t.sequence.m_items[2]->m_locked = false;
     ASSERT_TRUE(t.sequence.saveToFile(path));
 
     auto& files = VelmoraFileSystem::instance();
-    EXPECT_EQ(files.file_size(VelmoraAppData::root_path_of(path)), 1000);
-    auto bytes = files.buffer_read_file(VelmoraAppData::root_path_of(path));
+    EXPECT_EQ(files.file_size(path), 1000);
+    auto bytes = files.buffer_read_file(path);
     const std::string head = "A9 5F 78 00 E8 03 00 00 03 00 00 00 " + kAgcEditor;
     EXPECT_EQ(hexOf(*bytes, hexToBytes(head).size()), normal(head));
     const size_t used = hexToBytes(head + kWindow400 + " " + kRmsEditor + kNoOptions + " " + kFlipEditor + kNoOptions)
@@ -194,7 +194,7 @@ TEST(StreamItemSequenceUI, OpeningDamagedAndForeignFiles)
         StreamItemSequence_UI s;
         s.append(std::make_shared<StreamItem_UI_FlipPolarity>(shared, nullptr));
         const Tarnwick::Test::Reports reports;
-        s.openFile(path, std::make_shared<StreamItem_UI_List>(shared));
+        s.openFile(VelmoraAppData::root_path_of(path), std::make_shared<StreamItem_UI_List>(shared));
         EXPECT_EQ(classNames(s), c.editors);
         EXPECT_EQ(reports.messages(), c.reports);
     }

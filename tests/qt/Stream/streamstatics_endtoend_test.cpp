@@ -138,7 +138,7 @@ TEST(StreamStaticsEndToEnd, AStoredColumnThatIsGoneIsShownMissingAndNothingElseI
     QTemporaryDir dir;
     VELMORA_SETUP(
         VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(dir.filePath("Streams").toStdString())));
-    const std::string path = dir.filePath("Streams/DX_DY_Picker_1.stream").toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(dir.filePath("Streams/DX_DY_Picker_1.stream").toStdString());
     {
         StreamEditorWidget editor;
         editor.m_sharedData->setMerge(f.statics.merge.m_merge);

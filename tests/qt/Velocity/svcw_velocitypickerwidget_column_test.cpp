@@ -102,14 +102,14 @@ protected:
 
     QByteArray savedBytes() const
     {
-        QFile f(QString::fromStdString(m_project->m_pickVersionFolder + "/Default"));
+        QFile f(QString::fromStdString(m_project->m_pickVersionFolder.child("Default").text()));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     Picks savedPicks(const std::string& kind) const
     {
         VIC_PickCollection saved;
-        saved.load(m_project->m_pickVersionFolder + "/Default");
+        saved.load(m_project->m_pickVersionFolder.child("Default").text());
         auto l = saved.location_get(2, 2, 1);
         return picksOf(*l, kind);
     }

@@ -76,7 +76,7 @@ TEST_F(PickerExchange, BatchPickerWritesAndSelectsTheNewVersion)
     timing(*panel);
     auto ask = std::make_shared<ScriptedAsk>();
     AskUser::install(ask);
-    const std::string todo = m_project->m_pickVersionFolder + "/TODO";
+    const std::string todo = m_project->m_pickVersionFolder.child("TODO").text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
 
     picks().location_get(2, 2, 0)->list_get("Eta")->pick_add(500, 0.1, 1);
@@ -128,11 +128,11 @@ TEST_F(PickerExchange, StackWithThePickedVelocityPeaksAtTheEvent)
     AskUser::install(nullptr);
 
     VELMORA_SETUP(
-        VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(m_project->m_pickVersionFolder)));
+        VelmoraFileSystem::instance().dir_create(m_project->m_pickVersionFolder));
     for (const auto& [name, v] : {std::pair<std::string, double>{"V2000", 2000}, {"V2500", 2500}}) {
         VIC_PickCollection c;
         pickEverywhere(c, v);
-        ASSERT_TRUE(c.save(m_project->m_pickVersionFolder + "/" + name));
+        ASSERT_TRUE(c.save(m_project->m_pickVersionFolder.child(name).text()));
     }
     pickEverywhere(picks(), 2000);
 
@@ -178,7 +178,7 @@ TEST_F(PickerExchange, StackOffersOnlyTheStoredVersions)
     auto panel = makePanel();
     timing(*panel);
     pickEverywhere(picks(), 2000);
-    const std::string folder = m_project->m_pickVersionFolder;
+    const std::string folder = m_project->m_pickVersionFolder.text();
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     VIC_PickCollection c;
     pickEverywhere(c, 2000);
@@ -306,7 +306,7 @@ TEST_F(PickerExchange, ImportsOfFilesWithoutFunctionsChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto before = storedBytes(m_project->m_pickVersionFolder);
+        const auto before = storedBytes(m_project->m_pickVersionFolder.text());
         ScriptedAskScope scope;
         for (const QString& f : c.files) scope.ask->answers.push_back({f});
         testing::internal::CaptureStdout();
@@ -316,7 +316,7 @@ TEST_F(PickerExchange, ImportsOfFilesWithoutFunctionsChangeNothing)
                                                                 c.kind + " function was read from " +
                                                                 c.files.front().toStdString() +
                                                                 ";\nthe picks are unchanged."});
-        EXPECT_EQ(changedFiles(before, storedBytes(m_project->m_pickVersionFolder)), std::vector<std::string>{});
+        EXPECT_EQ(changedFiles(before, storedBytes(m_project->m_pickVersionFolder.text())), std::vector<std::string>{});
         for (const char* kind : {"Velocity", "Eta", "MaxOffset"}) EXPECT_EQ(picks().pick_count(kind), 1) << kind;
     }
 }
@@ -337,7 +337,7 @@ TEST_F(PickerExchange, TypedNumbersAreRefusedOnTheirFieldAndNothingRuns)
     timing(*panel);
     pickEverywhere(picks(), 2000);
     panel->m_leExportVelocity->setText(QString::fromStdString(root() + "/v.sgy"));
-    const std::string version = m_project->m_pickVersionFolder + "/TODO";
+    const std::string version = m_project->m_pickVersionFolder.child("TODO").text();
     const Grid3D& grid = *volume->m_grid;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
 

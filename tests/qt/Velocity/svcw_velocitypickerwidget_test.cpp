@@ -8,6 +8,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/colorwidgets.h"
 #include "qt/Graphics/graphics.h"
@@ -67,7 +68,7 @@ TEST_F(VelocityPickerPanel, BuildsItsTabsVersionsAndBasemapColumn)
     EXPECT_EQ(panel->m_cbVersion->currentText(), "Default");
     EXPECT_EQ(panel->m_panelNumber, "100001");
     EXPECT_TRUE(m_project->m_leWiggleOverlap) << "the display controls become the project's";
-    EXPECT_EQ(panel->m_leExportVelocity->text().toStdString(), m_project->m_folder + "/velocity_20ms.sgy");
+    EXPECT_EQ(panel->m_leExportVelocity->text().toStdString(), m_project->m_folder.text() + "/velocity_20ms.sgy");
     auto second = makePanel();
     EXPECT_EQ(second->m_panelNumber, "100002");
     EXPECT_FALSE(tabNames(second->m_optionTabs).contains("Display"));
@@ -227,7 +228,7 @@ TEST_F(VelocityPickerPanel, ClearingEtaSavesAndTellsTheColumns)
     EXPECT_EQ(picks().pick_count("Velocity"), 1);
     EXPECT_EQ(picks().pick_count("MaxOffset"), 1);
     VIC_PickCollection saved;
-    saved.load(m_project->m_pickVersionFolder + "/Default");
+    saved.load(m_project->m_pickVersionFolder.child("Default").text());
     ASSERT_EQ(saved.m_locations.size(), 2u);
     EXPECT_EQ(saved.pick_count("Eta"), 0);
     EXPECT_EQ(saved.pick_count("Velocity"), 1);
@@ -347,10 +348,10 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
         ASSERT_TRUE(dir.isValid());
         const std::string blocked = dir.path().toStdString() + "/blocked";
         if (c.folderInTheWay) {
-            m_project->m_pickVersionFolder = blocked;
+            m_project->m_pickVersionFolder = VelmoraAppData::root_path_of(blocked);
             ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked + "/Default/inside")));
         } else {
-            m_project->m_pickVersionFolder = blocked + "/VelocityPickVersions";
+            m_project->m_pickVersionFolder = VelmoraAppData::root_path_of(blocked).child("VelocityPickVersions");
             QFile f(QString::fromStdString(blocked));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }
@@ -373,7 +374,7 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
         const std::vector<std::string> told = scope.ask->of("critical");
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].rfind("Velocity picks not saved / ", 0), 0u) << told[0];
-        const std::string saved = m_project->m_pickVersionFolder + "/Default";
+        const std::string saved = m_project->m_pickVersionFolder.child("Default").text();
         EXPECT_TRUE(QFileInfo(QString::fromStdString(saved)).isFile());
         VIC_PickCollection back;
         back.load(saved);

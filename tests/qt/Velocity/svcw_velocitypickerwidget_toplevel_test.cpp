@@ -115,7 +115,7 @@ TEST_F(VelocityAnalysisWindow, NewProjectIsIndexedAndKeepsItsVersionsOnASecondSt
     record("P", m_root, false);
     auto plain = open();
     EXPECT_TRUE(plain->m_project->m_cmpGathers->isValid());
-    EXPECT_EQ(plain->m_project->m_folder, folder);
+    EXPECT_EQ(plain->m_project->m_folder.text(), folder);
     EXPECT_EQ(ErrorReporter::instance().errorCount(), 0);
 }
 
@@ -210,7 +210,7 @@ TEST_F(VelocityAnalysisWindow, RefusedNameOrRootMakesNoFolder)
             EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(c.folder)));
         }
         EXPECT_FALSE(w->m_project->m_cmpGathers->isValid());
-        EXPECT_TRUE(w->m_project->m_folder.empty());
+        EXPECT_FALSE(w->m_project->m_folder.valid());
     }
 }
 

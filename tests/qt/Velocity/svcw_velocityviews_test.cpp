@@ -8,6 +8,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_array2d.h"
@@ -38,7 +39,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_project = std::make_shared<SVCW_SharedData>();
-        m_project->m_pickVersionFolder = m_dir.path().toStdString();
+        m_project->m_pickVersionFolder = VelmoraAppData::root_path_of(m_dir.path().toStdString());
         auto g = std::make_shared<Grid3D>();
         testing::internal::CaptureStdout();
         g->importCSV(3, {1000, 1004, 1000}, {1, 1, 6}, {0, 100, 0}, {0, 0, 125});

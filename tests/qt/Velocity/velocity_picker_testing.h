@@ -6,6 +6,7 @@
 
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocity_ic.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Segy/svcw_shareddata.h"
@@ -31,8 +32,8 @@ protected:
         const std::string root = m_dir.path().toStdString();
         ASSERT_TRUE(writeHyperbolaCmp(root + "/cmp.sgy", root + "/cmp.segy_csv"));
         m_project = std::make_shared<SVCW_SharedData>();
-        m_project->m_folder = root;
-        m_project->m_pickVersionFolder = root + "/VelocityPickVersions";
+        m_project->m_folder = VelmoraAppData::root_path_of(root);
+        m_project->m_pickVersionFolder = m_project->m_folder.child("VelocityPickVersions");
         testing::internal::CaptureStdout();
         m_project->m_cmpGathers->scan(nullptr, root + "/cmp.sgy", root + "/cmp.segy_csv");
         testing::internal::GetCapturedStdout();

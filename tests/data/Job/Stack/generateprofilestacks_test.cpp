@@ -74,7 +74,7 @@ protected:
     void profile(const std::string& name, double x1, double y1, double x2, double y2)
     {
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(collection() + "/" + name)));
-        ASSERT_TRUE(Profile_New::create(name, collection() + "/" + name, x1, y1, x2, y2));
+        ASSERT_TRUE(Profile_New::create(name, VelmoraAppData::root_path_of(collection()).child(name), x1, y1, x2, y2));
     }
     std::string run(const std::map<std::string, std::string>& extra = {})
     {
