@@ -195,10 +195,10 @@ void ShotReceiverStackWidget::updateVNS()
     const std::string name = m_vnsModel->modelName();
     // The copy carries the new name; the open model keeps its own.
     m_vnsModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
-    const bool copied = m_vnsModel->save_as(folder.text(), false, false);
+    const bool copied = m_vnsModel->save_as(folder, false, false);
     m_vnsModel->dataStore()->value_set("Name", name);
     if (!copied) return tomographyFailed("VNS", folder, made, m_vnsModel->saveFailure());
-    auto model = std::make_shared<TomoVNS>(folder.text(), m_merge->shot_table(), m_merge->station_table());
+    auto model = std::make_shared<TomoVNS>(folder, m_merge->shot_table(), m_merge->station_table());
 
     const TomographyOptions o = tomographyOptions("ShotRecStackUpdateVNS", "VNS");
     const int32_t branch = branchNumber();
@@ -219,10 +219,10 @@ void ShotReceiverStackWidget::updateAANS()
     if (!tomographyTarget(*m_aansModel, "AANS", folder, made)) return;
     const std::string name = m_aansModel->modelName();
     m_aansModel->dataStore()->value_set("Name", m_leNewModelName->text().toStdString());
-    const bool copied = m_aansModel->residual_tables(folder.text(), false, false);
+    const bool copied = m_aansModel->residual_tables(folder, false, false);
     m_aansModel->dataStore()->value_set("Name", name);
     if (!copied) return tomographyFailed("AANS", folder, made, m_aansModel->saveFailure());
-    auto model = std::make_shared<AANS_Model>(folder.text(), m_merge->shot_table(), m_merge->station_table());
+    auto model = std::make_shared<AANS_Model>(folder, m_merge->shot_table(), m_merge->station_table());
 
     const TomographyOptions o = tomographyOptions("ShotRecStackUpdateAANS", "AANS");
     const int32_t branch = branchNumber();
