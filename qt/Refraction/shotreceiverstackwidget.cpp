@@ -860,11 +860,11 @@ std::shared_ptr<Model_Base> ShotReceiverStackWidget::stackModel() const
     return m_dtModel;
 }
 
-std::string ShotReceiverStackWidget::stackFolder() const
+RootPath ShotReceiverStackWidget::stackFolder() const
 {
     const std::shared_ptr<Model_Base> model = stackModel();
     // A model held in memory only has no folder for stores.
-    return model && model->folderExists() ? model->path_sub(m_kind.folderName).text() : std::string();
+    return model && model->folderExists() ? model->path_sub(m_kind.folderName) : RootPath();
 }
 
 std::shared_ptr<const Table> ShotReceiverStackWidget::planeGeometry() const
@@ -914,7 +914,7 @@ void ShotReceiverStackWidget::reloadComboStack()
 {
     if (m_busy) return;
     QStringList names;
-    const RootPath folder = VelmoraAppData::root_path_of(stackFolder());
+    const RootPath folder = stackFolder();
     if (folder.valid()) {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         std::vector<std::string> folders;
@@ -967,7 +967,7 @@ void ShotReceiverStackWidget::handleComboStack()
                                                     QStringLiteral("\nOpen the other stack and lose them?"))) {
         m_busy = true;
         // The stacks folder as a prefix of the stack's path, not a path.
-        std::string folder = stackFolder();
+        std::string folder = stackFolder().text();
         folder.push_back('/');
         if (m_stackPath.compare(0, folder.size(), folder) == 0)
             m_comboStack->selectText(QString::fromStdString(m_stackPath.substr(folder.size())));
@@ -982,8 +982,7 @@ void ShotReceiverStackWidget::handleComboStack()
     m_stackPath.clear();
     if (m_comboStack->count() == 0) return;
 
-    const std::string path =
-        VelmoraAppData::root_path_of(stackFolder()).child(m_comboStack->currentText().toStdString()).text();
+    const std::string path = stackFolder().child(m_comboStack->currentText().toStdString()).text();
     std::shared_ptr<StackPickingStore> store = m_kind.open(path, m_merge);
     if (!store || !store->valid()) {
         m_openBox.show([this] {
@@ -1504,7 +1503,7 @@ void ShotReceiverStackWidget::generateNewStacks()
                                      Tools_Qt::nameRefusal(QStringLiteral("Stack name"), stackName));
         return;
     }
-    const RootPath stacks = VelmoraAppData::root_path_of(stackFolder());
+    const RootPath stacks = stackFolder();
     const RootPath fullPath = stackName.empty() ? stacks : stacks.child(stackName);
     std::cout << m_kind.className << "::generateNewStacks() fullpath " << fullPath.text() << std::endl;
     if (VelmoraFileSystem::instance().dir_exists(fullPath)) {

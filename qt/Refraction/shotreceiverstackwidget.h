@@ -246,7 +246,7 @@ public:
     std::shared_ptr<Model_Base> stackModel() const;
     // The model's folder of stores, created when missing; empty without a
     // model or for a model without folder.
-    std::string stackFolder() const;
+    RootPath stackFolder() const;
     // The merge's shot or station table by the plane; null without a merge.
     std::shared_ptr<const Table> planeGeometry() const;
 
