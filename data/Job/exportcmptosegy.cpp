@@ -113,11 +113,7 @@ void ExportCmpToSegy::run()
     // device or folder at the name is refused before any work, and left as
     // it is.
     PendingFile pending(VelmoraAppData::root_path_of(fsout));
-    if (!pending.ok()) {
-        if (pending.refusal().empty()) save_failed(fsout);
-        else result_failed("ExportCmpToSegy::run() " + pending.refusal() + "; nothing written");
-        return;
-    }
+    if (!pending_accepted(pending, fsout, "ExportCmpToSegy::run()")) return;
     const RootPath& output = pending.path();
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->readFile(VelmoraAppData::root_path_of(fsdict));

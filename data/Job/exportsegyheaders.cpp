@@ -193,11 +193,7 @@ void ExportSegyHeaders::run()
     // device or folder at the name is refused before any work, and left as
     // it is.
     PendingFile pending(VelmoraAppData::root_path_of(fsout));
-    if (!pending.ok()) {
-        if (pending.refusal().empty()) save_failed(fsout);
-        else result_failed("ExportSegyHeaders::run() " + pending.refusal() + "; nothing written");
-        return;
-    }
+    if (!pending_accepted(pending, fsout, "ExportSegyHeaders::run()")) return;
     const RootPath& output = pending.path();
 
     // Text header.

@@ -3,6 +3,7 @@
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -249,6 +250,14 @@ bool Job_Base::terminated() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_terminated;
+}
+
+bool Job_Base::pending_accepted(const PendingFile& pending, const std::string& given, const std::string& who)
+{
+    if (pending.ok()) return true;
+    if (pending.refusal().empty()) save_failed(given);
+    else result_failed(who + " " + pending.refusal() + "; nothing written");
+    return false;
 }
 
 void Job_Base::save_failed(const std::string& path)

@@ -14,6 +14,7 @@ namespace Tarnwick {
 
 class Buffer;
 class DataStore;
+class PendingFile;
 
 namespace JobInfo {
 // The job's free comment lines (the reasons of a failure, warnings), a
@@ -131,6 +132,10 @@ public:
     void save_failed(const std::string& path);
     // save_failed(path) when `saved` is false; answers `saved`.
     bool save_check(bool saved, const std::string& path);
+    // False, after telling it, when the output file `given` cannot be
+    // written aside: what stands at its name refuses it ("<who> <refusal>;
+    // nothing written"), or the save failed (save_failed).
+    bool pending_accepted(const PendingFile& pending, const std::string& given, const std::string& who);
     // The path of the first failed save; empty while every save worked.
     std::string saveFailure() const;
     // The option `key`, which names what the job makes, opens or writes
