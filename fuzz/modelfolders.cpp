@@ -188,7 +188,7 @@ void makeSwiModel(const std::string& folder)
         VELMORA_SETUP(model.taper_save());
         VELMORA_SETUP(model.picks_save("pick_shot"));
 
-        SWI_WEQ_Data_Collection weq(folder + "/weq.data");
+        SWI_WEQ_Data_Collection weq(VelmoraAppData::root_path_of(folder).child("weq.data"));
         auto record = std::make_shared<SWI_WEQ_Data>();
         record->key = 1;
         record->d1 = 100.0;

@@ -929,7 +929,7 @@ std::shared_ptr<Table> SWI_Inversion_New::layer_table(double scale)
     return table;
 }
 
-bool SWI_Inversion_New::write_profile_text(const std::string& file, double x, double y, double elevation,
+bool SWI_Inversion_New::write_profile_text(const RootPath& file, double x, double y, double elevation,
                                            double scale)
 {
     std::vector<std::string> lines;
@@ -945,7 +945,7 @@ bool SWI_Inversion_New::write_profile_text(const std::string& file, double x, do
     }
     lines.push_back(format_c("%0.3f,%0.2f", scale * z, scale * vp->get(N)));
     lines.push_back(format_c("%0.3f,%0.2f", scale * 1.3 * z, scale * vp->get(N)));
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file), lines);
+    return VelmoraFileSystem::instance().text_save(file, lines);
 }
 
 }  // namespace Tarnwick

@@ -188,7 +188,7 @@ public:
     void velocity_pass(double step);
     void thickness_pass(double step);
     std::shared_ptr<Table> layer_table(double scale);
-    [[nodiscard]] bool write_profile_text(const std::string& path, double x, double y, double elevation, double scale);
+    [[nodiscard]] bool write_profile_text(const RootPath& path, double x, double y, double elevation, double scale);
 
     bool ready = false;
     bool trace = true;

@@ -154,7 +154,7 @@ SWI_Model::SWI_Model(const std::string& name, const RootPath& folder)
     set_frequency_grid(probe);
     read_tapers();
     picks_load("pick_shot");
-    m_weq = std::make_shared<SWI_WEQ_Data_Collection>(m_folder.child("weq.data").text());
+    m_weq = std::make_shared<SWI_WEQ_Data_Collection>(m_folder.child("weq.data"));
     line_interpolations_reset();
 }
 

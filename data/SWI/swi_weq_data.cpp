@@ -96,14 +96,13 @@ void SWI_WEQ_Data::serialize(const std::shared_ptr<Buffer>& buffer) const
 // SWI_WEQ_Data_Collection
 // ============================================================================
 
-SWI_WEQ_Data_Collection::SWI_WEQ_Data_Collection(const std::string& p)
+SWI_WEQ_Data_Collection::SWI_WEQ_Data_Collection(const RootPath& p)
     : options(std::make_shared<DataStore>()), path(p)
 {
     auto& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
-    if (path.empty() || !fs.file_exists(file)) return;
+    if (!path.valid() || !fs.file_exists(path)) return;
     bool readOk = false;
-    const auto buffer = fs.buffer_read_file(file, &readOk);
+    const auto buffer = fs.buffer_read_file(path, &readOk);
     if (!readOk) {
         VELMORA_REPORT("Cannot read");
         return;
@@ -149,7 +148,7 @@ bool SWI_WEQ_Data_Collection::save()
     (options ? options : std::make_shared<DataStore>())->serialize(b);
     b->putInt32(static_cast<int32_t>(records.size()));
     for (const auto& r : records) r->serialize(b);
-    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(path, b, true);
 }
 
 }  // namespace Tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,7 +60,7 @@ private:
 // records are kept, so save never writes a record without values.
 class SWI_WEQ_Data_Collection {
 public:
-    explicit SWI_WEQ_Data_Collection(const std::string& path);
+    explicit SWI_WEQ_Data_Collection(const RootPath& path);
 
     // Replaces the file whole (temporary sibling renamed over it).
     [[nodiscard]] bool save();
@@ -68,7 +70,7 @@ public:
 
     std::vector<std::shared_ptr<SWI_WEQ_Data>> records;
     std::shared_ptr<DataStore> options;
-    std::string path;
+    RootPath path;
 };
 
 }  // namespace Tarnwick

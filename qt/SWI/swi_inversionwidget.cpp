@@ -66,9 +66,9 @@ SWI_InversionWidget::~SWI_InversionWidget() = default;
 
 double SWI_InversionWidget::unit_factor() const { return m_model && m_model->isFeet() ? 3.2808 : 1.0; }
 
-std::string SWI_InversionWidget::debug_profile_path() const
+RootPath SWI_InversionWidget::debug_profile_path() const
 {
-    return m_model ? m_model->m_folder.child("inversion_profile.csv").text() : std::string();
+    return m_model ? m_model->m_folder.child("inversion_profile.csv") : RootPath();
 }
 
 QWidget* SWI_InversionWidget::create_options_tab()

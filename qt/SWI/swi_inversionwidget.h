@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QTabWidget>
 
 #include <memory>
@@ -46,7 +48,7 @@ public:
     double unit_factor() const;
     // The debug profile of the last inversion ("inversion_profile.csv" in
     // the model folder, replaced by every run).
-    std::string debug_profile_path() const;
+    RootPath debug_profile_path() const;
 
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<SWI_Model> m_model;

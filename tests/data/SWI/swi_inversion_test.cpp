@@ -250,7 +250,7 @@ TEST(SwiInversionNew, StartingModelTableAndProfile)
     one.vp->set(1, 800.0);
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/profile.txt";
-    ASSERT_TRUE(one.write_profile_text(path, 100.7, 200.2, 12.345, 1.0));
+    ASSERT_TRUE(one.write_profile_text(VelmoraAppData::root_path_of(path), 100.7, 200.2, 12.345, 1.0));
     const std::vector<std::string> expected = {"TEMP,100,200,12.35", "0.000,500.00", "9.900,500.00", "10.000,800.00",
                                                "13.000,800.00"};
     EXPECT_EQ(textOf(path), expected);

@@ -66,7 +66,7 @@ TEST(SwiWeqData, EmptyCollectionFile)
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/weq.data";
     Reports reports;
-    SWI_WEQ_Data_Collection c(path);
+    SWI_WEQ_Data_Collection c(VelmoraAppData::root_path_of(path));
     EXPECT_TRUE(c.records.empty());
     EXPECT_TRUE(c.options->value_keys().empty());
     EXPECT_TRUE(reports.messages().empty());
@@ -81,7 +81,7 @@ TEST(SwiWeqData, RecordsRoundTrip)
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/weq.data";
     {
-        SWI_WEQ_Data_Collection c(path);
+        SWI_WEQ_Data_Collection c(VelmoraAppData::root_path_of(path));
         c.options->value_set("le_model_width", "1200");
         c.records = {record(11, 100.0), record(-3, 200.0)};
         ASSERT_TRUE(c.save());
@@ -107,7 +107,7 @@ TEST(SwiWeqData, RecordsRoundTrip)
     EXPECT_EQ(bytes->getInt32At(first + 76), -8);
     EXPECT_EQ(bytes->getInt32At(first + 80), Array_Double_1D::kMagic);
 
-    SWI_WEQ_Data_Collection back(path);
+    SWI_WEQ_Data_Collection back(VelmoraAppData::root_path_of(path));
     EXPECT_EQ(back.options->value_get("le_model_width", ""), "1200");
     ASSERT_EQ(back.records.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -141,7 +141,7 @@ TEST(SwiWeqData, BadFilesAreReportedOnce)
     QTemporaryDir dir;
     const std::string good = dir.path().toStdString() + "/good";
     {
-        SWI_WEQ_Data_Collection c(good);
+        SWI_WEQ_Data_Collection c(VelmoraAppData::root_path_of(good));
         c.options->value_set("combo_method", "1");
         c.records = {record(1, 1.0), record(2, 2.0)};
         ASSERT_TRUE(c.save());
@@ -179,7 +179,7 @@ TEST(SwiWeqData, BadFilesAreReportedOnce)
         const std::string path = dir.path().toStdString() + "/weq_" + std::to_string(&c - cases);
         writeHex(path, c.hex);
         Reports reports;
-        SWI_WEQ_Data_Collection w(path);
+        SWI_WEQ_Data_Collection w(VelmoraAppData::root_path_of(path));
         const auto m = reports.lines();
         ASSERT_EQ(m.size(), 1u) << c.name;
         EXPECT_NE(m[0].find("data/SWI/swi_weq_data"), std::string::npos) << c.name;

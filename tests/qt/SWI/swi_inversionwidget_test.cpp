@@ -211,10 +211,10 @@ TEST(SwiInversionWidget, InversionOfTheActivePicks)
     EXPECT_EQ(staircase->m_inversion, p.m_inversion);
     EXPECT_FALSE(staircase->m_showVp) << "no VNS profile";
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(p.debug_profile_path()), lines, false);
+    VelmoraFileSystem::instance().text_read(p.debug_profile_path(), lines, false);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().rfind("TEMP,", 0), 0u);
-    EXPECT_EQ(p.debug_profile_path(), model.m_folder.child("inversion_profile.csv").text());
+    EXPECT_EQ(p.debug_profile_path().text(), model.m_folder.child("inversion_profile.csv").text());
     screenshot(p, "swi_inversion_panel", QSize(500, 700));
     p.setCurrentIndex(1);
     screenshot(p, "swi_inversion_profile", QSize(500, 700));
