@@ -87,7 +87,7 @@ void BM_ExportCovered(benchmark::State& state)
     const std::string path = benchScratch() + "/covered.sgy";
     for (auto _ : state) {
         quietStdoutFd(true);
-        model->exportSegy_ModelGrid_Valid(Hdr::Slowness, path, 5800.0, 3000.0, 10.0);
+        model->exportSegy_ModelGrid_Valid(Hdr::Slowness, VelmoraAppData::root_path_of(path), 5800.0, 3000.0, 10.0);
         quietStdoutFd(false);
     }
     state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
@@ -99,7 +99,7 @@ void BM_ExportFull(benchmark::State& state)
     const std::string path = benchScratch() + "/full.sgy";
     for (auto _ : state) {
         quietStdoutFd(true);
-        model->exportSegy_ModelGrid(Hdr::Slowness, path, 5800.0, 3000.0, 10.0);
+        model->exportSegy_ModelGrid(Hdr::Slowness, VelmoraAppData::root_path_of(path), 5800.0, 3000.0, 10.0);
         quietStdoutFd(false);
     }
     state.SetBytesProcessed(state.iterations() * benchFileBytes(path));

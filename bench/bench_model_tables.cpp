@@ -14,6 +14,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +72,9 @@ ExportModel& exportModel()
 void bmExportCsv(benchmark::State& state)
 {
     ExportModel& m = exportModel();
+    const RootPath out = VelmoraAppData::root_path_of("/dev/null");
     std::streambuf* old = std::cout.rdbuf(nullptr);
-    for (auto _ : state) m.model->exportCSV_ModelGrid(Hdr::Slowness, "/dev/null", 500.0, -900.0, 5.0);
+    for (auto _ : state) m.model->exportCSV_ModelGrid(Hdr::Slowness, out, 500.0, -900.0, 5.0);
     std::cout.rdbuf(old);
 }
 

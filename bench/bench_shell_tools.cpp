@@ -73,7 +73,7 @@ Run& run()
 
 void BM_CardovaneVnsLoad(benchmark::State& state)
 {
-    const std::string folder = run().folder;
+    const RootPath folder = VelmoraAppData::root_path_of(run().folder);
     std::string failure;
     for (auto _ : state) {
         std::cout.setstate(std::ios::failbit);
@@ -178,7 +178,7 @@ int main(int argc, char** argv)
     steps.beforeRuns = [] {
         std::string failure;
         std::cout.setstate(std::ios::failbit);
-        auto model = TomoVNS::cardovane_read(run().folder, failure);
+        auto model = TomoVNS::cardovane_read(VelmoraAppData::root_path_of(run().folder), failure);
         std::cout.clear();
         const bool ok = model && model->threeD_Get(Hdr::Slowness)->value(kNx - 1, kNy - 1, kNz - 1) ==
                                      0.5f + 1e-7f * static_cast<float>(kValues - 1);

@@ -94,7 +94,7 @@ void BM_ExportSegyModelGridValid(benchmark::State& state)
     const std::string path = benchScratch() + "/valid.sgy";
     for (auto _ : state) {
         quietStdoutFd(true);
-        m->exportSegy_ModelGrid_Valid(m->grid(), Hdr::Slowness, path, kTop, kBottom, kStep, nullptr);
+        m->exportSegy_ModelGrid_Valid(m->grid(), Hdr::Slowness, VelmoraAppData::root_path_of(path), kTop, kBottom, kStep, nullptr);
         quietStdoutFd(false);
     }
     state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
@@ -131,7 +131,7 @@ void BM_ExportSegyGrid3D(benchmark::State& state)
     const std::string path = benchScratch() + "/grid3d.sgy";
     for (auto _ : state) {
         quietStdoutFd(true);
-        m->exportSegy_Grid3D(g, Hdr::Slowness, path, kTop, kBottom, kStep, nullptr);
+        m->exportSegy_Grid3D(g, Hdr::Slowness, VelmoraAppData::root_path_of(path), kTop, kBottom, kStep, nullptr);
         quietStdoutFd(false);
     }
     state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
@@ -153,7 +153,7 @@ void BM_ExportAsciiSpace(benchmark::State& state)
 {
     auto m = model();
     const std::string path = benchScratch() + "/space.txt";
-    for (auto _ : state) m->exportAsciiSpace(Hdr::Slowness, path, false);
+    for (auto _ : state) m->exportAsciiSpace(Hdr::Slowness, VelmoraAppData::root_path_of(path), false);
     state.SetBytesProcessed(state.iterations() * benchFileBytes(path));
 }
 

@@ -199,23 +199,23 @@ public:
     // cells of a Grid3D, or at the rows of a shot or station table. An
     // attribute the model lacks writes nothing (grid members); no folder is
     // ever created.
-    void exportSegy_ModelGrid(const std::string& attribute, const std::string& path, double top, double bottom,
+    void exportSegy_ModelGrid(const std::string& attribute, const RootPath& path, double top, double bottom,
                               double spacing);
-    void exportSegy_ModelGrid_Valid(const std::string& attribute, const std::string& path, double top, double bottom,
+    void exportSegy_ModelGrid_Valid(const std::string& attribute, const RootPath& path, double top, double bottom,
                                     double spacing);
-    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute, const std::string& path,
+    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute, const RootPath& path,
                            double top, double bottom, double spacing);
     void exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
-                                 const std::string& path, double top, double bottom, double spacing);
-    void exportCSV_ModelGrid(const std::string& attribute, const std::string& path, double top, double bottom,
+                                 const RootPath& path, double top, double bottom, double spacing);
+    void exportCSV_ModelGrid(const std::string& attribute, const RootPath& path, double top, double bottom,
                              double spacing);
-    void exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute, const std::string& path,
+    void exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute, const RootPath& path,
                           double top, double bottom, double spacing);
     // One trace per table row in row order, killed rows included; a row
     // outside the grid or at a node without a column gets zero samples
     // (counted in one line at the end).
     void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
-                              const std::string& attribute, const std::string& path, double top, double bottom,
+                              const std::string& attribute, const RootPath& path, double top, double bottom,
                               double spacing);
 
     std::shared_ptr<Array_Float_2D> depth_slice(const std::string& name, double depth);

@@ -44,7 +44,7 @@ int32_t sample_count(double top, double bottom, double spacing, bool withBottom)
 
 double raised_spacing(double spacing) { return ModelExports::spacing(spacing); }
 
-bool side_file(const std::string& path, const std::vector<Corner>& corners)
+bool side_file(const RootPath& path, const std::vector<Corner>& corners)
 {
     return ModelExports::cornerFile(path, corners);
 }
@@ -81,7 +81,7 @@ float surface_at(const std::shared_ptr<Array_Float_2D>& surface, int32_t i, int3
 // Model grid
 // ============================================================================
 
-void AANS_Model::exportSegy_ModelGrid(const std::string& attribute, const std::string& path, double top,
+void AANS_Model::exportSegy_ModelGrid(const std::string& attribute, const RootPath& path, double top,
                                       double bottom, double spacing)
 {
     if (!m_grid) return;
@@ -99,7 +99,7 @@ void AANS_Model::exportSegy_ModelGrid(const std::string& attribute, const std::s
     const std::vector<Corner> corners = {corner(0, 0), corner(nx - 1, 0), corner(0, ny - 1), corner(nx - 1, ny - 1)};
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, "AANS_Model::exportSegy_ModelGrid ");
-    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), path, n, static_cast<float>(spacing), lines);
     std::vector<float> samples(static_cast<size_t>(n));
     for (int32_t i = 0; i < nx; ++i) {
         GridEnsemble e(spacing, n, top, "CdpX", "CdpY");
@@ -113,7 +113,7 @@ void AANS_Model::exportSegy_ModelGrid(const std::string& attribute, const std::s
     std::cout << "AANS_Model::exportSegy_ModelGrid done " << std::endl;
 }
 
-void AANS_Model::exportSegy_ModelGrid_Valid(const std::string& attribute, const std::string& path, double top,
+void AANS_Model::exportSegy_ModelGrid_Valid(const std::string& attribute, const RootPath& path, double top,
                                             double bottom, double spacing)
 {
     if (!m_grid) return;
@@ -130,7 +130,7 @@ void AANS_Model::exportSegy_ModelGrid_Valid(const std::string& attribute, const 
     const std::vector<Corner> corners = {corner(0, 0), corner(nx - 1, 0), corner(0, ny - 1), corner(nx - 1, ny - 1)};
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, nullptr);
-    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary("CdpX", "CdpY"), path, n, static_cast<float>(spacing), lines);
     auto elevations = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     for (int32_t k = 0; k < n; ++k) elevations->m_data[k] = static_cast<float>(top - k * spacing);
@@ -149,7 +149,7 @@ void AANS_Model::exportSegy_ModelGrid_Valid(const std::string& attribute, const 
     std::cout << "AANS_Model::exportSegy_ModelGrid_Valid done " << std::endl;
 }
 
-void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::string& path, double top,
+void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const RootPath& path, double top,
                                      double bottom, double spacing)
 {
     if (!m_grid || !threeD_exists(attribute)) return;
@@ -157,9 +157,9 @@ void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::st
     const int32_t n = sample_count(top, bottom, spacing, true);
     const auto V = threeD_FullArray(attribute, top, spacing, n);
     std::cout << "AANS_Model::exportCSV_ModelGrid got volume " << std::endl;
-    PendingFile out(VelmoraAppData::root_path_of(path));
+    PendingFile out(path);
     if (!out.ok()) {
-        VELMORA_REPORT("Could not save file " + path);
+        VELMORA_REPORT("Could not save file " + path.text());
         return;
     }
     // The stream's default form (six significant digits, C locale), formatted
@@ -193,7 +193,7 @@ void AANS_Model::exportCSV_ModelGrid(const std::string& attribute, const std::st
             ok = out.append(text);
         }
     }
-    if (!ok || !out.commit()) VELMORA_REPORT("Could not save file " + path);
+    if (!ok || !out.commit()) VELMORA_REPORT("Could not save file " + path.text());
 }
 
 // ============================================================================
@@ -212,7 +212,7 @@ std::vector<Corner> grid3d_corners(const Grid3D& g)
 }  // namespace
 
 void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
-                                   const std::string& path, double top, double bottom, double spacing)
+                                   const RootPath& path, double top, double bottom, double spacing)
 {
     if (!grid || !threeD_exists(attribute)) return;
     const auto surface = grid_CreateOnGrid3D(grid, Hdr::Elevation, -1e20f, 1e20f);
@@ -223,7 +223,7 @@ void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const st
     const auto corners = grid3d_corners(g);
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, nullptr);
-    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), path, n, static_cast<float>(spacing), lines);
     std::vector<float> samples(static_cast<size_t>(n));
     for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
         if (il % 20 == 0) std::cout << "AANS_Model::exportSegy_Grid3D " << " inline " << il << std::endl;
@@ -239,7 +239,7 @@ void AANS_Model::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid, const st
 }
 
 void AANS_Model::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
-                                         const std::string& path, double top, double bottom, double spacing)
+                                         const RootPath& path, double top, double bottom, double spacing)
 {
     if (!grid || !threeD_exists(attribute)) return;
     const auto surface = grid_CreateOnGrid3D(grid, Hdr::Elevation, -1e20f, 1e20f);
@@ -249,7 +249,7 @@ void AANS_Model::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, co
     const auto corners = grid3d_corners(g);
     if (!side_file(path, corners)) return;
     const auto lines = text_lines(top, spacing, n, corners, nullptr);
-    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
+    SegyExporter writer(grid_dictionary(Hdr::Easting, Hdr::Northing), path, n, static_cast<float>(spacing), lines);
     auto elevations = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     auto values = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(n));
     for (int32_t k = 0; k < n; ++k) elevations->m_data[k] = static_cast<float>(top - k * spacing);
@@ -267,15 +267,15 @@ void AANS_Model::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid, co
 }
 
 void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std::string& attribute,
-                                  const std::string& path, double top, double bottom, double spacing)
+                                  const RootPath& path, double top, double bottom, double spacing)
 {
     if (!grid || !threeD_exists(attribute)) return;
     spacing = raised_spacing(spacing);
     const int32_t n = sample_count(top, bottom, spacing, false);
     const auto V = threeD_FullArray_Grid3D(attribute, grid, top, spacing, n);
-    PendingFile file(VelmoraAppData::root_path_of(path));
+    PendingFile file(path);
     if (!file.ok()) {
-        VELMORA_REPORT("Could not save file " + path);
+        VELMORA_REPORT("Could not save file " + path.text());
         return;
     }
     // One column's lines formatted at a time, in the C locale.
@@ -295,7 +295,7 @@ void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std
             ok = file.append(out.str());
         }
     }
-    if (!ok || !file.commit()) VELMORA_REPORT("Could not save file " + path);
+    if (!ok || !file.commit()) VELMORA_REPORT("Could not save file " + path.text());
 }
 
 // ============================================================================
@@ -303,7 +303,7 @@ void AANS_Model::exportCSV_Grid3D(const std::shared_ptr<Grid3D>& grid, const std
 // ============================================================================
 
 void AANS_Model::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
-                                      const std::string& attribute, const std::string& path, double top,
+                                      const std::string& attribute, const RootPath& path, double top,
                                       double bottom, double spacing)
 {
     if (!table || !m_grid) return;

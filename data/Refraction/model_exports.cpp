@@ -34,11 +34,11 @@ int32_t rounded(double v)
     return static_cast<int32_t>(r);
 }
 
-bool cornerFile(const std::string& path, const std::vector<Corner>& corners)
+bool cornerFile(const RootPath& path, const std::vector<Corner>& corners)
 {
     std::vector<std::string> lines;
     for (const auto& c : corners) lines.push_back(format_c("%d,%d,%f,%f", c.inl, c.xl, c.x, c.y));
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path + "_gridcsv"), lines);
+    return VelmoraFileSystem::instance().text_save(path.suffixed("_gridcsv"), lines);
 }
 
 std::string cornerLine(const Corner& c) { return format_c("%10d%10d%15f%15f", c.inl, c.xl, c.x, c.y); }
@@ -98,7 +98,7 @@ void GridEnsemble::add(int32_t inl, int32_t xl, double x, double y, double eleva
 }
 
 int64_t locationsExport(const std::string& tableName, const std::shared_ptr<const Table>& table,
-                        const std::string& attribute, const std::string& path, double top, double spacing,
+                        const std::string& attribute, const RootPath& path, double top, double spacing,
                         int32_t n, const std::function<bool(double x, double y, float* samples)>& fill)
 {
     const std::vector<std::string> lines = {
@@ -109,7 +109,7 @@ int64_t locationsExport(const std::string& tableName, const std::shared_ptr<cons
         format_c("Output sample count %d", n),
         "",
     };
-    SegyExporter writer(locationDictionary(tableName), VelmoraAppData::root_path_of(path), n, static_cast<float>(spacing), lines);
+    SegyExporter writer(locationDictionary(tableName), path, n, static_cast<float>(spacing), lines);
 
     // An existing column is used whatever its type; a missing one is added.
     const int32_t cX = table->column_grown(Hdr::Easting, ColumnType::Double);

@@ -3,6 +3,8 @@
 // What the refraction models' SEG-Y exports (AANS and VNS) share: the
 // output sampling, the rounding of header values, the grid corner file and
 // text lines, the header maps and the ensemble of one lattice row.
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +41,7 @@ struct Corner {
 
 // The side file path + "_gridcsv": one "%d,%d,%f,%f" line per corner. False
 // when it cannot be written (what was written is removed).
-bool cornerFile(const std::string& path, const std::vector<Corner>& corners);
+bool cornerFile(const RootPath& path, const std::vector<Corner>& corners);
 // "%10d%10d%15f%15f": inline, crossline, X, Y.
 std::string cornerLine(const Corner& c);
 
@@ -79,7 +81,7 @@ struct GridEnsemble {
 // samples)` gives a row's samples; where it returns false the row's trace
 // holds zeros. The count of rows written with zeros.
 int64_t locationsExport(const std::string& tableName, const std::shared_ptr<const Table>& table,
-                        const std::string& attribute, const std::string& path, double top, double spacing,
+                        const std::string& attribute, const RootPath& path, double top, double spacing,
                         int32_t n, const std::function<bool(double x, double y, float* samples)>& fill);
 
 }  // namespace ModelExports

@@ -334,7 +334,7 @@ public:
     // Null on a refusal, with `failure` one of "Error reading elevation
     // file", "Error reading VNS model file", "Unrecognized VNS version" or
     // "VNS model sizes do not agree".
-    static std::shared_ptr<TomoVNS> cardovane_read(const std::string& runFolder, std::string& failure);
+    static std::shared_ptr<TomoVNS> cardovane_read(const RootPath& run, std::string& failure);
 
     // What the parser of "Model.slowness" found: the header fields (origin,
     // node spacing, rotation in radians, node counts; the VTI fields of
@@ -396,32 +396,32 @@ public:
     // cannot be written, is reported and nothing is written. A polygon (may
     // be null or empty) limits the traces written.
     // Every lattice node, from the dense volumes.
-    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std::string& name, const std::string& path,
+    void exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std::string& name, const RootPath& path,
                            double top, double bottom, double spacing, const std::shared_ptr<Polygon>& polygon);
     // The lattice nodes inside the covered model, from the bilinear columns.
     void exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, const std::string& name,
-                                 const std::string& path, double top, double bottom, double spacing,
+                                 const RootPath& path, double top, double bottom, double spacing,
                                  const std::shared_ptr<Polygon>& polygon);
     // `lattice` is the model's own grid (one of another size is refused).
     void exportSegy_ModelGrid(const std::shared_ptr<ModelGrid>& lattice, const std::string& name,
-                              const std::string& path, double top, double bottom, double spacing,
+                              const RootPath& path, double top, double bottom, double spacing,
                               const std::shared_ptr<Polygon>& polygon);
     void exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& lattice, const std::string& name,
-                                    const std::string& path, double top, double bottom, double spacing,
+                                    const RootPath& path, double top, double bottom, double spacing,
                                     const std::shared_ptr<Polygon>& polygon);
     // One trace per row of the shot or station table (killed rows too), in
     // ensembles of at most 1001; a row off the covered model gets zeros.
     void exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
-                              const std::string& name, const std::string& path, double top, double bottom,
+                              const std::string& name, const RootPath& path, double top, double bottom,
                               double spacing);
     // Fixed-width listing of every node (or, halfway, every layer between
     // two nodes) of the columns where the array and "NodeZ" exist.
-    void exportAsciiSpace(const std::string& name, const std::string& path, bool halfway);
+    void exportAsciiSpace(const std::string& name, const RootPath& path, bool halfway);
     // The template's seven-number lines, the seventh replaced by the model
     // value, into "<folder>/<root>.dat" and one "Layers/layer-<100 + plane>.dat"
     // per plane.
-    void exportAsciiTemplate(const std::string& name, const std::string& folder, const std::string& root,
-                             const std::string& templatePath);
+    void exportAsciiTemplate(const std::string& name, const RootPath& folder, const std::string& root,
+                             const RootPath& templatePath);
     // The value of a node column at elevation e: the end nodes' values beyond
     // them, linear in elevation between nodes (the last bracket wins).
     static double column_at_elevation(const float* z, const float* v, int32_t n, double e);

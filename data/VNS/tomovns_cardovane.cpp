@@ -407,14 +407,13 @@ void TomoVNS::cardovane_store(const std::shared_ptr<Buffer>& file, const Cardova
     }
 }
 
-std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const std::string& runFolder, std::string& failure)
+std::shared_ptr<TomoVNS> TomoVNS::cardovane_read(const RootPath& run, std::string& failure)
 {
     failure.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
 
     // The surface: one 2-D record whose lengths the reader checks against the
     // bytes of the file.
-    const RootPath run = VelmoraAppData::root_path_of(runFolder);
     const RootPath surfacePath = run.child("Model.surface");
     std::shared_ptr<Array_Float_2D> surface;
     if (fs.file_exists(surfacePath)) {

@@ -61,10 +61,10 @@ std::vector<std::string> volumeLines(const char* topLabel, double top, double sp
 }
 
 // The corner file, or a report when it cannot be written.
-bool cornersWritten(const std::string& path, const std::vector<Corner>& corners)
+bool cornersWritten(const RootPath& path, const std::vector<Corner>& corners)
 {
     if (ModelExports::cornerFile(path, corners)) return true;
-    VELMORA_REPORT("Could not save file " + path + "_gridcsv");
+    VELMORA_REPORT("Could not save file " + path.text() + "_gridcsv");
     return false;
 }
 
@@ -192,7 +192,7 @@ bool volumeExport_prep(TomoVNS& tomo, const std::shared_ptr<Grid3D>& grid3d, con
 }  // namespace
 
 void TomoVNS::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std::string& name,
-                                const std::string& path, double top, double bottom, double spacing,
+                                const RootPath& path, double top, double bottom, double spacing,
                                 const std::shared_ptr<Polygon>& polygon)
 {
     if (!grid3d || grid3d->inlineCount() < 1 || grid3d->crosslineCount() < 1 || !m_grid) return;
@@ -209,7 +209,7 @@ void TomoVNS::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std
     const auto dictionary = ModelExports::gridDictionary(Hdr::Easting, Hdr::Northing, datum != nullptr);
     const auto corners = grid3dCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
+    SegyExporter writer(dictionary, path, n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
     const float vw = static_cast<float>(waterVelocity());
     std::vector<float> samples(static_cast<size_t>(n));
     for (int32_t il = g.minInline(); il <= g.maxInline(); ++il) {
@@ -232,7 +232,7 @@ void TomoVNS::exportSegy_Grid3D(const std::shared_ptr<Grid3D>& grid3d, const std
 }
 
 void TomoVNS::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, const std::string& name,
-                                      const std::string& path, double top, double bottom, double spacing,
+                                      const RootPath& path, double top, double bottom, double spacing,
                                       const std::shared_ptr<Polygon>& polygon)
 {
     const std::string who = "TomoVNS::exportSegy_Grid3D_Valid ";
@@ -250,7 +250,7 @@ void TomoVNS::exportSegy_Grid3D_Valid(const std::shared_ptr<Grid3D>& grid3d, con
     const auto dictionary = ModelExports::gridDictionary(Hdr::Easting, Hdr::Northing, datum != nullptr);
     const auto corners = grid3dCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
+    SegyExporter writer(dictionary, path, n, static_cast<float>(s), volumeLines("Datum", top, s, n, corners));
     const float vw = static_cast<float>(waterVelocity());
     const int32_t nz = std::max(1, m_nodeCountZ);
     std::vector<float> z(static_cast<size_t>(nz));
@@ -299,7 +299,7 @@ std::vector<Corner> modelGridCorners(const ModelGrid& g)
 }  // namespace
 
 void TomoVNS::exportSegy_ModelGrid(const std::shared_ptr<ModelGrid>& lattice, const std::string& name,
-                                   const std::string& path, double top, double bottom, double spacing,
+                                   const RootPath& path, double top, double bottom, double spacing,
                                    const std::shared_ptr<Polygon>& polygon)
 {
     if (!lattice || lattice->nodeCountX() < 1 || lattice->nodeCountY() < 1 || !m_grid) return;
@@ -329,7 +329,7 @@ void TomoVNS::exportSegy_ModelGrid(const std::shared_ptr<ModelGrid>& lattice, co
     const auto dictionary = ModelExports::gridDictionary("CdpX", "CdpY", datum != nullptr);
     const auto corners = modelGridCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s),
+    SegyExporter writer(dictionary, path, n, static_cast<float>(s),
                         volumeLines("Surface elevation", top, s, n, corners));
     for (int32_t i = 0; i < nx; ++i) {
         GridEnsemble e(s, n, top, "CdpX", "CdpY", datum != nullptr);
@@ -346,7 +346,7 @@ void TomoVNS::exportSegy_ModelGrid(const std::shared_ptr<ModelGrid>& lattice, co
 }
 
 void TomoVNS::exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& lattice, const std::string& name,
-                                         const std::string& path, double top, double bottom, double spacing,
+                                         const RootPath& path, double top, double bottom, double spacing,
                                          const std::shared_ptr<Polygon>& polygon)
 {
     if (!lattice || lattice->nodeCountX() < 1 || lattice->nodeCountY() < 1 || !m_grid) return;
@@ -382,7 +382,7 @@ void TomoVNS::exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& latti
     const auto dictionary = ModelExports::gridDictionary("CdpX", "CdpY", datum != nullptr);
     const auto corners = modelGridCorners(g);
     if (!cornersWritten(path, corners)) return;
-    SegyExporter writer(dictionary, VelmoraAppData::root_path_of(path), n, static_cast<float>(s),
+    SegyExporter writer(dictionary, path, n, static_cast<float>(s),
                         volumeLines("Surface elevation", top, s, n, corners));
     const double vw = waterVelocity();
     const float waterValue = isVelocity ? static_cast<float>(vw)
@@ -415,7 +415,7 @@ void TomoVNS::exportSegy_ModelGrid_Valid(const std::shared_ptr<ModelGrid>& latti
 // ============================================================================
 
 void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shared_ptr<const Table>& table,
-                                   const std::string& name, const std::string& path, double top, double bottom,
+                                   const std::string& name, const RootPath& path, double top, double bottom,
                                    double spacing)
 {
     if (!table || !m_grid) return;
@@ -469,7 +469,7 @@ void TomoVNS::exportSegy_Locations(const std::string& tableName, const std::shar
 // Text listings
 // ============================================================================
 
-void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path, bool halfway)
+void TomoVNS::exportAsciiSpace(const std::string& name, const RootPath& path, bool halfway)
 {
     if (!m_grid) return;
     // An array the model lacks is not made (and stored) by a listing.
@@ -480,9 +480,9 @@ void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path,
     const auto array = threeD_Get(name);
     const auto nodeZ = threeD_Get(Hdr::NodeZ);
     const auto elevation = grid_get(Hdr::Elevation);
-    PendingFile f(VelmoraAppData::root_path_of(path));
+    PendingFile f(path);
     if (!f.ok()) {
-        VELMORA_REPORT("Could not save file " + path);
+        VELMORA_REPORT("Could not save file " + path.text());
         return;
     }
     const ModelGrid& g = *m_grid;
@@ -505,7 +505,7 @@ void TomoVNS::exportAsciiSpace(const std::string& name, const std::string& path,
                 ok = f.append(format_c("%10.3f  %10.3f  %10.3f  %10.3f  %10.3f  %10.3f\n", X, Y, e, zk, vk, last));
             }
         }
-    if (!ok || !f.commit()) VELMORA_REPORT("Could not save file " + path);
+    if (!ok || !f.commit()) VELMORA_REPORT("Could not save file " + path.text());
 }
 
 namespace {
@@ -546,13 +546,13 @@ double templateValue(const float* z, const float* a, int32_t n, double Z)
 
 }  // namespace
 
-void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& folder, const std::string& root,
-                                  const std::string& templatePath)
+void TomoVNS::exportAsciiTemplate(const std::string& name, const RootPath& exportFolder, const std::string& root,
+                                  const RootPath& templatePath)
 {
     const std::string who = "TomoVNS::exportAsciiTemplate ";
     auto& fs = VelmoraFileSystem::instance();
     std::vector<std::string> input;
-    fs.text_read(VelmoraAppData::root_path_of(templatePath), input, false);
+    fs.text_read(templatePath, input, false);
     std::vector<TemplateLine> lines;
     std::vector<std::string> tokens;
     for (const auto& text : input) {
@@ -609,7 +609,6 @@ void TomoVNS::exportAsciiTemplate(const std::string& name, const std::string& fo
         iy = static_cast<int32_t>(std::trunc((l.v[1] - y0) / d + 0.5));
     };
 
-    const RootPath exportFolder = VelmoraAppData::root_path_of(folder);
     const std::string combinedPath = exportFolder.child(root + ".dat").text();
     PendingFile combined(exportFolder.child(root + ".dat"));
     if (!combined.ok()) {

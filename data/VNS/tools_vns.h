@@ -21,6 +21,7 @@ class SWI_Model;
 class UpholeSurvey;
 class Partial3D_Float;
 class Polygon;
+class RootPath;
 class Table;
 class TomoVNS;
 class VerticalProfile_Collection;
@@ -280,9 +281,9 @@ void update_UsingStatics(const std::shared_ptr<TomoVNS>& model, double scalar, c
 
 // ---- profile exports -------------------------------------------------------------------
 // False (with a report) when nothing could be written.
-[[nodiscard]] bool export_profiles(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+[[nodiscard]] bool export_profiles(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing,
                      double depthInterval);
-[[nodiscard]] bool export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+[[nodiscard]] bool export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing,
                             double depthInterval);
 // "<model folder>/VerticalProfiles/<name>"; a name that is not a single path
 // component is refused with a report.
@@ -317,11 +318,11 @@ void update_UsingStatics(const std::shared_ptr<TomoVNS>& model, double scalar, c
 // the final depth in jittered steps, with noise in [-1.5 r, 0.5 r): per
 // location "x,y", then "depth,time" lines and an empty line. False when
 // nothing could be written (bad spacing, too many locations, file refused).
-bool generateSyntheticUphole(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+bool generateSyntheticUphole(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing,
                              double startDepth, double finalDepth, double interval, double randomization);
 // The same locations as "%d,%d,%f,%f,%f" lines: x, y, surface elevation,
 // depth, time.
-bool generateSyntheticUphole_XYZDT(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+bool generateSyntheticUphole_XYZDT(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing,
                                    double startDepth, double finalDepth, double interval, double randomization);
 
 }  // namespace Tools_VNS

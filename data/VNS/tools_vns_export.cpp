@@ -90,7 +90,7 @@ bool forLocations(TomoVNS& model, double spacing, const char* who, const std::fu
     return true;
 }
 
-bool writeProfiles(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing, double interval,
+bool writeProfiles(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing, double interval,
                    bool marine)
 {
     if (!model) return false;
@@ -130,8 +130,8 @@ bool writeProfiles(const std::shared_ptr<TomoVNS>& model, const std::string& pat
     if (!ok) return false;
     // Written whole through a temporary: the file at the name stays as it was
     // when the save fails.
-    if (!VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines)) {
-        VELMORA_REPORT("Could not save file " + path);
+    if (!VelmoraFileSystem::instance().text_save(path, lines)) {
+        VELMORA_REPORT("Could not save file " + path.text());
         return false;
     }
     return true;
@@ -189,14 +189,14 @@ bool writeCollection(const std::shared_ptr<TomoVNS>& model, const std::string& n
 
 }  // namespace
 
-bool Tools_VNS::export_profiles(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+bool Tools_VNS::export_profiles(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing,
                                 double depthInterval)
 {
     if (model && model->m_marineNodeLayout) return export_profiles_Marine(model, path, spacing, depthInterval);
     return writeProfiles(model, path, spacing, depthInterval, false);
 }
 
-bool Tools_VNS::export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const std::string& path, double spacing,
+bool Tools_VNS::export_profiles_Marine(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double spacing,
                                        double depthInterval)
 {
     return writeProfiles(model, path, spacing, depthInterval, true);

@@ -180,7 +180,7 @@ std::mt19937 seeded()
     return std::mt19937(device());
 }
 
-bool synthetic_uphole(const std::shared_ptr<TomoVNS>& model, const std::string& path, double s, double d0,
+bool synthetic_uphole(const std::shared_ptr<TomoVNS>& model, const RootPath& path, double s, double d0,
                       double d1, double delta, double r, bool xyzdt)
 {
     const std::string who = xyzdt ? "generateSyntheticUphole_XYZDT " : "generateSyntheticUphole ";
@@ -246,19 +246,19 @@ bool synthetic_uphole(const std::shared_ptr<TomoVNS>& model, const std::string& 
             }
             if (any && !xyzdt) lines.emplace_back();
         }
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines);
+    return VelmoraFileSystem::instance().text_save(path, lines);
 }
 
 }  // namespace
 
-bool Tools_VNS::generateSyntheticUphole(const std::shared_ptr<TomoVNS>& model, const std::string& path,
+bool Tools_VNS::generateSyntheticUphole(const std::shared_ptr<TomoVNS>& model, const RootPath& path,
                                         double spacing, double startDepth, double finalDepth, double interval,
                                         double randomization)
 {
     return synthetic_uphole(model, path, spacing, startDepth, finalDepth, interval, randomization, false);
 }
 
-bool Tools_VNS::generateSyntheticUphole_XYZDT(const std::shared_ptr<TomoVNS>& model, const std::string& path,
+bool Tools_VNS::generateSyntheticUphole_XYZDT(const std::shared_ptr<TomoVNS>& model, const RootPath& path,
                                               double spacing, double startDepth, double finalDepth,
                                               double interval, double randomization)
 {

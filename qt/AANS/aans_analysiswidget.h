@@ -61,7 +61,7 @@ std::vector<double> blendFractions_padded(std::vector<double> fractions, size_t 
 // afterwards.
 struct ExportOutputCheck {
     // `path`: the file the user chose.
-    explicit ExportOutputCheck(const std::string& path);
+    explicit ExportOutputCheck(const RootPath& path);
     // The file exists and is new or changed.
     bool written() const;
     RootPath m_path;
@@ -81,10 +81,10 @@ void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacin
 // The grid SEG-Y export of a model panel after its dialog: "No output file
 // selected" for an empty path; with `csvGrid` the CSV grid file read first
 // (nothing happens when it cannot be); then `run(cells)` (null cells without
-// `csvGrid`) under the busy cursor. Whether the file was written (told as
-// exportSucceeded does).
+// `csvGrid`) under the busy cursor, with the chosen file as a path. Whether
+// the file was written (told as exportSucceeded does).
 bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const std::string& csvPath,
-                    const std::function<void(const std::shared_ptr<Grid3D>&)>& run);
+                    const std::function<void(const std::shared_ptr<Grid3D>&, const RootPath&)>& run);
 
 // The busy cursor on a panel while it computes.
 struct PanelWaitCursor {

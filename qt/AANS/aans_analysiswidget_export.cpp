@@ -24,7 +24,7 @@
 
 namespace Tarnwick {
 
-ExportOutputCheck::ExportOutputCheck(const std::string& path) : m_path(VelmoraAppData::root_path_of(path))
+ExportOutputCheck::ExportOutputCheck(const RootPath& path) : m_path(path)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     m_identity = file_identity(m_path);
@@ -82,7 +82,7 @@ void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacin
 }
 
 bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const std::string& csvPath,
-                    const std::function<void(const std::shared_ptr<Grid3D>&)>& run)
+                    const std::function<void(const std::shared_ptr<Grid3D>&, const RootPath&)>& run)
 {
     if (!exportPathGiven(panel, path)) return false;
     std::shared_ptr<Grid3D> cells;
@@ -90,10 +90,11 @@ bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const
         cells = std::make_shared<Grid3D>();
         if (!cells->import_ascii(csvPath, true)) return false;
     }
-    const ExportOutputCheck check(path);
+    const RootPath out = VelmoraAppData::root_path_of(path);
+    const ExportOutputCheck check(out);
     {
         PanelWaitCursor wait(panel);
-        run(cells);
+        run(cells, out);
     }
     return exportSucceeded(panel, check);
 }
@@ -142,11 +143,12 @@ void AANS_AnalysisWidget::exportSegyAtLocations(const QString& kind)
     const std::string path = file.text().toStdString();
     const Window w = readWindow(leMax, leMin, leSpacing);
     if (!exportPathGiven(this, path)) return;
-    const ExportOutputCheck check(path);
+    const RootPath out = VelmoraAppData::root_path_of(path);
+    const ExportOutputCheck check(out);
     {
         PanelWaitCursor wait(this);
         const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
-        m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, w.maxZ,
+        m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), out, w.maxZ,
                                       w.minZ, w.spacing);
     }
     exportSucceeded(this, check);
@@ -177,15 +179,15 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     const Window w = readWindow(leMax, leMin, leSpacing);
     exportOptions_save(this, w.maxZ, w.minZ, w.spacing);
     const bool written = exportSegyGrid(
-        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells) {
+        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells, const RootPath& out) {
             if (csvGrid && extrapolate->isChecked())
-                m_model->exportSegy_Grid3D(cells, name, path, w.maxZ, w.minZ, w.spacing);
+                m_model->exportSegy_Grid3D(cells, name, out, w.maxZ, w.minZ, w.spacing);
             else if (csvGrid)
-                m_model->exportSegy_Grid3D_Valid(cells, name, path, w.maxZ, w.minZ, w.spacing);
+                m_model->exportSegy_Grid3D_Valid(cells, name, out, w.maxZ, w.minZ, w.spacing);
             else if (extrapolate->isChecked())
-                m_model->exportSegy_ModelGrid(name, path, w.maxZ, w.minZ, w.spacing);
+                m_model->exportSegy_ModelGrid(name, out, w.maxZ, w.minZ, w.spacing);
             else
-                m_model->exportSegy_ModelGrid_Valid(name, path, w.maxZ, w.minZ, w.spacing);
+                m_model->exportSegy_ModelGrid_Valid(name, out, w.maxZ, w.minZ, w.spacing);
         });
     if (written) AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
 }
@@ -211,16 +213,17 @@ void AANS_AnalysisWidget::exportAscii(bool csvGrid)
     const std::string path = file.text().toStdString();
     const Window w = readWindow(leMax, leMin, leSpacing);
     if (!exportPathGiven(this, path)) return;
+    const RootPath out = VelmoraAppData::root_path_of(path);
     if (csvGrid) {
         auto cells = std::make_shared<Grid3D>();
         if (!cells->import_ascii(csv->text().toStdString(), true)) return;
-        const ExportOutputCheck check(path);
-        m_model->exportCSV_Grid3D(cells, name, path, w.maxZ, w.minZ, w.spacing);
+        const ExportOutputCheck check(out);
+        m_model->exportCSV_Grid3D(cells, name, out, w.maxZ, w.minZ, w.spacing);
         exportSucceeded(this, check);
         return;
     }
-    const ExportOutputCheck check(path);
-    m_model->exportCSV_ModelGrid(name, path, w.maxZ, w.minZ, w.spacing);
+    const ExportOutputCheck check(out);
+    m_model->exportCSV_ModelGrid(name, out, w.maxZ, w.minZ, w.spacing);
     if (exportSucceeded(this, check)) AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
 }
 

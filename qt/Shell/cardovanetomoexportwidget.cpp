@@ -118,7 +118,7 @@ void CardovaneTomoExportWidget::load_vns()
     }
     std::cout << "CardovaneTomoExportWidget::load_vns() " << folder.text() << std::endl;
     std::string failure;
-    auto model = TomoVNS::cardovane_read(folder.text(), failure);
+    auto model = TomoVNS::cardovane_read(folder, failure);
     if (!model) {
         // The model loaded before, if any, stays.
         AskUser::instance().message(this, kRefusalTitle, QString::fromStdString(failure));

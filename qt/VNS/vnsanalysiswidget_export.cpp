@@ -100,11 +100,12 @@ void VNSAnalysisWidget::exportSegyAtLocations(const QString& kind)
     const double minZ = acceptedNumber(leMin);
     const double spacing = acceptedNumber(leSpacing);
     if (!exportPathGiven(this, path)) return;
-    const ExportOutputCheck check(path);
+    const RootPath out = VelmoraAppData::root_path_of(path);
+    const ExportOutputCheck check(out);
     {
         PanelWaitCursor wait(this);
         const auto table = kind == QStringLiteral("Station") ? m_merge->station_table() : m_merge->shot_table();
-        m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), path, maxZ,
+        m_model->exportSegy_Locations(kind.toStdString(), table, attribute->currentText().toStdString(), out, maxZ,
                                       minZ, spacing);
     }
     exportSucceeded(this, check);
@@ -148,15 +149,15 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
         if (limit->isChecked()) polygon = m_merge->polygon();
     }
     const bool written = exportSegyGrid(
-        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells) {
+        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells, const RootPath& out) {
             if (csvGrid && extrapolate->isChecked())
-                m_model->exportSegy_Grid3D(cells, name, path, maxZ, minZ, spacing, polygon);
+                m_model->exportSegy_Grid3D(cells, name, out, maxZ, minZ, spacing, polygon);
             else if (csvGrid)
-                m_model->exportSegy_Grid3D_Valid(cells, name, path, maxZ, minZ, spacing, polygon);
+                m_model->exportSegy_Grid3D_Valid(cells, name, out, maxZ, minZ, spacing, polygon);
             else if (extrapolate->isChecked())
-                m_model->exportSegy_ModelGrid(m_model->grid(), name, path, maxZ, minZ, spacing, polygon);
+                m_model->exportSegy_ModelGrid(m_model->grid(), name, out, maxZ, minZ, spacing, polygon);
             else
-                m_model->exportSegy_ModelGrid_Valid(m_model->grid(), name, path, maxZ, minZ, spacing, polygon);
+                m_model->exportSegy_ModelGrid_Valid(m_model->grid(), name, out, maxZ, minZ, spacing, polygon);
         });
     // The CSV-grid form says nothing when it worked.
     if (written && !csvGrid) AskUser::instance().message(this, QString(), QStringLiteral("Export finished"));
@@ -178,10 +179,11 @@ void VNSAnalysisWidget::menu_Export_Ascii_Space()
     if (!d.run(this, QStringLiteral("Export to ASCII"))) return;
     const std::string path = file->text().toStdString();
     if (!exportPathGiven(this, path)) return;
-    const ExportOutputCheck check(path);
+    const RootPath out = VelmoraAppData::root_path_of(path);
+    const ExportOutputCheck check(out);
     {
         PanelWaitCursor wait(this);
-        m_model->exportAsciiSpace(attribute->currentText().toStdString(), path, halfway->isChecked());
+        m_model->exportAsciiSpace(attribute->currentText().toStdString(), out, halfway->isChecked());
     }
     exportSucceeded(this, check);
 }
@@ -206,10 +208,12 @@ void VNSAnalysisWidget::menu_Export_Ascii_Template()
                                      Tools_Qt::nameRefusal(QStringLiteral("Root file name"), root));
         return;
     }
-    const ExportOutputCheck check(out + "/" + root + ".dat");
+    const RootPath outFolder = VelmoraAppData::root_path_of(out);
+    const ExportOutputCheck check(outFolder.child(root + ".dat"));
     {
         PanelWaitCursor wait(this);
-        m_model->exportAsciiTemplate(attribute->currentText().toStdString(), out, root, templ->text().toStdString());
+        m_model->exportAsciiTemplate(attribute->currentText().toStdString(), outFolder, root,
+                                     VelmoraAppData::root_path_of(templ->text().toStdString()));
     }
     exportSucceeded(this, check);
 }
@@ -229,8 +233,9 @@ void VNSAnalysisWidget::menu_Analysis_ExportProfiles()
     const double spacing = acceptedNumber(leSpacing);
     const double interval = acceptedNumber(leInterval);
     if (!exportPathGiven(this, path)) return;
-    const ExportOutputCheck check(path);
-    if (!userSaveLanded(this, path, Tools_VNS::export_profiles(m_model, path, spacing, interval))) return;
+    const RootPath out = VelmoraAppData::root_path_of(path);
+    const ExportOutputCheck check(out);
+    if (!userSaveLanded(this, path, Tools_VNS::export_profiles(m_model, out, spacing, interval))) return;
     exportSucceeded(this, check);
 }
 
@@ -261,11 +266,12 @@ void VNSAnalysisWidget::menu_Analysis_SyntheticUpholes()
     std::cout << "menu_Analysis_SyntheticUpholes " << " spacing " << spacing << " xyzdt " << (xyzdt->isChecked() ? 1 : 0)
               << " minz " << start << " maxz " << final << std::endl;
     if (!exportPathGiven(this, path)) return;
-    const ExportOutputCheck check(path);
+    const RootPath out = VelmoraAppData::root_path_of(path);
+    const ExportOutputCheck check(out);
     if (xyzdt->isChecked())
-        Tools_VNS::generateSyntheticUphole_XYZDT(m_model, path, spacing, start, final, interval, random);
+        Tools_VNS::generateSyntheticUphole_XYZDT(m_model, out, spacing, start, final, interval, random);
     else
-        Tools_VNS::generateSyntheticUphole(m_model, path, spacing, start, final, interval, random);
+        Tools_VNS::generateSyntheticUphole(m_model, out, spacing, start, final, interval, random);
     exportSucceeded(this, check);
 }
 

@@ -5,6 +5,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include "tests/data/AANS/aans_testing.h"
@@ -136,7 +137,7 @@ TEST(AansExports, ModelGridSegyLayoutCornersAndHeaders)
     auto model = f.open();
     setEverywhere(*model, Hdr::Slowness, std::vector<float>(11, 0.5f));
     const std::string path = f.dir.filePath("out.sgy").toStdString();
-    const auto out = printed([&] { model->exportSegy_ModelGrid(Hdr::Velocity, path, 5800.0, 3000.0, 10.0); });
+    const auto out = printed([&] { model->exportSegy_ModelGrid(Hdr::Velocity, VelmoraAppData::root_path_of(path), 5800.0, 3000.0, 10.0); });
     EXPECT_NE(out.find("AANS_Model::exportSegy_ModelGrid done"), std::string::npos);
 
     EXPECT_EQ(text(path + "_gridcsv"),
@@ -177,7 +178,7 @@ TEST(AansExports, CoveredOnlyAndMissingAttributes)
     setEverywhere(*model, Hdr::Slowness, std::vector<float>(11, 0.5f));
     const std::string path = f.dir.filePath("valid.sgy").toStdString();
     quietly([&] {
-        model->exportSegy_ModelGrid_Valid(Hdr::Velocity, path, 100.0, 0.0, 10.0);
+        model->exportSegy_ModelGrid_Valid(Hdr::Velocity, VelmoraAppData::root_path_of(path), 100.0, 0.0, 10.0);
         return 0;
     });
     // A node has a profile when its cell's four nodes are covered: i < 4,
@@ -191,9 +192,9 @@ TEST(AansExports, CoveredOnlyAndMissingAttributes)
     const std::string none = f.dir.filePath("none.sgy").toStdString();
     const auto g = grid3d();
     quietly([&] {
-        model->exportSegy_ModelGrid("NoSuchArray", none, 100.0, 0.0, 10.0);
-        model->exportCSV_ModelGrid("NoSuchArray", none, 100.0, 0.0, 10.0);
-        model->exportSegy_Grid3D(g, "NoSuchArray", none, 100.0, 0.0, 10.0);
+        model->exportSegy_ModelGrid("NoSuchArray", VelmoraAppData::root_path_of(none), 100.0, 0.0, 10.0);
+        model->exportCSV_ModelGrid("NoSuchArray", VelmoraAppData::root_path_of(none), 100.0, 0.0, 10.0);
+        model->exportSegy_Grid3D(g, "NoSuchArray", VelmoraAppData::root_path_of(none), 100.0, 0.0, 10.0);
         return 0;
     });
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(none)));
@@ -201,8 +202,8 @@ TEST(AansExports, CoveredOnlyAndMissingAttributes)
     // No folder is made for a path inside a missing one.
     const std::string deep = f.dir.filePath("missing/deeper/out.sgy").toStdString();
     quietly([&] {
-        model->exportSegy_ModelGrid(Hdr::Velocity, deep, 100.0, 0.0, 10.0);
-        model->exportCSV_ModelGrid(Hdr::Velocity, deep, 100.0, 0.0, 10.0);
+        model->exportSegy_ModelGrid(Hdr::Velocity, VelmoraAppData::root_path_of(deep), 100.0, 0.0, 10.0);
+        model->exportCSV_ModelGrid(Hdr::Velocity, VelmoraAppData::root_path_of(deep), 100.0, 0.0, 10.0);
         return 0;
     });
     EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("missing")));
@@ -227,7 +228,7 @@ TEST(AansExports, CsvLinesTruncateCoordinatesInTheCLocale)
     const std::string path = f.dir.filePath("out.csv").toStdString();
     const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
     quietly([&] {
-        model->exportCSV_ModelGrid("Weight", path, 5800.0, 3000.0, 10.0);
+        model->exportCSV_ModelGrid("Weight", VelmoraAppData::root_path_of(path), 5800.0, 3000.0, 10.0);
         return 0;
     });
     std::locale::global(before);
@@ -265,9 +266,9 @@ TEST(AansExports, CsvExportsLandWholeOrLeaveTheOldFile)
     };
     const auto lattice = grid3d();
     const Case cases[] = {
-        {"model grid", [](AANS_Model& m, const std::string& path) { m.exportCSV_ModelGrid("Weight", path, 100.0, 0.0, 10.0); }},
+        {"model grid", [](AANS_Model& m, const std::string& path) { m.exportCSV_ModelGrid("Weight", VelmoraAppData::root_path_of(path), 100.0, 0.0, 10.0); }},
         {"grid 3D",
-         [&](AANS_Model& m, const std::string& path) { m.exportCSV_Grid3D(lattice, "Weight", path, 100.0, 0.0, 10.0); }},
+         [&](AANS_Model& m, const std::string& path) { m.exportCSV_Grid3D(lattice, "Weight", VelmoraAppData::root_path_of(path), 100.0, 0.0, 10.0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +323,7 @@ TEST(AansExports, Grid3DCornersAndSampleCounts)
     ASSERT_EQ(g->maxCrossline(), 30);
     const std::string path = f.dir.filePath("g3.sgy").toStdString();
     quietly([&] {
-        model->exportSegy_Grid3D(g, Hdr::Velocity, path, 5800.0, 3000.0, 10.0);
+        model->exportSegy_Grid3D(g, Hdr::Velocity, VelmoraAppData::root_path_of(path), 5800.0, 3000.0, 10.0);
         return 0;
     });
     std::istringstream corners(text(path + "_gridcsv"));
@@ -338,7 +339,7 @@ TEST(AansExports, Grid3DCornersAndSampleCounts)
     // Spacing 0.5 counts as 1; a negative span gives 10 samples.
     const std::string small = f.dir.filePath("small.sgy").toStdString();
     quietly([&] {
-        model->exportSegy_Grid3D(g, Hdr::Velocity, small, 3000.0, 3005.0, 0.5);
+        model->exportSegy_Grid3D(g, Hdr::Velocity, VelmoraAppData::root_path_of(small), 3000.0, 3005.0, 0.5);
         return 0;
     });
     EXPECT_EQ(be16(bytes(small), 3200 + 20), 10);
@@ -374,7 +375,7 @@ TEST(AansExports, LocationsWriteOneTracePerRowInRowOrder)
     }
     const std::string path = f.dir.filePath("loc.sgy").toStdString();
     Tarnwick::Test::Reports reports;
-    const auto out = printed([&] { model->exportSegy_Locations("Station", t, Hdr::Velocity, path, 100.0, 0.0, 10.0); });
+    const auto out = printed([&] { model->exportSegy_Locations("Station", t, Hdr::Velocity, VelmoraAppData::root_path_of(path), 100.0, 0.0, 10.0); });
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_NE(out.find("zero samples 1"), std::string::npos);
     const auto b = bytes(path);
@@ -407,8 +408,8 @@ TEST(AansExportsChild, NumbersUnderAGermanLocale)
     const std::string csv = f.dir.filePath("out.csv").toStdString();
     const std::string sgy = f.dir.filePath("out.sgy").toStdString();
     quietly([&] {
-        model->exportCSV_ModelGrid("Weight", csv, 5800.0, 3000.0, 10.0);
-        model->exportSegy_ModelGrid("Weight", sgy, 5800.5, 3000.0, 10.0);
+        model->exportCSV_ModelGrid("Weight", VelmoraAppData::root_path_of(csv), 5800.0, 3000.0, 10.0);
+        model->exportSegy_ModelGrid("Weight", VelmoraAppData::root_path_of(sgy), 5800.5, 3000.0, 10.0);
         return 0;
     });
     EXPECT_NE(text(csv).find("\n452301,4123560,5790,1834.27\n"), std::string::npos);

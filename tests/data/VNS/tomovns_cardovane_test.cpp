@@ -318,7 +318,7 @@ std::shared_ptr<TomoVNS> readRun(const Tarnwick::Test::CardovaneRun& run, std::s
     QTemporaryDir dir;
     const QString folder = dir.filePath("RefractionProjects/P/TomoVNS/Run");
     EXPECT_TRUE(run.write(folder));
-    return vnsQuietly([&] { return TomoVNS::cardovane_read(folder.toStdString(), failure); });
+    return vnsQuietly([&] { return TomoVNS::cardovane_read(VelmoraAppData::root_path_of(folder.toStdString()), failure); });
 }
 
 }  // namespace
@@ -384,7 +384,7 @@ TEST(TomoVnsCardovane, RefusesBadRunFilesBeforeReadingTheirValues)
     // A folder without either file.
     QTemporaryDir empty;
     std::string failure;
-    EXPECT_FALSE(vnsQuietly([&] { return TomoVNS::cardovane_read(empty.path().toStdString(), failure); }));
+    EXPECT_FALSE(vnsQuietly([&] { return TomoVNS::cardovane_read(VelmoraAppData::root_path_of(empty.path().toStdString()), failure); }));
     EXPECT_EQ(failure, "Error reading elevation file");
 }
 

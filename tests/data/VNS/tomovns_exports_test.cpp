@@ -103,7 +103,7 @@ TEST(TomoVnsExports, ModelGridValidFilesHeadersAndSamples)
     ExportFixture x(false, 123.456);
     const std::string out = x.path("out.sgy");
     vnsQuietly([&] {
-        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, out, 100.0, 95.0, 10.0, nullptr);
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, VelmoraAppData::root_path_of(out), 100.0, 95.0, 10.0, nullptr);
         return 0;
     });
     EXPECT_EQ(text(out + "_gridcsv"),
@@ -156,8 +156,8 @@ TEST(TomoVnsExports, IntermediateDatumHeaderOnlyWithItsGrid)
     const std::string dense = x.path("dense.sgy");
     const std::string valid = x.path("valid.sgy");
     vnsQuietly([&] {
-        x.model->exportSegy_ModelGrid(x.model->grid(), Hdr::Slowness, dense, 100.0, 0.0, 10.0, nullptr);
-        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Slowness, valid, 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_ModelGrid(x.model->grid(), Hdr::Slowness, VelmoraAppData::root_path_of(dense), 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Slowness, VelmoraAppData::root_path_of(valid), 100.0, 0.0, 10.0, nullptr);
         return 0;
     });
     for (const auto& path : {dense, valid}) {
@@ -189,7 +189,7 @@ TEST(TomoVnsExports, SampleCountAndSpacing)
     for (const auto& c : cases) {
         const std::string path = x.path("n.sgy");
         vnsQuietly([&] {
-            x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, path, c.top, c.bottom, c.spacing,
+            x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, VelmoraAppData::root_path_of(path), c.top, c.bottom, c.spacing,
                                                 nullptr);
             return 0;
         });
@@ -218,7 +218,7 @@ TEST(TomoVnsExports, ModelGridValidWaterAboveTheTopNode)
         x.model->threeD_Get("Shear_Velocity")->fill(700.0f);
         const std::string path = x.path("w.sgy");
         vnsQuietly([&] {
-            x.model->exportSegy_ModelGrid_Valid(x.model->grid(), c.name, path, 120.0, 50.0, 10.0, nullptr);
+            x.model->exportSegy_ModelGrid_Valid(x.model->grid(), c.name, VelmoraAppData::root_path_of(path), 120.0, 50.0, 10.0, nullptr);
             return 0;
         });
         const auto r = segyioRead(path);
@@ -245,8 +245,8 @@ TEST(TomoVnsExports, Grid3DPolygonDropsWholeInlinesAndKeepsNumbers)
     const std::string valid = x.path("gv.sgy");
     const auto g = lattice();
     vnsQuietly([&] {
-        x.model->exportSegy_Grid3D(g, Hdr::Velocity, dense, 100.0, 0.0, 10.0, polygon);
-        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, valid, 100.0, 0.0, 10.0, polygon);
+        x.model->exportSegy_Grid3D(g, Hdr::Velocity, VelmoraAppData::root_path_of(dense), 100.0, 0.0, 10.0, polygon);
+        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, VelmoraAppData::root_path_of(valid), 100.0, 0.0, 10.0, polygon);
         return 0;
     });
     EXPECT_EQ(text(dense + "_gridcsv"),
@@ -280,7 +280,7 @@ TEST(TomoVnsExports, Grid3DValidSkipsNodesOffTheCoveredModel)
     });
     const std::string valid = x.path("gv.sgy");
     vnsQuietly([&] {
-        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, valid, 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, VelmoraAppData::root_path_of(valid), 100.0, 0.0, 10.0, nullptr);
         return 0;
     });
     const auto r = segyioRead(valid);
@@ -301,7 +301,7 @@ TEST(TomoVnsExports, MarineGrid3DVelocityTakesWaterAboveTheSeaFloor)
         const std::string path = x.path("m.sgy");
         const auto g = lattice();
         vnsQuietly([&] {
-            x.model->exportSegy_Grid3D_Valid(g, name, path, 100.0, 0.0, 10.0, nullptr);
+            x.model->exportSegy_Grid3D_Valid(g, name, VelmoraAppData::root_path_of(path), 100.0, 0.0, 10.0, nullptr);
             return 0;
         });
         const auto r = segyioRead(path);
@@ -319,7 +319,7 @@ TEST(TomoVnsExports, UnwritableCornerFileIsReportedAndNothingWritten)
     const std::string path = x.path("missing/out.sgy");
     Tarnwick::Test::Reports reports;
     vnsQuietly([&] {
-        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, path, 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, VelmoraAppData::root_path_of(path), 100.0, 0.0, 10.0, nullptr);
         return 0;
     });
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + path + "_gridcsv"});
@@ -338,8 +338,8 @@ TEST(TomoVnsExports, ElevationGridThatCannotBeFormedStopsTheExport)
     const auto g = lattice();
     Tarnwick::Test::Reports reports;
     vnsQuietly([&] {
-        x.model->exportSegy_ModelGrid(x.model->grid(), Hdr::Velocity, a, 100.0, 0.0, 10.0, nullptr);
-        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, b, 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_ModelGrid(x.model->grid(), Hdr::Velocity, VelmoraAppData::root_path_of(a), 100.0, 0.0, 10.0, nullptr);
+        x.model->exportSegy_Grid3D_Valid(g, Hdr::Velocity, VelmoraAppData::root_path_of(b), 100.0, 0.0, 10.0, nullptr);
         return 0;
     });
     ASSERT_EQ(reports.messages().size(), 2u);
@@ -371,7 +371,7 @@ TEST(TomoVnsExports, LocationsOneTracePerRow)
     }
     const std::string path = x.path("loc.sgy");
     vnsQuietly([&] {
-        x.model->exportSegy_Locations("Station", table, Hdr::Velocity, path, 120.0, 50.0, 10.0);
+        x.model->exportSegy_Locations("Station", table, Hdr::Velocity, VelmoraAppData::root_path_of(path), 120.0, 50.0, 10.0);
         return 0;
     });
     EXPECT_TRUE(table->column_index(Hdr::PointIndex, -1) >= 0);
@@ -435,8 +435,8 @@ TEST(TomoVnsAscii, SpaceListingNodeAndHalfwayRows)
     QTemporaryDir dir;
     const std::string nodes = dir.filePath("nodes.txt").toStdString();
     const std::string half = dir.filePath("half.txt").toStdString();
-    model->exportAsciiSpace(Hdr::Slowness, nodes, false);
-    model->exportAsciiSpace(Hdr::Slowness, half, true);
+    model->exportAsciiSpace(Hdr::Slowness, VelmoraAppData::root_path_of(nodes), false);
+    model->exportAsciiSpace(Hdr::Slowness, VelmoraAppData::root_path_of(half), true);
     const auto n = lines(nodes);
     ASSERT_EQ(n.size(), 12u);  // 4 nodes x 3
     EXPECT_EQ(n[0], "     0.000       0.000     100.000     100.000       0.500   -9999.000");
@@ -453,7 +453,7 @@ TEST(TomoVnsAscii, SpaceListingThatCannotBeOpenedIsReported)
     QTemporaryDir dir;
     const std::string path = dir.filePath("none/out.txt").toStdString();
     Tarnwick::Test::Reports reports;
-    model->exportAsciiSpace(Hdr::Slowness, path, false);
+    model->exportAsciiSpace(Hdr::Slowness, VelmoraAppData::root_path_of(path), false);
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + path});
 }
 
@@ -488,7 +488,7 @@ TEST(TomoVnsAscii, TemplateWritesPlanesAndCombinedFile)
     const std::string folder = x.path("out");
     QDir().mkpath(QString::fromStdString(folder));
     const std::string printed =
-        vnsPrinted([&] { x.model->exportAsciiTemplate(Hdr::Velocity, folder, "VNS_Velocity", tpl); });
+        vnsPrinted([&] { x.model->exportAsciiTemplate(Hdr::Velocity, VelmoraAppData::root_path_of(folder), "VNS_Velocity", VelmoraAppData::root_path_of(tpl)); });
     EXPECT_NE(printed.find(" total lines in input file =  19"), std::string::npos) << printed;
     EXPECT_NE(printed.find(" total lines with 7 values =  18"), std::string::npos);
     EXPECT_NE(printed.find(" computed node spacing = 25"), std::string::npos);
@@ -524,7 +524,7 @@ TEST(TomoVnsAscii, TemplatesThatCannotBeUsed)
         const std::string folder = x.path("out");
         QDir().mkpath(QString::fromStdString(folder));
         const std::string printed =
-            vnsPrinted([&] { x.model->exportAsciiTemplate(Hdr::Velocity, folder, "R", tpl); });
+            vnsPrinted([&] { x.model->exportAsciiTemplate(Hdr::Velocity, VelmoraAppData::root_path_of(folder), "R", VelmoraAppData::root_path_of(tpl)); });
         if (c.combinedLines == 0) {
             EXPECT_FALSE(exists(folder + "/R.dat")) << c.name;
             EXPECT_NE(printed.find("nothing written"), std::string::npos) << c.name;
@@ -560,19 +560,19 @@ TEST(TomoVnsAscii, ListingsLandWholeOrLeaveTheOldFile)
     const Case cases[] = {
         {"space listing", "out.txt",
          [](ExportFixture& x, const std::string& folder) {
-             x.model->exportAsciiSpace(Hdr::Velocity, folder + "/out.txt", true);
+             x.model->exportAsciiSpace(Hdr::Velocity, VelmoraAppData::root_path_of(folder).child("out.txt"), true);
          }},
         {"template, combined", "R.dat",
          [&](ExportFixture& x, const std::string& folder) {
-             x.model->exportAsciiTemplate(Hdr::Velocity, folder, "R", tpl(x));
+             x.model->exportAsciiTemplate(Hdr::Velocity, VelmoraAppData::root_path_of(folder), "R", VelmoraAppData::root_path_of(tpl(x)));
          }},
         {"template, layer", "Layers/layer-101.dat",
          [&](ExportFixture& x, const std::string& folder) {
-             x.model->exportAsciiTemplate(Hdr::Velocity, folder, "R", tpl(x));
+             x.model->exportAsciiTemplate(Hdr::Velocity, VelmoraAppData::root_path_of(folder), "R", VelmoraAppData::root_path_of(tpl(x)));
          }},
         {"corner file", "out.sgy_gridcsv",
          [](ExportFixture& x, const std::string& folder) {
-             x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, folder + "/out.sgy", 100.0, 0.0,
+             x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Velocity, VelmoraAppData::root_path_of(folder).child("out.sgy"), 100.0, 0.0,
                                                  10.0, nullptr);
          }},
     };
@@ -623,7 +623,7 @@ TEST(TomoVnsExports, ValidSamplesFollowTheColumnRuleAtAndBetweenNodes)
     // 105 down to 55 in steps of 5: above the top, on every node, between
     // them and below the bottom.
     vnsQuietly([&] {
-        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Slowness, path, 105.0, 52.0, 5.0, nullptr);
+        x.model->exportSegy_ModelGrid_Valid(x.model->grid(), Hdr::Slowness, VelmoraAppData::root_path_of(path), 105.0, 52.0, 5.0, nullptr);
         return 0;
     });
     const auto r = segyioRead(path);
@@ -654,7 +654,7 @@ TEST(TomoVnsAsciiChild, NumbersUnderAGermanLocale)
     auto model = smallModel();
     QTemporaryDir dir;
     const std::string half = dir.filePath("half.txt").toStdString();
-    model->exportAsciiSpace(Hdr::Slowness, half, true);
+    model->exportAsciiSpace(Hdr::Slowness, VelmoraAppData::root_path_of(half), true);
     EXPECT_EQ(lines(half).at(0), "     0.000       0.000     100.000      95.000       0.500      28.317");
     ExportFixture x;
     const std::string tpl = x.path("template.txt");
@@ -662,7 +662,7 @@ TEST(TomoVnsAsciiChild, NumbersUnderAGermanLocale)
     const std::string folder = x.path("out");
     QDir().mkpath(QString::fromStdString(folder));
     vnsQuietly([&] {
-        x.model->exportAsciiTemplate(Hdr::Velocity, folder, "V", tpl);
+        x.model->exportAsciiTemplate(Hdr::Velocity, VelmoraAppData::root_path_of(folder), "V", VelmoraAppData::root_path_of(tpl));
         return 0;
     });
     EXPECT_EQ(lines(folder + "/V.dat").at(0),

@@ -77,7 +77,7 @@ TEST(ToolsVnsExport, TextProfilesAtTheCoveredLatticeLocations)
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    ASSERT_TRUE(Tools_VNS::export_profiles(m, path, 100, 20));
+    ASSERT_TRUE(Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(path), 100, 20));
     std::setlocale(LC_NUMERIC, saved.c_str());
     const std::string text = readText(path);
     EXPECT_EQ(text.rfind("Profile,1000,2000,100.0\n"
@@ -94,7 +94,7 @@ TEST(ToolsVnsExport, TextProfilesAtTheCoveredLatticeLocations)
 
     // Between nodes the velocity is interpolated: depth 25 lies half way
     // between node 2 (1000) and node 3 (2000).
-    ASSERT_TRUE(Tools_VNS::export_profiles(m, path, 100, 25));
+    ASSERT_TRUE(Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(path), 100, 25));
     EXPECT_EQ(readText(path).rfind("Profile,1000,2000,100.0\n0.0,1000.0\n25.0,1500.0\n50.0,2000.0\n", 0), 0u);
 }
 
@@ -105,7 +105,7 @@ TEST(ToolsVnsExport, MarineTextProfilesStartWithTheWaterColumn)
     m->m_marineNodeLayout = true;
     for (int32_t k = 0; k < 5; ++k) setNodeZ(*m, k, -35.0f - 10.0f * k);
     const std::string path = f.dir.filePath("marine.csv").toStdString();
-    ASSERT_TRUE(Tools_VNS::export_profiles(m, path, 100, 10));
+    ASSERT_TRUE(Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(path), 100, 10));
     EXPECT_EQ(readText(path).rfind("Profile,1000,2000,-35.0\n0.0,1500.0\n-34.5,1500.0\n0.0,2000.0\n10.0,2000.0\n", 0),
               0u)
         << readText(path);
@@ -123,14 +123,14 @@ TEST(ToolsVnsExport, RefusedArgumentsAndUnwritableFilesWriteNothing)
     for (const Case c : {Case{0, 20, "spacing"}, Case{-5, 20, "spacing"}, Case{1e-4, 20, "too many locations"}, Case{100, 0, "interval"},
                          Case{100, -1, "interval"}}) {
         Reports reports;
-        EXPECT_FALSE(Tools_VNS::export_profiles(m, path, c.spacing, c.interval));
+        EXPECT_FALSE(Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(path), c.spacing, c.interval));
         EXPECT_EQ(reports.messages().size(), 1u) << c.spacing << " " << c.interval;
         EXPECT_TRUE(reports.any(c.report));
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
     }
     Reports reports;
     const std::string missing = f.dir.filePath("no/such/folder/p.csv").toStdString();
-    EXPECT_FALSE(Tools_VNS::export_profiles(m, missing, 100, 20));
+    EXPECT_FALSE(Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(missing), 100, 20));
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + missing});
 }
 
@@ -146,7 +146,7 @@ TEST(ToolsVnsExport, ProfilesThroughALinkOutOfTheRootOrOnAFullDiskWriteNothing)
         QTemporaryDir outside;
         ASSERT_TRUE(QFile::link(outside.path(), f.dir.filePath("linked")));
         Reports reports;
-        const bool written = Tools_VNS::export_profiles(m, f.dir.filePath("linked/p.csv").toStdString(), 100, 20);
+        const bool written = Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(f.dir.filePath("linked/p.csv").toStdString()), 100, 20);
         VelmoraFileSystem::instance().data_roots_set({});
         EXPECT_FALSE(written);
         EXPECT_TRUE(reports.any("Could not save file"));
@@ -161,7 +161,7 @@ TEST(ToolsVnsExport, ProfilesThroughALinkOutOfTheRootOrOnAFullDiskWriteNothing)
     bool written = true;
     {
         Tarnwick::Test::FullDisk full;
-        written = Tools_VNS::export_profiles(m, path, 100, 20);
+        written = Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(path), 100, 20);
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"Could not save file " + path});
@@ -174,7 +174,7 @@ TEST(ToolsVnsExport, AnIntervalLostInTheElevationEnds)
     auto m = f.build();
     for (int32_t k = 0; k < 5; ++k) setNodeZ(*m, k, 5000.0f - 10.0f * k);
     const std::string path = f.dir.filePath("deep.csv").toStdString();
-    ASSERT_TRUE(Tools_VNS::export_profiles(m, path, 100, 0.0001));
+    ASSERT_TRUE(Tools_VNS::export_profiles(m, VelmoraAppData::root_path_of(path), 100, 0.0001));
     EXPECT_EQ(count(readText(path), "Profile,"), 4);
 }
 

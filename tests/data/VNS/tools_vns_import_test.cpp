@@ -185,7 +185,7 @@ TEST(ToolsVnsImport, SyntheticUpholesVisitTheLatticeAroundTheSurvey)
     QTemporaryDir dir;
     for (double r : {0.0, 2.0}) {
         const std::string path = dir.filePath("u.txt").toStdString();
-        ASSERT_TRUE(vnsQuietly([&] { return Tools_VNS::generateSyntheticUphole(m, path, 100.0, 50.0, 200.0, 10.0, r); }));
+        ASSERT_TRUE(vnsQuietly([&] { return Tools_VNS::generateSyntheticUphole(m, VelmoraAppData::root_path_of(path), 100.0, 50.0, 200.0, 10.0, r); }));
         std::vector<bool> blank;
         const auto rows = numberLines(path, &blank);
         std::set<std::pair<long, long>> locations;
@@ -238,7 +238,7 @@ TEST(ToolsVnsImport, SyntheticUpholesInFiveColumnsDifferBetweenRuns)
     const std::string b = dir.filePath("b.txt").toStdString();
     for (const auto& path : {a, b})
         ASSERT_TRUE(vnsQuietly(
-            [&] { return Tools_VNS::generateSyntheticUphole_XYZDT(m, path, 100.0, 50.0, 100.0, 10.0, 0.0); }));
+            [&] { return Tools_VNS::generateSyntheticUphole_XYZDT(m, VelmoraAppData::root_path_of(path), 100.0, 50.0, 100.0, 10.0, 0.0); }));
     std::vector<bool> blank;
     const auto rows = numberLines(a, &blank);
     ASSERT_FALSE(rows.empty());
@@ -258,6 +258,6 @@ TEST(ToolsVnsImport, SyntheticUpholeSpacingMustBePositive)
     QTemporaryDir dir;
     Tarnwick::Test::Reports reports;
     EXPECT_FALSE(
-        Tools_VNS::generateSyntheticUphole(m, dir.filePath("z.txt").toStdString(), 0.0, 50.0, 100.0, 10.0, 0.0));
+        Tools_VNS::generateSyntheticUphole(m, VelmoraAppData::root_path_of(dir.filePath("z.txt").toStdString()), 0.0, 50.0, 100.0, 10.0, 0.0));
     EXPECT_EQ(reports.messages().size(), 1u);
 }
