@@ -619,13 +619,57 @@ void SyntheticExport::run()
     // The folders the run makes go again with its temporaries when it does
     // not land, now or by the sweep after a kill.
     if (std::string why; !files.folder(survey, why)) {
-        result_failed(std::string(kClassName) + ": " + why);
+        result_failed(std::string(kClassName) + ": " + why + "; nothing written");
         return;
+    }
+    // Every file of the survey is claimed before any of it is made: a name
+    // that cannot take a file (a folder, a link, a FIFO or a device stands
+    // there) or that another run writes refuses the run here, with the
+    // earlier survey as it was, not after the work. They land in the order
+    // claimed: the description, then each chunk's SEG-Y and GLI files, its
+    // picks and last its geometry, which the binary import looks for.
+    struct ChunkFiles {
+        PendingFile* gli = nullptr;
+        PendingFile* ps = nullptr;
+        PendingFile* pp = nullptr;
+        PendingFile* picks = nullptr;
+        PendingFile* shots = nullptr;
+        PendingFile* stations = nullptr;
+    };
+    std::vector<ChunkFiles> chunkFiles(static_cast<size_t>(m_chunks));
+    const auto chunkFolder = [&](int32_t L) {
+        return m_chunks == 1 ? survey : survey.suffixed("_" + std::to_string(L));
+    };
+    // The SEG-Y files of a chunk: "seismic_pp.sgy" for one chunk,
+    // "seismic_<L>_of_<chunks>_pp.sgy" for each of more.
+    const auto segyName = [&](int32_t L, const char* kind) {
+        return survey.child(m_chunks == 1 ? format_c("seismic_%s.sgy", kind)
+                                          : format_c("seismic_%d_of_%d_%s.sgy", L, m_chunks, kind));
+    };
+    const auto claimed = [&](const RootPath& target) -> PendingFile* {
+        PendingFile& file = files.add(target);
+        return pending_accepted(file, target.text(), std::string(kClassName) + ":") ? &file : nullptr;
+    };
+    PendingFile* const descriptionAt = claimed(survey.child("Description.file"));
+    if (!descriptionAt) return;
+    for (int32_t L = 1; L <= m_chunks; ++L) {
+        const RootPath chunkPath = chunkFolder(L);
+        // An earlier survey's files stay until the new ones take their names.
+        if (std::string why; !files.folder(chunkPath, why)) {
+            result_failed(std::string(kClassName) + ": " + why + "; nothing written");
+            return;
+        }
+        ChunkFiles& c = chunkFiles[static_cast<size_t>(L - 1)];
+        if ((gli && !(c.gli = claimed(survey.suffixed("_" + std::to_string(L) + ".gli")))) ||
+            (segy == 2 && !(c.ps = claimed(segyName(L, "psv")))) || (segy > 0 && !(c.pp = claimed(segyName(L, "pp")))) ||
+            !(c.picks = claimed(chunkPath.child("pick.dat"))) || !(c.shots = claimed(chunkPath.child("shot.dat"))) ||
+            !(c.stations = claimed(chunkPath.child("rec.dat"))))
+            return;
     }
     // The survey's description: its size, what it holds and where its
     // coordinates are placed; it lands with the survey's files.
     {
-        PendingFile& descriptionFile = files.add(survey.child("Description.file"));
+        PendingFile& descriptionFile = *descriptionAt;
         auto description = std::make_shared<DataStore>();
         description->value_set("Survey", name);
         description->value_set(JobInfo::ClassName, kClassName);
@@ -673,46 +717,31 @@ void SyntheticExport::run()
     };
     Stopwatch clock;
     for (int32_t L = 1; L <= m_chunks; ++L) {
-        const RootPath chunkPath = m_chunks == 1 ? survey : survey.suffixed("_" + std::to_string(L));
-        // An earlier survey's files stay until the new ones take their names.
-        if (std::string why; !files.folder(chunkPath, why)) {
-            result_failed(std::string(kClassName) + ": " + why);
-            return;
-        }
+        const ChunkFiles& chunk = chunkFiles[static_cast<size_t>(L - 1)];
         auto picks = std::make_shared<Buffer>(1000000);
         ExportBinary_TC shotTable("Shot");
         ExportBinary_TC stationTable("Station");
         std::map<Key, int32_t> stationMap;
 
         if (gli) {
-            gliFile = &files.add(survey.suffixed("_" + std::to_string(L) + ".gli"));
+            gliFile = chunk.gli;
             std::cout << "SyntheticExport::run() gliFileName " << gliFile->target().text() << std::endl;
         }
-        // The SEG-Y files of a chunk: "seismic_pp.sgy" for one chunk,
-        // "seismic_<L>_of_<chunks>_pp.sgy" for each of more.
-        const auto segyName = [&](const char* kind) {
-            return survey
-                .child(m_chunks == 1 ? format_c("seismic_%s.sgy", kind)
-                                     : format_c("seismic_%d_of_%d_%s.sgy", L, m_chunks, kind));
-        };
         if (segy == 2) {
             psExport.reset();
-            psFile = &files.add(segyName("psv"));
+            psFile = chunk.ps;
             psExport = std::make_shared<SegyExporter>(m_dictionary, psFile->path(), m_samples,
                                                       static_cast<float>(m_digi), placed);
             if (!segyWritten(psExport, psFile, true)) return;
         }
         if (segy > 0) {
             ppExport.reset();
-            ppFile = &files.add(segyName("pp"));
+            ppFile = chunk.pp;
             ppExport = std::make_shared<SegyExporter>(m_dictionary, ppFile->path(), m_samples,
                                                       static_cast<float>(m_digi), placed);
             if (!segyWritten(ppExport, ppFile, true)) return;
         }
-        // Each chunk's files land in this order: the SEG-Y and GLI files
-        // first, then the picks and last the geometry, which the binary
-        // import looks for.
-        PendingFile& picksFile = files.add(chunkPath.child("pick.dat"));
+        PendingFile& picksFile = *chunk.picks;
         const RootPath& picksAt = picksFile.path();
 
         for (int32_t line = 0; line < perChunk; ++line) {
@@ -799,8 +828,8 @@ void SyntheticExport::run()
         psExport.reset();
         if (gliFile && !save_check(gliFile->finish(), gliFile->target().text())) return;
         ppFile = psFile = gliFile = nullptr;
-        PendingFile& shotFile = files.add(chunkPath.child("shot.dat"));
-        PendingFile& recFile = files.add(chunkPath.child("rec.dat"));
+        PendingFile& shotFile = *chunk.shots;
+        PendingFile& recFile = *chunk.stations;
         if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target().text()) ||
             !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target().text()))
             return;

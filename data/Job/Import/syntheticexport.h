@@ -82,7 +82,10 @@ struct SyntheticLayout {
 // every file records "Success". Every file of every chunk is written under a
 // temporary name, and all of them move to their own once the last chunk is
 // whole (PendingFiles), so a run that fails or is stopped leaves none of
-// them: never one that reads as a smaller survey.
+// them: never one that reads as a smaller survey. Every name is claimed
+// before any work: one that cannot take a file (a folder, link, FIFO or
+// device there, or another run writing it) fails the run at once, naming
+// it, with "nothing written".
 // Class name "SyntheticExport".
 class SyntheticExport : public Job_Base {
 public:

@@ -142,7 +142,7 @@ double SyntheticExport_2D::surface(double x, double y) const
     return std::min(m_e + m_a, std::max(m_e - m_a, m_e + m_a / 2.0 * sum));
 }
 
-void SyntheticExport_2D::segy_start(const RootPath& folder, PendingFiles& files)
+void SyntheticExport_2D::segy_start(PendingFile& file)
 {
     m_gather = std::make_shared<Gather>(nullptr, nullptr, 0.0f, 4.0f, kSamples);
     {
@@ -153,7 +153,7 @@ void SyntheticExport_2D::segy_start(const RootPath& folder, PendingFiles& files)
     for (const Entry& e : kEntries) m_dictionary->addEntry(e.table, e.column, e.offset, e.type, e.type, 1, 0);
     m_tracesInFile = 0;
     m_exporter.reset();
-    m_segyFile = &files.add(folder.child("seismic_" + std::to_string(m_fileNumber++) + ".sgy"));
+    m_segyFile = &file;
     m_exporter =
         std::make_shared<SegyExporter>(m_dictionary, m_segyFile->path(), kSamples, 4.0f, std::vector<std::string>{});
     if (!m_exporter->isOpen()) m_segyFile->fail();
@@ -259,8 +259,24 @@ void SyntheticExport_2D::run()
     }
     // The folder goes again with the temporaries when the run does not land.
     if (std::string why; !files.folder(survey, why)) {
-        result_failed(std::string(kClassName) + ": " + why);
+        result_failed(std::string(kClassName) + ": " + why + "; nothing written");
         return;
+    }
+    // Every line's files ("seismic_<n>.sgy" from 1, "line_<n>.gli" from 0)
+    // are claimed before any work: a name that cannot take a file (a folder,
+    // link, FIFO or device there, or another run writing it) refuses the run
+    // here, naming it, with the earlier survey as it was.
+    std::vector<std::pair<PendingFile*, PendingFile*>> lineFiles;  // SEG-Y (or none), GLI
+    for (int32_t line = 0; line < lineCount; ++line) {
+        const auto claimed = [&](const std::string& name) -> PendingFile* {
+            PendingFile& file = files.add(survey.child(name));
+            return pending_accepted(file, file.target().text(), std::string(kClassName) + ":") ? &file : nullptr;
+        };
+        PendingFile* seismic = segy ? claimed("seismic_" + std::to_string(line + 1) + ".sgy") : nullptr;
+        if (segy && !seismic) return;
+        PendingFile* gliFile = claimed("line_" + std::to_string(line) + ".gli");
+        if (!gliFile) return;
+        lineFiles.emplace_back(seismic, gliFile);
     }
     std::cout << "SyntheticExport_2D::run() orientation = " << orientation << std::endl;
     if (orientation > 360.0 || orientation < 0.0) orientation = std::fmod(orientation, 360.0);
@@ -309,8 +325,8 @@ void SyntheticExport_2D::run()
         const int32_t lineIndex = accepted++;
         m_azimuths.push_back(azimuth);
         std::cout << "SyntheticExport_2D::run() az = " << azimuth << std::endl;
-        if (segy) segy_start(survey, files);
-        PendingFile& gli = files.add(survey.child("line_" + std::to_string(lineIndex) + ".gli"));
+        if (segy) segy_start(*lineFiles[static_cast<size_t>(lineIndex)].first);
+        PendingFile& gli = *lineFiles[static_cast<size_t>(lineIndex)].second;
         const auto write = [&](const std::string& text) { gli.append(text); };
         const auto lineNumber = static_cast<int32_t>(base);
         for (int32_t i = 0; i < shots; ++i) {

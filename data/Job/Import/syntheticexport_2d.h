@@ -40,7 +40,8 @@ class SegyExporter;
 // all of them move to their own once the last line is whole (PendingFiles),
 // so a run that fails or is stopped leaves none of them: never a line file
 // that reads as a shorter line, nor some lines that read as a smaller
-// survey.
+// survey. Every name is claimed before any work: one that cannot take a
+// file fails the run at once, naming it, with "nothing written".
 // Class name "SyntheticExport_2D".
 class SyntheticExport_2D : public Job_Base {
 public:
@@ -72,8 +73,8 @@ private:
     double surface(double x, double y) const;
     // A uniform number in [0, 1) from two draws.
     static double uniform(std::mt19937& g);
-    // The next SEG-Y file, a member of the run's files.
-    void segy_start(const RootPath& folder, PendingFiles& files);
+    // Starts the next SEG-Y file, `file`, a member of the run's files.
+    void segy_start(PendingFile& file);
     void segy_flush(bool timed);
 
     double m_width = 0.0, m_height = 0.0;
@@ -84,7 +85,6 @@ private:
     std::shared_ptr<SegyExporter> m_exporter;
     // The SEG-Y file being written, under its temporary name.
     PendingFile* m_segyFile = nullptr;
-    int32_t m_fileNumber = 1;
     int64_t m_tracesInFile = 0;
     Stopwatch m_stopwatch;
 };

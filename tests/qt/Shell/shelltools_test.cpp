@@ -712,8 +712,27 @@ TEST(ShellDataRoots, RootListEditorAndFolderChoice)
         ShellAnswersScope scope;
         EXPECT_FALSE(ShellTools::select_path());
         EXPECT_EQ(root(), before);
+        // A folder whose path breaks the names' rule is refused with that
+        // reason, not as a save that failed; the root and the settings stay.
+        const QString settingBefore = QSettings().value("Path").toString();
+        // Outside every data root, where the folder choice takes any name.
+        const QString refused = QDir::homePath() + "/chosen/bad:root";
+        ASSERT_TRUE(QDir().mkpath(refused));
+        scope.answers->folders.push_back(refused);
+        EXPECT_FALSE(ShellTools::select_path());
+        EXPECT_EQ(root(), before);
+        EXPECT_EQ(QSettings().value("Path").toString(), settingBefore);
+        ASSERT_EQ(scope.answers->criticals.size(), 1u);
+        EXPECT_EQ(scope.answers->criticals[0].first, "Data root refused");
+        EXPECT_TRUE(scope.answers->criticals[0].second.contains(
+            refused + " cannot be the data root: its path is not one a data root may have"))
+            << scope.answers->criticals[0].second.toStdString();
+        EXPECT_TRUE(scope.answers->criticals[0].second.contains(
+            "The data root stays " + QString::fromStdString(before)))
+            << scope.answers->criticals[0].second.toStdString();
         scope.answers->folders.push_back(second.path());
         EXPECT_TRUE(ShellTools::select_path());
+        EXPECT_EQ(scope.answers->criticals.size(), 1u) << "an accepted root says nothing";
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(root(), added);

@@ -141,13 +141,20 @@ TEST_F(Synthetic2DTest, RefusedRunsFail)
 }
 
 // The last line's GLI file cannot land (a folder stands at its name): the
-// lines before it, whole, must not stay behind as a smaller survey.
+// run is refused before any line is made, naming it, and the lines before
+// it must not stay behind as a smaller survey.
 TEST_F(Synthetic2DTest, ALineThatCannotLandLeavesNoFileOfTheOthers)
 {
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/two")));
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(m_fs + "/two/line_1.gli")));
     SyntheticExport_2D job;
-    run({{"chkSegy", "1"}}, job);
+    const std::string output = run({{"chkSegy", "1"}}, job);
     EXPECT_EQ(job.info_get("Result"), "Failed");
+    const std::vector<std::string> comments = job.comments();
+    ASSERT_EQ(comments.size(), 1u) << joined(comments);
+    EXPECT_NE(comments[0].find(m_fs + "/two/line_1.gli is a folder, not a regular file"), std::string::npos)
+        << comments[0];
+    EXPECT_TRUE(string_ends_with(comments[0], "; nothing written")) << comments[0];
+    EXPECT_EQ(output.find("attempts"), std::string::npos) << "no line was placed";
     EXPECT_EQ(filesIn(m_fs + "/two"), std::vector<std::string>{}) << "no file beside the folder in the way";
 }

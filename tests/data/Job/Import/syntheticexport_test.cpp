@@ -20,7 +20,10 @@
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Tarnwick;
@@ -613,4 +617,70 @@ TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
     std::string failed;
     ASSERT_TRUE(running.commit(failed)) << failed;
     EXPECT_EQ(textOf(m_fs + "/syn/seismic_pp.sgy"), "half a survey\n");
+}
+
+// A survey one of whose names cannot take a file (a folder, a FIFO or a link
+// stands at it, or a file at a chunk's folder) is refused before any work,
+// naming that entry and what it is: the earlier survey stays as it was, and
+// nothing (no temporary, no lock, no folder) is left beside it.
+TEST_F(SyntheticExportTest, ANameThatCannotTakeAFileRefusesTheRunBeforeAnyWork)
+{
+    struct Case {
+        const char* what;
+        const char* entry;  // below the run's folder
+        std::function<bool(const QString&)> make;
+        const char* said;
+        bool chunked;
+    };
+    const auto folderAt = [](const QString& at) { return QFile::remove(at) && QDir().mkdir(at); };
+    const std::vector<Case> cases = {
+        {"a folder at the geometry", "/syn/rec.dat", folderAt, " is a folder, not a regular file", false},
+        {"a FIFO at the picks", "/syn/pick.dat",
+         [](const QString& at) { return QFile::remove(at) && ::mkfifo(at.toStdString().c_str(), 0600) == 0; },
+         " is a FIFO, not a regular file", false},
+        {"a link at the SEG-Y file", "/syn/seismic_pp.sgy",
+         [](const QString& at) { return QFile::remove(at) && QFile::link("shot.dat", at); },
+         " is a symbolic link, not a regular file", false},
+        {"a file at the second chunk's folder", "/syn_2",
+         [](const QString& at) { return QFile(at).open(QIODevice::WriteOnly); }, " is no folder to write in", true},
+    };
+    // Every entry below the folder (links not followed) with what a regular
+    // file holds.
+    const auto state = [](const std::string& folder) {
+        std::map<std::string, std::string> entries;
+        QDirIterator it(QString::fromStdString(folder), QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                            QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            const bool plain = info.isFile() && !info.isSymLink();
+            entries[info.filePath().toStdString()] = plain ? textOf(info.filePath().toStdString()) : "(other)";
+        }
+        return entries;
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string folder = m_fs + "/case" + std::to_string(i);
+        VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(folder)));
+        std::map<std::string, std::string> values = kSmallSurvey;
+        values["fs"] = folder;
+        {
+            SyntheticExport earlier;
+            run(values, earlier);
+            ASSERT_EQ(earlier.info_get("Result"), "Success");
+        }
+        VELMORA_SETUP(c.make(QString::fromStdString(folder + c.entry)));
+        if (c.chunked) values["leChunks"] = "2";
+        const auto before = state(folder);
+        SyntheticExport job;
+        const std::string output = run(values, job);
+        EXPECT_EQ(job.info_get("Result"), "Failed");
+        const auto comments = job.comments();
+        ASSERT_EQ(comments.size(), 1u) << joined(comments);
+        EXPECT_NE(comments[0].find(folder + c.entry + c.said), std::string::npos) << comments[0];
+        EXPECT_TRUE(string_ends_with(comments[0], "; nothing written")) << comments[0];
+        EXPECT_EQ(output.find("ShotLineIndex"), std::string::npos) << "no shot was made";
+        EXPECT_TRUE(state(folder) == before);
+    }
 }
