@@ -281,10 +281,17 @@ constexpr const char* kRootNamesRefusal =
     "its path is not one of names a data root may have (absolute, no NUL, control character, \\, :, \".\" or "
     "\"..\")";
 
-std::string storedRootRefusal(const std::string& path)
+// Why the folder `path` cannot be a data root at all; empty when it can.
+std::string rootFolderRefusal(const std::string& path)
 {
     if (!root_path_text_valid(path)) return kRootNamesRefusal;
     if (!fs().dir_exists(edgePath(path))) return "it is not a folder";
+    return std::string();
+}
+
+std::string storedRootRefusal(const std::string& path)
+{
+    if (std::string refusal = rootFolderRefusal(path); !refusal.empty()) return refusal;
     for (const char* mark : kRootMarks) {
         const std::string folder = path + "/" + mark;
         struct stat info {};
@@ -668,17 +675,20 @@ RootPath VelmoraAppData::defaults_file_path()
     return home.child(kDefaultsFile);
 }
 
-bool VelmoraAppData::path_set(const std::string& path)
+bool VelmoraAppData::path_set(const std::string& path, std::string* refused)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    if (refused) refused->clear();
     // A folder whose path breaks the names' rule is no data root: the file
     // layer would know no root, and take what is written below it as a
     // user's place.
-    if (!root_path_text_valid(path)) {
-        VELMORA_REPORT("Refused data root \"" + name_printable(path) + "\": " + kRootNamesRefusal);
+    const std::string refusal = rootFolderRefusal(path);
+    if (!refusal.empty()) {
+        if (!root_path_text_valid(path))
+            VELMORA_REPORT("Refused data root \"" + name_printable(path) + "\": " + refusal);
+        if (refused) *refused = refusal;
         return false;
     }
-    if (!fs().dir_exists(edgePath(path))) return false;
     m_velmoraPath = path;
     defaults_get()->value_set(Hdr::Path, path);
     const bool saved = defaults_save();

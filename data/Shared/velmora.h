@@ -120,10 +120,12 @@ public:
     [[nodiscard]] bool defaults_save();
     RootPath defaults_file_path();
     // Makes an existing folder the data root and stores it as "Path"; false
-    // (and nothing changed) when the folder does not exist. False also when
-    // the defaults could not be saved: the root then serves this process
-    // only.
-    [[nodiscard]] bool path_set(const std::string& path);
+    // (and nothing changed) when the folder cannot be a data root: its path
+    // breaks the names' rule, or it is no folder, and then `refused` (when
+    // given) says why, in words for a user. False also when the defaults
+    // could not be saved, `refused` left empty: the root then serves this
+    // process only.
+    [[nodiscard]] bool path_set(const std::string& path, std::string* refused = nullptr);
     // The current data root, taken under the mutex (`data_root` of
     // `m_velmoraPath`); names nothing when the process has none.
     DataRoot velmoraPath();

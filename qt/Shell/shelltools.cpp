@@ -546,21 +546,17 @@ bool select_path()
     if (folder.size() < 3) return false;
     VelmoraAppData& app = VelmoraAppData::instance();
     const std::string chosen = folder.toStdString();
-    const bool saved = app.path_set(chosen);
+    std::string refused;
+    const bool saved = app.path_set(chosen, &refused);
     // A folder that path_set refuses as a data root (its path breaks the
     // names' rule, or it is gone) is told as such, not as a save that
     // failed; the data root and the settings stay as they were.
-    const char* refused = !root_path_text_valid(chosen)
-                              ? "its path is not one a data root may have: each of its names may hold no control "
-                                "character, \\ or :, and none may be \".\" or \"..\""
-                          : !fs().dir_exists(VelmoraAppData::root_path_of(chosen)) ? "it is not a folder"
-                                                                                    : nullptr;
-    if (refused) {
+    if (!refused.empty()) {
         AskUser::instance().critical(nullptr, QStringLiteral("Data root refused"),
                                      QStringLiteral("The folder %1 cannot be the data root: %2.\n\nThe data root "
                                                     "stays %3.")
                                          .arg(QString::fromStdString(name_printable(chosen)),
-                                              QString::fromUtf8(refused),
+                                              QString::fromStdString(refused),
                                               QString::fromStdString(app.velmoraPath().text())));
         return false;
     }

@@ -725,7 +725,7 @@ TEST(ShellDataRoots, RootListEditorAndFolderChoice)
         ASSERT_EQ(scope.answers->criticals.size(), 1u);
         EXPECT_EQ(scope.answers->criticals[0].first, "Data root refused");
         EXPECT_TRUE(scope.answers->criticals[0].second.contains(
-            refused + " cannot be the data root: its path is not one a data root may have"))
+            refused + " cannot be the data root: its path is not one of names a data root may have"))
             << scope.answers->criticals[0].second.toStdString();
         EXPECT_TRUE(scope.answers->criticals[0].second.contains(
             "The data root stays " + QString::fromStdString(before)))
