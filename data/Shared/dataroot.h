@@ -9,7 +9,9 @@ namespace Tarnwick {
 
 // A data root as the program holds it once it has taken it from a text at
 // its edge (the current root, a record's root, a user's chosen folder): the
-// root's own path, checked once to be one of the known data roots. Only
+// root's own path, checked once where it was made: one of the known data
+// roots, or a folder of the user's own that serves as one (a Cardovane work
+// area), never a place inside a root's program folders. Only
 // VelmoraAppData makes one (`data_root`, `velmoraPath`); every folder
 // function below a root takes one, so no text reaches them as a root, and
 // what lies below the root is grown from `path()` by `child`.

@@ -22,7 +22,7 @@ namespace Tarnwick {
 struct RootAnchor;
 
 // A path as the file layer takes it below a data root. Only the data
-// root's path functions make one (VelmoraAppData::root_path and
+// root's path functions make one (VelmoraAppData::data_root and
 // root_path_of, which check every component of a path below a known root),
 // and `child` appends one component, checked by the one name rule: a name
 // that is empty, "." or "..", or holds "/", "\", ":", NUL or a control

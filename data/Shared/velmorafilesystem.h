@@ -91,7 +91,7 @@ public:
     static VelmoraFileSystem& instance();
 
     // Every file is named by a RootPath (made by the data roots' path
-    // functions, VelmoraAppData::root_path and root_path_of, and by `child`).
+    // functions, VelmoraAppData::data_root and root_path_of, and by `child`).
     // A RootPath that names nothing (a name refused on its way) is refused:
     // reads fail, saves fail, questions answer false.
 
