@@ -556,10 +556,9 @@ std::vector<std::string> Grid3D::corner_strings() const
     return cornerLines(*this, "%d,%d,%0.1f,%0.1f");
 }
 
-bool Grid3D::save_csv(const std::string& path) const
+bool Grid3D::save_csv(const RootPath& path) const
 {
-    return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path),
-                                                   cornerLines(*this, "%d,%d,%0.3f,%0.3f"));
+    return VelmoraFileSystem::instance().text_save(path, cornerLines(*this, "%d,%d,%0.3f,%0.3f"));
 }
 
 // ============================================================================

@@ -9,6 +9,8 @@
 
 namespace Tarnwick {
 
+class RootPath;
+
 class Array_Bool_2D;
 class Array_Float_2D;
 class Array_I32_2D;
@@ -158,7 +160,7 @@ public:
     std::vector<std::string> corner_strings() const;
     // The same corners as lines "%d,%d,%0.3f,%0.3f"; false when the file
     // cannot be written.
-    [[nodiscard]] bool save_csv(const std::string& path) const;
+    [[nodiscard]] bool save_csv(const RootPath& path) const;
 
     int32_t inlineCount() const { return m_inlineCount; }
     int32_t crosslineCount() const { return m_crosslineCount; }

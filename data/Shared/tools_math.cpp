@@ -765,7 +765,7 @@ void Histogram::add(double value, double weight, bool force)
     ++m_total;
 }
 
-bool Histogram::save_csv(const std::string& path) const
+bool Histogram::save_csv(const RootPath& path) const
 {
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(m_bins));
@@ -776,8 +776,8 @@ bool Histogram::save_csv(const std::string& path) const
                                                                : format_c("%.0f", count);
         lines.push_back(format_c("%f,%f,", lo, lo + m_width) + countText);
     }
-    if (VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines)) return true;
-    VELMORA_REPORT("Histogram::save_csv failed to save " + path);
+    if (VelmoraFileSystem::instance().text_save(path, lines)) return true;
+    VELMORA_REPORT("Histogram::save_csv failed to save " + path.text());
     return false;
 }
 

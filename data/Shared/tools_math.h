@@ -8,6 +8,8 @@
 
 namespace Tarnwick {
 
+class RootPath;
+
 class Array_Bool_2D;
 class Array_Double_1D;
 class Array_Float_1D;
@@ -253,7 +255,7 @@ public:
     void add(double value, double weight, bool force);
     // One line per bin: "lo,hi,count" ("%f", C locale; the count truncated
     // after adding 0.1). A failed save is reported; false then.
-    [[nodiscard]] bool save_csv(const std::string& path) const;
+    [[nodiscard]] bool save_csv(const RootPath& path) const;
 
     std::shared_ptr<Array_Double_1D> m_counts;
     double m_minimum = 0.0;

@@ -389,7 +389,7 @@ void SegyWidget_GridAnalysis::scan_es360_grid()
     const QString csv = Tools_Path::getSaveFileName(this, "Output csv", "csv");
     if (csv.isEmpty()) return;
     saveLanded(this, QStringLiteral("Grid not saved"), QStringLiteral("grid"), csv.toStdString(),
-               grid->save_csv(csv.toStdString()));
+               grid->save_csv(VelmoraAppData::root_path_of(csv.toStdString())));
 }
 
 }  // namespace Tarnwick

@@ -232,7 +232,7 @@ bool SVCW_SharedData::save(const RootPath& folder)
     }
 
     const RootPath gridCsv = folder.child("grid.csv");
-    if (!gridCsv.valid() || !m_grid->save_csv(gridCsv.text())) {
+    if (!gridCsv.valid() || !m_grid->save_csv(gridCsv)) {
         VELMORA_REPORT("cannot save " + gridCsv.text());
         return false;
     }

@@ -612,10 +612,10 @@ void StackWidget::create_new_stack()
         const std::shared_ptr<Grid3D> grid = volume->m_grid ? volume->m_grid : std::make_shared<Grid3D>();
         auto buffer = std::make_shared<Buffer>(1024);
         grid->save(buffer);
-        const std::string csv = stack.child("stack_grid.csv").text();
+        const RootPath csv = stack.child("stack_grid.csv");
         const RootPath binary = stack.child("stack_grid.binary");
         const RootPath description = stack.child("description");
-        if (userSaveLanded(this, csv, grid->save_csv(csv)) &&
+        if (userSaveLanded(this, csv.text(), grid->save_csv(csv)) &&
             userSaveLanded(this, binary.text(), fs.buffer_save_file(binary, buffer, true)))
             userSaveLanded(this, description.text(),
                            fs.dataStore_save(description,

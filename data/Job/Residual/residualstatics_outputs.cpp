@@ -51,8 +51,8 @@ void ResidualStatics_Segy::save_grid()
     auto buffer = std::make_shared<Buffer>(10000);
     grid->save(buffer);
     if (!fs().buffer_save_file(data, buffer, true)) output_failed(data.text());
-    fs().file_remove(csv);
-    if (!csv.valid() || !grid->save_csv(csv.text())) output_failed(csv.text());
+    // Saved whole: the earlier grid.csv stands until the new one is in.
+    if (!grid->save_csv(csv)) output_failed(csv.text());
 }
 
 void ResidualStatics_Segy::save_patterns()

@@ -413,7 +413,7 @@ TEST(Histogram, SaveCsv)
     h.m_counts->m_data[1] = 2.95;
     h.m_counts->m_data[2] = 2.85;
     h.m_counts->m_data[3] = -0.05;
-    ASSERT_TRUE(h.save_csv(path));
+    ASSERT_TRUE(h.save_csv(VelmoraAppData::root_path_of(path)));
     std::vector<std::string> lines;
     ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, true));
     ASSERT_EQ(lines.size(), 100u);
@@ -424,7 +424,7 @@ TEST(Histogram, SaveCsv)
     EXPECT_EQ(lines[99], "0.990000,1.000000,0");
 
     Reports reports;
-    EXPECT_FALSE(h.save_csv(dir.path().toStdString() + "/missing/folder.csv"));
+    EXPECT_FALSE(h.save_csv(VelmoraAppData::root_path_of(dir.path().toStdString() + "/missing/folder.csv")));
     EXPECT_EQ(reports.messages().size(), 1u);
 }
 
