@@ -887,6 +887,18 @@ void VelmoraFileSystem::reads_record(const std::string& file)
 
 bool VelmoraFileSystem::beneath(const RootPath& path, const char* what, bool entryToo)
 {
+    beneathNote(path, what);
+    return !linkReported(path, what, entryToo);
+}
+
+bool VelmoraFileSystem::beneathDeferred(const RootPath& path, const char* what)
+{
+    beneathNote(path, what);
+    return FileLayerText::anchor(path) && beneath_offered();
+}
+
+void VelmoraFileSystem::beneathNote(const RootPath& path, const char* what)
+{
     const std::string& text = path.text();
     // Every read and every open by name passes here first.
     if (std::strcmp(what, "read") == 0 || std::strcmp(what, "opened") == 0) readNote(text);
@@ -896,8 +908,16 @@ bool VelmoraFileSystem::beneath(const RootPath& path, const char* what, bool ent
         std::lock_guard<std::mutex> guard(g_refusalsMutex);
         if (!g_refusals.empty()) g_refusals.erase(cleanAbsolute(text));
     }
+}
+
+bool VelmoraFileSystem::linkReported(const RootPath& path, const char* what, bool entryToo)
+{
+    const std::string& text = path.text();
+    // The failure that led here keeps its number for the caller.
+    const int error = errno;
     const std::string link = link_out(path, entryToo);
-    if (link.empty()) return true;
+    errno = error;
+    if (link.empty()) return false;
     bool first = false;
     {
         std::lock_guard<std::mutex> guard(m_linkReportsMutex);
@@ -906,7 +926,8 @@ bool VelmoraFileSystem::beneath(const RootPath& path, const char* what, bool ent
     if (first)
         VELMORA_REPORT(name_printable(text) + " is reached through the link " + name_printable(link) +
                        ", which leads out of the data root: not " + what);
-    return false;
+    errno = error;
+    return true;
 }
 
 // ---- opening beneath a root --------------------------------------------------------
@@ -1299,12 +1320,17 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const RootPath& path
             reader->close();
         return status;
     }
-    if (!beneath(path, "read")) {
+    const bool deferred = beneathDeferred(path, "read");
+    if (!deferred && linkReported(path, "read")) {
         if (wholeFile) buffer = std::make_shared<Buffer>(0);
         return ReadStatus::Failed;
     }
     const Descriptor file(openRetrying(path, O_RDONLY));
     if (file.fd < 0) {
+        if (deferred && linkReported(path, "read")) {
+            if (wholeFile) buffer = std::make_shared<Buffer>(0);
+            return ReadStatus::Failed;
+        }
         if (errno == ENOENT || errno == ENOTDIR) return ReadStatus::Missing;
         // Whatever happens below, a failed whole-file read gives zeros of the
         // file's size.
@@ -1536,9 +1562,11 @@ int FileReader::current(bool& missing)
     // The path's links, its root and its place are judged here, once for
     // the reads until the reader is closed.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.beneath(m_path, "read")) return -1;
+    const bool deferred = fs.beneathDeferred(m_path, "read");
+    if (!deferred && fs.linkReported(m_path, "read")) return -1;
     m_fd = openRetrying(m_path, O_RDONLY);
     if (m_fd < 0) {
+        if (deferred && fs.linkReported(m_path, "read")) return -1;
         missing = errno == ENOENT || errno == ENOTDIR;
         return -1;
     }
@@ -1582,9 +1610,12 @@ void VelmoraFileSystem::buffer_read(const RootPath& path, const std::vector<uint
         VELMORA_REPORT("position.size() != count.size()");
         return;
     }
-    if (positions.empty() || !beneath(path, "read")) return;
+    if (positions.empty()) return;
+    const bool deferred = beneathDeferred(path, "read");
+    if (!deferred && linkReported(path, "read")) return;
     QFile file;
     const int fd = openRetrying(path, O_RDONLY);
+    if (fd < 0 && deferred && linkReported(path, "read")) return;
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) ::close(fd);
         return;
@@ -1662,8 +1693,10 @@ bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t positi
         total += count;
     }
     if (ranges.empty()) return stat.succeeded(true, 0);
-    if (!beneath(path, "written")) return false;
+    const bool deferred = beneathDeferred(path, "written");
+    if (!deferred && linkReported(path, "written")) return false;
     if (!file_exists(path)) {
+        if (deferred && linkReported(path, "written")) return false;
         VELMORA_REPORT("Failed to open file " + path.text());
         return false;
     }
@@ -1795,16 +1828,20 @@ bool VelmoraFileSystem::save(const RootPath& path, uint64_t position, uint64_t c
     if (mode != SaveMode::Replace && placedWholeRefused(path)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     count = std::min(count, buffer.length());
-    // Every save writes where a link at the name leads.
-    if (!beneath(path, "written")) return false;
+    // Every save writes where a link at the name leads. A file that opens
+    // beneath the root is reached through no link that leads out; for one
+    // that does not, the links are looked at before anything is made.
+    struct stat info {};
+    const bool deferred = beneathDeferred(path, "written");
+    bool exists = deferred && entryStat(path, true, info);
+    if (!exists && linkReported(path, "written")) return false;
     if (!within_data_roots(path)) {
         if (generation && !generationHeld(path, *generation)) return false;
         const bool saved = saveLockingItself(path, position, count, buffer, mode, report);
         if (saved && generation) generation->m_identity = entry_identity(path);
         return saved;
     }
-    struct stat info {};
-    const bool exists = entryStat(path, true, info);
+    if (!deferred) exists = entryStat(path, true, info);
     FileLock lock(path, FileLock::Mode::Exclusive);
     if (exists || mode == SaveMode::Append) {
         if (!lockForSave(lock, path, report)) return false;
@@ -2071,11 +2108,15 @@ bool VelmoraFileSystem::text_read(const RootPath& path, std::vector<std::string>
     // read sees either whole without keeping the saves out, and a read that
     // holds nothing of theirs holds up neither them nor the end of a job
     // ended by a signal.
-    if (!beneath(path, "read")) return false;
+    const bool deferred = beneathDeferred(path, "read");
+    if (!deferred && linkReported(path, "read")) return false;
     // Not blocking: a named pipe in the file's place would hold the open
     // until a writer came.
     const int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (deferred) linkReported(path, "read");
+        return false;
+    }
     // A folder opens, but every read of it fails: it is no text file.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -2251,9 +2292,12 @@ void VelmoraFileSystem::file_remove(const RootPath& path)
 {
     if (!path.valid()) return;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (undeclared(path) || !beneath(path, "removed", false)) return;
-    // unlinkat leaves a folder alone.
-    unlinkBeneath(path);
+    if (undeclared(path)) return;
+    const bool deferred = beneathDeferred(path, "removed");
+    if (!deferred && linkReported(path, "removed", false)) return;
+    // unlinkat leaves a folder alone; a folder above that leads out fails
+    // the open of the file's folder.
+    if (!unlinkBeneath(path) && deferred && linkReported(path, "removed", false)) return;
     // Its lock file goes with it, unless someone holds that lock right now.
     if (!isLockName(path.text())) lockFileRemove(pathFrom(path, path.text() + kLockSuffix));
 }
@@ -2286,12 +2330,24 @@ void VelmoraFileSystem::file_list(const RootPath& folder, const std::string& suf
     names.clear();
     if (!folder.valid()) return;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
+    if (!listable(folder)) return;
     // Read from the folder directly: folders are listed often (a disk table
     // looks for new columns on every gather it serves).
     for (std::string& name : namesIn(folder, Kind::Files, true, false))
         if (string_ends_with(name, suffix) && !isLockName(name)) names.push_back(std::move(name));
     std::sort(names.begin(), names.end());
+}
+
+bool VelmoraFileSystem::listable(const RootPath& folder)
+{
+    // A folder seen beneath its root is reached through no link that leads
+    // out; one not seen is looked at for such a link.
+    if (beneathDeferred(folder, "listed")) {
+        if (dir_exists(folder)) return true;
+        linkReported(folder, "listed");
+        return false;
+    }
+    return !linkReported(folder, "listed") && dir_exists(folder);
 }
 
 bool VelmoraFileSystem::dir_exists(const RootPath& path)
@@ -2332,8 +2388,12 @@ bool VelmoraFileSystem::dir_create(const RootPath& path)
     // A folder that is there already is no change.
     if (writeStopped()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!beneath(path, "made")) return false;
-    if (dir_exists(path)) return true;
+    // A folder seen beneath its root is reached through no link that leads
+    // out; for one not there, the links are looked at before any is made.
+    const bool deferred = beneathDeferred(path, "made");
+    if (deferred && dir_exists(path)) return true;
+    if (linkReported(path, "made")) return false;
+    if (!deferred && dir_exists(path)) return true;
     if (undeclared(path)) return false;
     if (path.text().size() < 2) return false;
     // One level at a time, each in its parent opened beneath the root.
@@ -2381,7 +2441,7 @@ void VelmoraFileSystem::dir_list(const RootPath& folder, std::vector<std::string
     names.clear();
     if (!folder.valid()) return;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
+    if (!listable(folder)) return;
     names = namesIn(folder, Kind::Folders, true, hidden);
     std::sort(names.begin(), names.end());
 }
@@ -2429,9 +2489,14 @@ bool VelmoraFileSystem::dir_remove(const RootPath& path)
 {
     if (!path.valid() || path.text().size() < 2) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (undeclared(path) || !beneath(path, "removed", false)) return false;
+    if (undeclared(path)) return false;
+    const bool deferred = beneathDeferred(path, "removed");
+    if (!deferred && linkReported(path, "removed", false)) return false;
     if (link_at(path)) return unlinkBeneath(path);
-    if (!dir_exists(path)) return false;
+    if (!dir_exists(path)) {
+        if (deferred) linkReported(path, "removed", false);
+        return false;
+    }
     removeTree(path);
     return !entry_at(path);
 }
@@ -2454,7 +2519,7 @@ void VelmoraFileSystem::dir_entries(const RootPath& folder, std::vector<std::str
     names.clear();
     if (!folder.valid()) return;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!beneath(folder, "listed") || !dir_exists(folder)) return;
+    if (!listable(folder)) return;
     names = namesIn(folder, Kind::All, true, true);
     std::sort(names.begin(), names.end());
 }
@@ -2692,7 +2757,11 @@ bool VelmoraFileSystem::dir_exchange(const RootPath& a, const RootPath& b)
 {
     if (!a.valid() || !b.valid() || writeRefused(a) || writeRefused(b) || exchangeRefused) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    if (!realFolder(a) || !realFolder(b) || !beneath(a, "renamed", false) || !beneath(b, "renamed", false))
+    // Two folders seen beneath their roots are reached through no link that
+    // leads out.
+    if (!realFolder(a) || !realFolder(b)) return false;
+    if ((!beneathDeferred(a, "renamed") && linkReported(a, "renamed", false)) ||
+        (!beneathDeferred(b, "renamed") && linkReported(b, "renamed", false)))
         return false;
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     std::string nameA;
@@ -2712,12 +2781,17 @@ bool VelmoraFileSystem::dir_rename(const RootPath& from, const RootPath& to)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     struct stat source {};
     if (!entryStat(from, false, source) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode))) return false;
-    if (!beneath(from, "renamed", false) || !beneath(to, "renamed", false)) return false;
+    // The entry seen beneath its root is reached through no link that leads
+    // out; the target's folder is judged by its open below.
+    if (!beneathDeferred(from, "renamed") && linkReported(from, "renamed", false)) return false;
+    const bool deferred = beneathDeferred(to, "renamed");
+    if (!deferred && linkReported(to, "renamed", false)) return false;
     if (entry_at(to)) return false;
     std::string fromName;
     std::string toName;
     const Descriptor fromParent(parent_open(from, fromName));
     const Descriptor toParent(parent_open(to, toName));
+    if (toParent.fd < 0 && deferred && linkReported(to, "renamed", false)) return false;
     if (fromParent.fd < 0 || toParent.fd < 0) return noteFailure();
     // The entry renamed is no other one: a new spelling of its own name is
     // taken ("Cafe\xCC\x81" to "Caf\xC3\xA9").

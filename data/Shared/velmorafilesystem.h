@@ -610,6 +610,18 @@ private:
     // False, after one report a path, when `link_out` finds a link: `what`
     // names the operation refused.
     bool beneath(const RootPath& path, const char* what, bool entryToo = true);
+    // The notes `beneath` makes, and whether the path's links may be left
+    // to the open that follows: true for a path that holds its root where
+    // the kernel resolves beneath it, so that a link on the way that leads
+    // out fails that open. The caller then asks `linkReported` only when
+    // that open failed, and at once where this is false.
+    bool beneathDeferred(const RootPath& path, const char* what);
+    void beneathNote(const RootPath& path, const char* what);
+    // `beneath(folder, "listed")` and `dir_exists(folder)`.
+    bool listable(const RootPath& folder);
+    // True, after the report `beneath` makes (once a path), when `link_out`
+    // finds a link; errno is kept.
+    bool linkReported(const RootPath& path, const char* what, bool entryToo = true);
     std::mutex m_linkReportsMutex;
     std::set<std::string> m_linkReports;
 
