@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace Tarnwick {
 
@@ -24,6 +25,28 @@ std::vector<const StoredKind*>& registry()
 {
     static std::vector<const StoredKind*> kinds;
     return kinds;
+}
+
+// The answers of `placed_whole` by relative path, for the kinds declared
+// now: asked on every write in place, answered by a walk of every kind
+// once a path. Under the registry's mutex; a kind declared or gone clears
+// them, and an answer worked out meanwhile is not kept.
+struct PlacedWholeAnswers {
+    std::unordered_map<std::string, bool> answers;
+    uint64_t generation = 0;
+};
+PlacedWholeAnswers& placedWholeAnswers()
+{
+    static PlacedWholeAnswers kept;
+    return kept;
+}
+constexpr size_t kPlacedWholeKept = 4096;
+
+void kindsChanged()
+{
+    PlacedWholeAnswers& kept = placedWholeAnswers();
+    kept.answers.clear();
+    ++kept.generation;
 }
 
 std::vector<std::string> components(const std::string& path)
@@ -66,6 +89,7 @@ StoredKind::StoredKind(std::string kind, std::string place, std::vector<StoredPa
 {
     std::lock_guard<std::mutex> lock(registryMutex());
     registry().push_back(this);
+    kindsChanged();
 }
 
 StoredKind::StoredKind(std::string kind, std::string place, std::vector<StoredPart> parts, Unlisted)
@@ -79,6 +103,7 @@ StoredKind::~StoredKind()
     std::lock_guard<std::mutex> lock(registryMutex());
     auto& kinds = registry();
     kinds.erase(std::remove(kinds.begin(), kinds.end(), this), kinds.end());
+    kindsChanged();
 }
 
 std::vector<const StoredKind*> StoredKind::declared()
@@ -162,10 +187,26 @@ const StoredKind* StoredKind::declaring(const std::string& relative, const Store
 
 bool StoredKind::placed_whole(const std::string& relative)
 {
-    for (const std::string& component : components(relative))
-        if (!component.empty() && component[0] == '.') return false;
-    const StoredPart* part = nullptr;
-    return declaring(relative, &part) && part->saves == StoredPart::Saves::Whole;
+    PlacedWholeAnswers& kept = placedWholeAnswers();
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        const auto known = kept.answers.find(relative);
+        if (known != kept.answers.end()) return known->second;
+        generation = kept.generation;
+    }
+    const auto answer = [&] {
+        for (const std::string& component : components(relative))
+            if (!component.empty() && component[0] == '.') return false;
+        const StoredPart* part = nullptr;
+        return declaring(relative, &part) && part->saves == StoredPart::Saves::Whole;
+    }();
+    std::lock_guard<std::mutex> lock(registryMutex());
+    if (kept.generation == generation) {
+        if (kept.answers.size() >= kPlacedWholeKept) kept.answers.clear();
+        kept.answers.emplace(relative, answer);
+    }
+    return answer;
 }
 
 namespace {

@@ -266,6 +266,37 @@ TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
     fs.data_roots_set({});
 }
 
+// A data root inside another: a file reached from the outer root is judged
+// by its place in the innermost root that holds it, whatever was answered
+// for the same file while the inner folder was no root.
+TEST(StoredKind, AFileOfANestedRootIsJudgedByTheInnerRootsKinds)
+{
+    static const StoredKind kind("nested placed sort", "Merges/*/NestedSorts/*",
+                                 {{"Plane.data", StoredPart::Format::Binary, true, false, nullptr, 0,
+                                   StoredPart::Saves::Whole}});
+    QTemporaryDir home;
+    const std::string r = home.path().toStdString();
+    const std::string inner = r + "/Inner";
+    const std::string f = inner + "/Merges/M/NestedSorts/S";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(f)));
+    put(f + "/Plane.data", "abcdefgh");
+    auto bytes = std::make_shared<Buffer>(4);
+    bytes->putBytes("WXYZ", 4);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({r});
+    const RootPath grown =
+        VelmoraAppData::root_path_of(r).child("Inner", "Merges").child("M", "NestedSorts").child("S", "Plane.data");
+    ASSERT_TRUE(grown.valid());
+    EXPECT_TRUE(fs.buffer_save(grown, 2, 4, bytes, false));
+    fs.data_roots_set({r, inner});
+    EXPECT_FALSE(fs.buffer_save(grown, 0, 4, bytes, false));
+    EXPECT_NE(fs.failure_reason(grown).find("only ever placed whole"), std::string::npos) << fs.failure_reason(grown);
+    QFile kept(QString::fromStdString(f + "/Plane.data"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), "abWXYZgh");
+    fs.data_roots_set({});
+}
+
 // The declared kinds answer which kind and part a stored file is, so that a
 // file nothing declares can be told from the program's own.
 TEST(StoredKind, AStoredFileIsFoundByItsKindsPlaceAndPart)
