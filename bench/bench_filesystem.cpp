@@ -1,7 +1,7 @@
 // The guarded reads and saves of the file layer (lock file, process mutex,
 // statistics) against the same bytes moved with plain open/pread/pwrite/close,
-// in one run. The files live in the system's temporary folder, on a disk
-// like a data root's, and stay in the page cache. Prints the ratios.
+// in one run. The files live in a data root in the system's temporary
+// folder, and stay in the page cache. Prints the ratios.
 #include "bench/ratioreporter.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,11 @@ int main(int argc, char** argv)
 {
     QTemporaryDir dir;
     folder() = dir.path().toStdString();
+    // The run's own home, whose folder is the data root: the files the
+    // program reads and saves lie in one, opened beneath it.
+    setenv("HOME", folder().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder() + "/.config").c_str(), 1);
+    VelmoraAppData::instance(folder());
     writePlain(dataPath(), kFileBytes);
     writePlain(recordPath(), kRecordBytes);
     return runWithRatios(argc, argv,
