@@ -7,6 +7,7 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/data/Job/Residual/residual_job.h"
+#include "tests/tools/save_failure_testing.h"
 #include "tests/tools/testsupport.h"
 
 #include <QDir>
@@ -215,6 +216,28 @@ TEST_F(OutputsTest, AStaticsTableThatCannotBeWrittenIsReportedOnceAndFailsTheRun
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out("/station.txt"))));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out("/history.txt"))));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(out("/stack_pilot_all.sgy"))));
+}
+
+// A grid whose save fails leaves the earlier run's grid.csv as it was, and
+// the failure is told once.
+TEST_F(OutputsTest, AGridThatCannotBeSavedLeavesTheEarlierGridCsv)
+{
+    auto j = ready();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(out(""))));
+    const std::string earlier = "1,1,0.000,0.000\nthe earlier run's grid\n";
+    {
+        QFile file(QString::fromStdString(out("/grid.csv")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier.data(), qint64(earlier.size())), qint64(earlier.size()));
+    }
+    Reports reports;
+    {
+        FullDisk full;
+        j->save_grid();
+    }
+    EXPECT_EQ(bytes(out("/grid.csv")), earlier);
+    const auto messages = reports.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "cannot write " + out("/grid.csv")), 1);
 }
 
 }  // namespace
