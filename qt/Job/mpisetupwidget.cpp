@@ -87,7 +87,7 @@ constexpr const char* kBlank = " ";
 
 }  // namespace
 
-MPISetupWidget::MPISetupWidget(Kind kind, const std::string& root, const std::string& parameterFolder,
+MPISetupWidget::MPISetupWidget(Kind kind, const DataRoot& root, const RootPath& parameterFolder,
                                const std::string& parameterValue, bool intelSyntax, bool batch)
     : BoxLayoutWidget(new QHBoxLayout(), 3, 3),
       m_className(kind == Kind::Intel ? "IntelMPIWidget" : "OpenMPIWidget"),
@@ -97,9 +97,8 @@ MPISetupWidget::MPISetupWidget(Kind kind, const std::string& root, const std::st
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get(m_className);
-    m_root = root.empty() ? appData.velmoraPath().text() : root;
-    m_parameterFolder = parameterFolder.empty() ? VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles").text()
-                                                : parameterFolder;
+    m_root = root.valid() ? root : appData.velmoraPath();
+    m_parameterFolder = parameterFolder.valid() ? parameterFolder : m_root.path().child("MPI_JobFiles");
     m_parameterValue = parameterValue.empty() ? SlurmJobPrepWidget::creationTimeText() : parameterValue;
     build();
     check_status();
@@ -565,10 +564,10 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
         debug = std::to_string(previewCount(m_le_debug, 0, 0, 100));
         s.insert(s.end(), {"export I_MPI_DEBUG=" + debug, kBlank});
     }
-    s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root), "echo $VELMORA_DATA_PATH", kBlank});
+    s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root.text()), "echo $VELMORA_DATA_PATH", kBlank});
     const std::string tpp = std::to_string(m_tpp);
     s.insert(s.end(), {"export DESIRED_THREADS_PER_PROCESS=" + tpp, "echo $DESIRED_THREADS_PER_PROCESS", kBlank});
-    s.insert(s.end(), {comment(" Parameter file directory: " + m_parameterFolder),
+    s.insert(s.end(), {comment(" Parameter file directory: " + m_parameterFolder.text()),
                        "export MPI_MARLOWIND_PARAMETER_FILE=" + word(m_parameterValue),
                        "echo $MPI_MARLOWIND_PARAMETER_FILE"});
 
@@ -611,8 +610,8 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
                                                      " --bind-to core:overload-allowed --report-bindings "));
     s.push_back(assignment("param_options", text(m_le_options)));
     s.push_back(assignment("param_host", hostArgument));
-    s.push_back(assignment("param_velmora_data_path", env + word("VELMORA_DATA_PATH=" + m_root)));
-    s.push_back(assignment("param_exe", word(install + "/Dovrik_MPI") + " " + word(m_root)));
+    s.push_back(assignment("param_velmora_data_path", env + word("VELMORA_DATA_PATH=" + m_root.text())));
+    s.push_back(assignment("param_exe", word(install + "/Dovrik_MPI") + " " + word(m_root.text())));
     const char* path = std::getenv("PATH");
     s.push_back(assignment("param_path", env + word("PATH=" + m_mpiBin + (path ? separator + std::string(path) : ""))));
     s.push_back(assignment("param_library_path", env + word("LD_LIBRARY_PATH=" + libraryPath)));
