@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -327,14 +326,15 @@ void MPISetupWidget::check_status()
     m_mpiPath = text(m_fs_mpi_folder);
     m_mpiLib.clear();
     m_mpiBin.clear();
-    if (m_mpiPath.size() > 2 && folderAt(m_mpiPath)) {
+    // The installation the user chose; the script names its folders as texts.
+    const RootPath mpiAt = m_mpiPath.size() > 2 ? VelmoraAppData::root_path_of(m_mpiPath) : RootPath();
+    if (fs().dir_exists(mpiAt)) {
         m_mpiLib = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "lib");
         m_mpiBin = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "bin");
     }
-    m_mpiLibExists = folderAt(m_mpiLib);
-    m_mpiBinExists = folderAt(m_mpiBin);
-    if (!m_batch && !(m_mpiLibExists && m_mpiBinExists &&
-                      fs().file_exists(VelmoraAppData::root_path_of(m_mpiBin).child("mpirun")))) {
+    m_mpiLibExists = !m_mpiLib.empty() && fs().dir_exists(mpiAt.child("lib"));
+    m_mpiBinExists = !m_mpiBin.empty() && fs().dir_exists(mpiAt.child("bin"));
+    if (!m_batch && !(m_mpiLibExists && m_mpiBinExists && fs().file_exists(mpiAt.child("bin", "mpirun")))) {
         m_script = {"# A valid MPI installation path has not been selected.",
                     "# The selected path must have \"lib\" and \"bin\" subdirectories.",
                     "# The \"mpirun\" executable must be in the \"bin\" subdirectory."};
@@ -346,10 +346,8 @@ void MPISetupWidget::check_status()
     std::string sharedLibs;
     const std::string install = text(m_fs_velmora_path);
     if (!install.empty()) {
-        const RootPath parent =
-            fs().resolved_path(VelmoraAppData::root_path_of(QFileInfo(qtext(install)).absolutePath().toStdString()));
-        if (parent.valid()) sharedLibs = parent.text() + "/Libs";
-        if (!folderAt(sharedLibs)) sharedLibs.clear();
+        const RootPath libs = fs().resolved_path(VelmoraAppData::root_path_of(install).parent()).child("Libs");
+        if (fs().dir_exists(libs)) sharedLibs = libs.text();
     }
 
     store_options();
