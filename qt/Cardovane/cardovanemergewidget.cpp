@@ -226,11 +226,11 @@ CardovaneMergeWidget::~CardovaneMergeWidget()
 void CardovaneMergeWidget::check_merge_name()
 {
     m_nameValid = false;
-    m_dataRoot = m_cmbDataRoot->currentText().toStdString();
+    m_dataRoot = VelmoraAppData::data_root(m_cmbDataRoot->currentText().toStdString());
     m_mergeName = string_keep_chars(m_leMergeName->text().toStdString(), "_");
     if (m_mergeName.size() < 2) {
         label_setText_red(m_lblNameStatus, QStringLiteral("Merge name too short"));
-    } else if (VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(m_dataRoot), m_mergeName)) {
+    } else if (VelmoraAppData::merge_name_taken(m_dataRoot, m_mergeName)) {
         label_setText_red(m_lblNameStatus, QStringLiteral("Merge name already used"));
     } else {
         m_nameValid = true;
@@ -404,7 +404,7 @@ void CardovaneMergeWidget::create_merge()
     }
     const std::string units = m_rbUnits->currentText().toStdString();
     const double binSize = acceptedNumber(m_leBinSize);
-    const std::string root = m_dataRoot;
+    const std::string root = m_dataRoot.text();
     const std::string name = m_mergeName;
 
     // The builder opens the merge it made; the wait message covers both.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 
 #include <QSplitter>
 
@@ -85,7 +85,8 @@ public:
     RadioBox* m_rbUnits = nullptr;
     bool m_nameValid = false;
     std::string m_mergeName;
-    std::string m_dataRoot;
+    // The data root chosen for the merge.
+    DataRoot m_dataRoot;
 
     std::vector<ProjectRow> m_rows;
     std::shared_ptr<Table_Merge_Geometry> m_shotUnion;

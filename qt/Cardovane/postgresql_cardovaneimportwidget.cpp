@@ -278,9 +278,11 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     // folder of its own and no merge of that name there yet.
     bool nameOk = false;
     const std::string root = m_cmbVelmoraData ? m_cmbVelmoraData->currentText().toStdString() : std::string();
+    // The root the user chose.
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     const std::string name = m_velmora_name_list[r]->text().toStdString();
     m_nameok_list[r]->setToolTip(QString());
-    if (!fs.dir_exists(VelmoraAppData::root_path_of(root))) {
+    if (!fs.dir_exists(dataRoot.path())) {
         label_setText_red(m_nameok_list[r], "Bad Velmora path");
         m_nameok_list[r]->setToolTip(QString::fromStdString("The data root \"" + name_printable(root) +
                                                             "\" is not a folder: choose another above"));
@@ -289,7 +291,7 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     } else if (const std::string why = path_name_refusal(name); !why.empty()) {
         // The name check's own words: what the name holds that it may not.
         label_setText_red(m_nameok_list[r], QString::fromStdString(why));
-    } else if (VelmoraAppData::merge_name_taken(VelmoraAppData::data_root(root), name)) {
+    } else if (VelmoraAppData::merge_name_taken(dataRoot, name)) {
         label_setText_red(m_nameok_list[r], "Already exists");
     } else {
         label_setText_green(m_nameok_list[r], "Name OK");
@@ -320,7 +322,7 @@ void Postgresql_CardovaneImportWidget::update_row(int row)
     // import writes binary datasets).
     const std::string& project = m_projects[r];
     const CardovaneDirectImport::Place dataset =
-        CardovaneDirectImport::dataset_place(VelmoraAppData::data_root(root), project,
+        CardovaneDirectImport::dataset_place(dataRoot, project,
                                              m_dataset_method == "DatasetMethod_Seismic", false);
     const std::string projectRefusal =
         path_name_refusal(project, CardovaneDirectImport::name_limit(dataset.name, project));

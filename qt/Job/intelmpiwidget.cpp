@@ -2,7 +2,7 @@
 
 namespace Tarnwick {
 
-IntelMPIWidget::IntelMPIWidget(const std::string& root, const std::string& parameterFolder,
+IntelMPIWidget::IntelMPIWidget(const DataRoot& root, const RootPath& parameterFolder,
                                const std::string& parameterValue, bool intelSyntax, bool batch)
     : MPISetupWidget(Kind::Intel, root, parameterFolder, parameterValue, intelSyntax, batch)
 {

@@ -15,10 +15,11 @@ public:
 #else
     static constexpr bool kBatchTarget = false;
 #endif
-    // Empty texts are formed as the Slurm window forms its own: the
-    // process's data root, "<root>/MPI_JobFiles" and a new creation time text.
-    Q_INVOKABLE explicit IntelMPIWidget(const std::string& root = std::string(),
-                                        const std::string& parameterFolder = std::string(),
+    // A root and a folder that name nothing and an empty text are formed as
+    // the Slurm window forms its own: the process's data root,
+    // "<root>/MPI_JobFiles" and a new creation time text.
+    Q_INVOKABLE explicit IntelMPIWidget(const DataRoot& root = DataRoot(),
+                                        const RootPath& parameterFolder = RootPath(),
                                         const std::string& parameterValue = std::string(), bool intelSyntax = false,
                                         bool batch = kBatchTarget);
     ~IntelMPIWidget() override;

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,7 +86,7 @@ constexpr const char* kBlank = " ";
 
 }  // namespace
 
-MPISetupWidget::MPISetupWidget(Kind kind, const std::string& root, const std::string& parameterFolder,
+MPISetupWidget::MPISetupWidget(Kind kind, const DataRoot& root, const RootPath& parameterFolder,
                                const std::string& parameterValue, bool intelSyntax, bool batch)
     : BoxLayoutWidget(new QHBoxLayout(), 3, 3),
       m_className(kind == Kind::Intel ? "IntelMPIWidget" : "OpenMPIWidget"),
@@ -97,9 +96,8 @@ MPISetupWidget::MPISetupWidget(Kind kind, const std::string& root, const std::st
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get(m_className);
-    m_root = root.empty() ? appData.velmoraPath().text() : root;
-    m_parameterFolder = parameterFolder.empty() ? VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles").text()
-                                                : parameterFolder;
+    m_root = root.valid() ? root : appData.velmoraPath();
+    m_parameterFolder = parameterFolder.valid() ? parameterFolder : m_root.path().child("MPI_JobFiles");
     m_parameterValue = parameterValue.empty() ? SlurmJobPrepWidget::creationTimeText() : parameterValue;
     build();
     check_status();
@@ -328,14 +326,15 @@ void MPISetupWidget::check_status()
     m_mpiPath = text(m_fs_mpi_folder);
     m_mpiLib.clear();
     m_mpiBin.clear();
-    if (m_mpiPath.size() > 2 && folderAt(m_mpiPath)) {
+    // The installation the user chose; the script names its folders as texts.
+    const RootPath mpiAt = m_mpiPath.size() > 2 ? VelmoraAppData::root_path_of(m_mpiPath) : RootPath();
+    if (fs().dir_exists(mpiAt)) {
         m_mpiLib = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "lib");
         m_mpiBin = SlurmJobPrepWidget::inUserFolder(m_mpiPath, "bin");
     }
-    m_mpiLibExists = folderAt(m_mpiLib);
-    m_mpiBinExists = folderAt(m_mpiBin);
-    if (!m_batch && !(m_mpiLibExists && m_mpiBinExists &&
-                      fs().file_exists(VelmoraAppData::root_path_of(m_mpiBin).child("mpirun")))) {
+    m_mpiLibExists = !m_mpiLib.empty() && fs().dir_exists(mpiAt.child("lib"));
+    m_mpiBinExists = !m_mpiBin.empty() && fs().dir_exists(mpiAt.child("bin"));
+    if (!m_batch && !(m_mpiLibExists && m_mpiBinExists && fs().file_exists(mpiAt.child("bin", "mpirun")))) {
         m_script = {"# A valid MPI installation path has not been selected.",
                     "# The selected path must have \"lib\" and \"bin\" subdirectories.",
                     "# The \"mpirun\" executable must be in the \"bin\" subdirectory."};
@@ -347,10 +346,8 @@ void MPISetupWidget::check_status()
     std::string sharedLibs;
     const std::string install = text(m_fs_velmora_path);
     if (!install.empty()) {
-        const RootPath parent =
-            fs().resolved_path(VelmoraAppData::root_path_of(QFileInfo(qtext(install)).absolutePath().toStdString()));
-        if (parent.valid()) sharedLibs = parent.text() + "/Libs";
-        if (!folderAt(sharedLibs)) sharedLibs.clear();
+        const RootPath libs = fs().resolved_path(VelmoraAppData::root_path_of(install).parent()).child("Libs");
+        if (fs().dir_exists(libs)) sharedLibs = libs.text();
     }
 
     store_options();
@@ -565,10 +562,10 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
         debug = std::to_string(previewCount(m_le_debug, 0, 0, 100));
         s.insert(s.end(), {"export I_MPI_DEBUG=" + debug, kBlank});
     }
-    s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root), "echo $VELMORA_DATA_PATH", kBlank});
+    s.insert(s.end(), {"export VELMORA_DATA_PATH=" + word(m_root.text()), "echo $VELMORA_DATA_PATH", kBlank});
     const std::string tpp = std::to_string(m_tpp);
     s.insert(s.end(), {"export DESIRED_THREADS_PER_PROCESS=" + tpp, "echo $DESIRED_THREADS_PER_PROCESS", kBlank});
-    s.insert(s.end(), {comment(" Parameter file directory: " + m_parameterFolder),
+    s.insert(s.end(), {comment(" Parameter file directory: " + m_parameterFolder.text()),
                        "export MPI_MARLOWIND_PARAMETER_FILE=" + word(m_parameterValue),
                        "echo $MPI_MARLOWIND_PARAMETER_FILE"});
 
@@ -611,8 +608,8 @@ MPISetupWidget::Stop MPISetupWidget::generate(const std::string& sharedLibs)
                                                      " --bind-to core:overload-allowed --report-bindings "));
     s.push_back(assignment("param_options", text(m_le_options)));
     s.push_back(assignment("param_host", hostArgument));
-    s.push_back(assignment("param_velmora_data_path", env + word("VELMORA_DATA_PATH=" + m_root)));
-    s.push_back(assignment("param_exe", word(install + "/Dovrik_MPI") + " " + word(m_root)));
+    s.push_back(assignment("param_velmora_data_path", env + word("VELMORA_DATA_PATH=" + m_root.text())));
+    s.push_back(assignment("param_exe", word(install + "/Dovrik_MPI") + " " + word(m_root.text())));
     const char* path = std::getenv("PATH");
     s.push_back(assignment("param_path", env + word("PATH=" + m_mpiBin + (path ? separator + std::string(path) : ""))));
     s.push_back(assignment("param_library_path", env + word("LD_LIBRARY_PATH=" + libraryPath)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <cstdint>
@@ -43,8 +44,8 @@ public:
     bool m_intelSyntax = false;  // else OpenMPI syntax
     bool m_batch = false;        // a Windows batch file, else a shell script
     std::shared_ptr<DataStore> m_options;
-    std::string m_root;
-    std::string m_parameterFolder;
+    DataRoot m_root;
+    RootPath m_parameterFolder;
     std::string m_parameterValue;
 
     std::vector<std::string> m_script;
@@ -108,9 +109,10 @@ public Q_SLOTS:
     void prep_mpi();
 
 protected:
-    // Empty texts take the process's data root, "<root>/MPI_JobFiles" and a
-    // new creation time text, as the Slurm window forms them.
-    MPISetupWidget(Kind kind, const std::string& root, const std::string& parameterFolder,
+    // A root and a folder that name nothing and an empty text take the
+    // process's data root, "<root>/MPI_JobFiles" and a new creation time
+    // text, as the Slurm window forms them.
+    MPISetupWidget(Kind kind, const DataRoot& root, const RootPath& parameterFolder,
                    const std::string& parameterValue, bool intelSyntax, bool batch);
 
 private:

@@ -2,7 +2,7 @@
 
 namespace Tarnwick {
 
-OpenMPIWidget::OpenMPIWidget(const std::string& root, const std::string& parameterFolder,
+OpenMPIWidget::OpenMPIWidget(const DataRoot& root, const RootPath& parameterFolder,
                              const std::string& parameterValue)
     : MPISetupWidget(Kind::OpenMPI, root, parameterFolder, parameterValue, false, false)
 {

@@ -10,10 +10,11 @@ namespace Tarnwick {
 class OpenMPIWidget : public MPISetupWidget {
     Q_OBJECT
 public:
-    // Empty texts are formed as the Slurm window forms its own: the
-    // process's data root, "<root>/MPI_JobFiles" and a new creation time text.
-    Q_INVOKABLE explicit OpenMPIWidget(const std::string& root = std::string(),
-                                       const std::string& parameterFolder = std::string(),
+    // A root and a folder that name nothing and an empty text are formed as
+    // the Slurm window forms its own: the process's data root,
+    // "<root>/MPI_JobFiles" and a new creation time text.
+    Q_INVOKABLE explicit OpenMPIWidget(const DataRoot& root = DataRoot(),
+                                       const RootPath& parameterFolder = RootPath(),
                                        const std::string& parameterValue = std::string());
     ~OpenMPIWidget() override;
 };

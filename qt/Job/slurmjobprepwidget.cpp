@@ -155,8 +155,9 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName, std::shared_p
     setStyleSheet("QSplitter::handle{background: teal;}");
     VelmoraAppData& appData = VelmoraAppData::instance();
     m_options = appData.defaults_get()->tree_get("slurm");
-    const std::string processRoot = appData.velmoraPath().text();
-    m_root = processRoot;
+    m_processRoot = appData.velmoraPath();
+    const std::string processRoot = m_processRoot.text();
+    m_root = m_processRoot;
     const std::vector<std::string> roots = appData.pathList_get();
     if (roots.size() >= 2) {
         QSettings settings;
@@ -173,16 +174,16 @@ SlurmJobPrepWidget::SlurmJobPrepWidget(const std::string& jobName, std::shared_p
                                                         QStringLiteral("Select VELMORA_DATA_PATH"), items, current,
                                                         false, &ok);
         if (ok && !chosen.isEmpty()) {
-            m_root = chosen.toStdString();
+            m_root = VelmoraAppData::data_root(chosen.toStdString());
             settings.setValue(QStringLiteral("VELMORA_DATA_PATH"), chosen);
         }
     }
-    const RootPath parameterFolder = VelmoraAppData::root_path_of(m_root).child("MPI_JobFiles");
+    const RootPath parameterFolder = m_root.path().child("MPI_JobFiles");
     m_parameterFolder = parameterFolder;
     m_creationTime = creationTimeText();
     m_parameterFile = parameterFolder.child(m_creationTime);
     // Opening writes nothing: the job is copied when the script is written.
-    m_jobSource = VelmoraAppData::root_path_of(processRoot).child("dovrik_mpi.data");
+    m_jobSource = m_processRoot.path().child("dovrik_mpi.data");
 
     auto* left = new BoxLayoutWidget(new QVBoxLayout(), 0, 0);
     GridLayoutWidget* grid = left->addGridLayoutWidget(0, 3, 3);
@@ -393,7 +394,7 @@ const std::vector<std::string>& SlurmJobPrepWidget::build_script()
     s.insert(s.end(), {" ", "#NOTE - be sure the partition is correct!", " ", "set -euo pipefail", " "});
     // Every path is one word of the shell, whatever it holds: a blank, a
     // quote or a ";" in a data root reaches the worker whole and runs nothing.
-    s.insert(s.end(), {"VELMORA_INSTALL_DIR=" + shell_word(install), "export VELMORA_DATA_PATH=" + shell_word(m_root),
+    s.insert(s.end(), {"VELMORA_INSTALL_DIR=" + shell_word(install), "export VELMORA_DATA_PATH=" + shell_word(m_root.text()),
                        "echo $VELMORA_DATA_PATH", " ", " ", "PATH=" + shell_word(mpi) + ":$PATH",
                        "PATH=" + shell_word(mpi + "/bin") + ":$PATH", "export PATH", "echo $PATH"});
 
@@ -471,7 +472,7 @@ QStringList SlurmJobPrepWidget::issues(bool withWarnings) const
                       QStringLiteral(" does not exist");
     // A folder reached through a link out of the root shows nothing there:
     // the link is named.
-    const std::string linked = VelmoraAppData::link_refusal(VelmoraAppData::data_root(m_root), m_parameterFolder,
+    const std::string linked = VelmoraAppData::link_refusal(m_root, m_parameterFolder,
                                                              "The job parameter folder");
     if (!linked.empty())
         issues << QString::fromStdString(linked);
@@ -530,11 +531,8 @@ bool SlurmJobPrepWidget::copyJob()
         ((fs().file_exists(target) && fs().link_out(target).empty()) || copied(source, target)))
         return true;
     // A link out of the root on the way of either file is named, as it is now.
-    const auto linkWords = [](const RootPath& path) {
-        return VelmoraAppData::link_refusal(VelmoraAppData::data_root(fs().data_root_of(path)), path, "File");
-    };
-    std::string why = linkWords(source);
-    if (why.empty()) why = linkWords(target);
+    std::string why = VelmoraAppData::link_refusal(m_processRoot, source, "File");
+    if (why.empty()) why = VelmoraAppData::link_refusal(m_root, target, "File");
     if (why.empty()) why = fs().failure_reason(target);
     AskUser::instance().message(this, title,
                                 QString::fromStdString("Cannot copy the job parameter file " + m_jobSource.text() + " to " +

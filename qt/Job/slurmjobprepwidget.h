@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 
 #include <QSplitter>
 #include <QString>
@@ -93,8 +93,10 @@ public:
     std::shared_ptr<DataStore> m_job;
     // "<process's data root>/dovrik_mpi.data".
     RootPath m_jobSource;
+    // The process's data root, where `m_jobSource` lies.
+    DataRoot m_processRoot;
     // The data root the job runs in, as the user chose it (or the process's).
-    std::string m_root;
+    DataRoot m_root;
     std::string m_creationTime;
     // "<m_root>/MPI_JobFiles" and the parameter file in it.
     RootPath m_parameterFolder;

@@ -29,11 +29,11 @@ std::string valueOf(const std::vector<std::string>& lines, const std::string& ke
 
 }  // namespace
 
-EasyRunGuard::EasyRunGuard(const std::string& dataRoot, const std::string& mergeName)
+EasyRunGuard::EasyRunGuard(const DataRoot& dataRoot, const std::string& mergeName)
     : m_dataRoot(dataRoot), m_mergeName(mergeName)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(m_dataRoot).child("AppLockFiles");
+    const RootPath folder = m_dataRoot.path().child("AppLockFiles");
     // A lock file only: a folder that cannot be made fails the lock file
     // below, which leaves the window unguarded as any unwritable lock does.
     static_cast<void>(fs.dir_create(folder));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 
 #include <string>
 #include <vector>
@@ -24,7 +24,7 @@ namespace Tarnwick {
 // it names has gone.
 class EasyRunGuard {
 public:
-    EasyRunGuard(const std::string& dataRoot, const std::string& mergeName);
+    EasyRunGuard(const DataRoot& dataRoot, const std::string& mergeName);
     ~EasyRunGuard();
     EasyRunGuard(const EasyRunGuard&) = delete;
     EasyRunGuard& operator=(const EasyRunGuard&) = delete;
@@ -36,7 +36,7 @@ public:
     // A stale file was found and removed.
     bool staleRemoved() const { return m_staleRemoved; }
 
-    std::string m_dataRoot;
+    DataRoot m_dataRoot;
     std::string m_mergeName;
     std::string m_fileName;
     bool m_created = false;

@@ -10,7 +10,7 @@
 
 namespace Tarnwick {
 
-MergeLauncherWidget::MergeLauncherWidget(const std::string& mergeName, const std::string& velmoraPath,
+MergeLauncherWidget::MergeLauncherWidget(const std::string& mergeName, const DataRoot& velmoraPath,
                                          QWidget* parent)
     : QWidget(parent), m_mergeName(mergeName), m_velmoraPath(velmoraPath)
 {
@@ -26,7 +26,7 @@ void MergeLauncherWidget::launch_merge_display()
 {
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, m_mergeName);
-    record->value_set(Hdr::VelmoraPath, m_velmoraPath);
+    record->value_set(Hdr::VelmoraPath, m_velmoraPath.text());
     Tools_Qt::launchTool("LCRefractionProject", record);
 }
 

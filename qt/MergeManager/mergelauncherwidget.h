@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
+
 #include <QWidget>
 
 #include <string>
@@ -11,10 +13,10 @@ namespace Tarnwick {
 class MergeLauncherWidget : public QWidget {
     Q_OBJECT
 public:
-    MergeLauncherWidget(const std::string& mergeName, const std::string& velmoraPath, QWidget* parent = nullptr);
+    MergeLauncherWidget(const std::string& mergeName, const DataRoot& velmoraPath, QWidget* parent = nullptr);
 
     std::string m_mergeName;
-    std::string m_velmoraPath;
+    DataRoot m_velmoraPath;
 
 public Q_SLOTS:
     void launch_merge_display();

@@ -37,7 +37,7 @@ ModelHistoryWidget::ModelHistoryWidget() : BoxLayoutWidget(new QVBoxLayout, 3, 3
     m_busy = false;
 }
 
-void ModelHistoryWidget::setMerge(const std::string& root, const std::string& merge)
+void ModelHistoryWidget::setMerge(const DataRoot& root, const std::string& merge)
 {
     m_valid = false;
     m_list->clear();
@@ -45,14 +45,14 @@ void ModelHistoryWidget::setMerge(const std::string& root, const std::string& me
     m_mergeName = merge;
     // Asking through the merge-path functions would create the folder of a
     // merge that is not there.
-    m_mergePath = VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), merge);
+    m_mergePath = VelmoraAppData::merge_path_existing(root, merge);
     if (!VelmoraFileSystem::instance().dir_exists(m_mergePath)) {
         label_setText_red(m_status, "Merge path not valid");
         return;
     }
     // The label names the data root and the merge, as "<root>/<merge>".
     label_setText_blue(m_status,
-                       QStringLiteral("%1/%2").arg(QString::fromStdString(root), QString::fromStdString(merge))
+                       QStringLiteral("%1/%2").arg(QString::fromStdString(root.text()), QString::fromStdString(merge))
                            .toHtmlEscaped());
     m_busy = false;
     m_valid = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <string>
@@ -23,12 +23,12 @@ public:
     // The merge whose models are listed. A merge that does not exist (its
     // folder or description file is missing) shows "Merge path not valid"
     // and creates nothing.
-    void setMerge(const std::string& root, const std::string& merge);
+    void setMerge(const DataRoot& root, const std::string& merge);
 
     bool m_busy = true;
     bool m_valid = false;
     std::string m_mergeName;
-    std::string m_root;
+    DataRoot m_root;
     RootPath m_mergePath;
     RootPath m_kindFolder;
     ColorLabel* m_status = nullptr;

@@ -45,10 +45,10 @@ const char* kSource = "qt/MergeManager/tabbedwindow";
 // Why the merge cannot be opened, or empty when it can: the merge must
 // already be there (its "Description.file"), under a name that can be a
 // folder, in a data root that exists. Nothing is created by the test.
-std::string merge_refusal(const std::string& root, const std::string& name)
+// `root` is the record's text of the root, `dataRoot` the root made of it.
+std::string merge_refusal(const std::string& root, const DataRoot& dataRoot, const std::string& name)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     std::string why;
     // A merge stored before hidden names were refused opens where it is.
     if (!VelmoraAppData::merge_name_accepted(dataRoot, name))
@@ -75,11 +75,12 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
     m_timer = new QTimer(this);
 
     m_mergeName = m_record->value_get(Hdr::Merge_Name, "ERROR");
-    m_velmoraPath = m_record->value_get(Hdr::VelmoraPath, "ERROR");
+    const std::string rootText = m_record->value_get(Hdr::VelmoraPath, "ERROR");
+    m_velmoraPath = VelmoraAppData::data_root(rootText);
 
     // A merge that is not there is refused before anything is written: the
     // merge layer would otherwise create its folder, and the guard its lock.
-    const std::string refusal = merge_refusal(m_velmoraPath, m_mergeName);
+    const std::string refusal = merge_refusal(rootText, m_velmoraPath, m_mergeName);
     if (!refusal.empty()) {
         std::cout << "TabbedWindow::TabbedWindow Cannot open merge " << refusal << std::endl;
         VELMORA_REPORT("Cannot open merge: " + refusal);
@@ -117,14 +118,14 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
     m_toolbar->setAutoFillBackground(true);
     m_toolbar->setStyleSheet("QToolBar { background: teal; }");
 
-    m_merge = Program_Merge::open_shared(m_mergeName, m_velmoraPath);
+    m_merge = Program_Merge::open_shared(m_mergeName, m_velmoraPath.text());
     // The window's tables in the smaller form, in memory only: opening
     // changes no file of the merge.
     m_merge->geometry_convert_double_to_float();
 
     toolbar_build();
 
-    setWindowTitle(QString::fromStdString(m_mergeName + "     " + m_velmoraPath));
+    setWindowTitle(QString::fromStdString(m_mergeName + "     " + m_velmoraPath.text()));
 
     m_informationWidget = new MergeInformationWidget(m_merge);
     m_tabMain->addTab(m_informationWidget, "Information");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/oneboxatatime.h"
 
 #include <QMainWindow>
@@ -61,7 +62,7 @@ public:
     std::shared_ptr<DataStore> m_record;
     bool m_split = false;
     std::string m_mergeName;
-    std::string m_velmoraPath;
+    DataRoot m_velmoraPath;
     // Gone once the close event deleted it.
     std::unique_ptr<EasyRunGuard> m_guard;
     QTimer* m_timer = nullptr;

@@ -93,15 +93,14 @@ ToolWindow gravityProjectTool()
     auto project = std::make_shared<GravityProject>(root, name);
     if (!project->valid()) {
         std::string refusal = path_name_refusal(name);
-        if (refusal.empty() && !IPC::isKnownDataRoot(root))
+        if (refusal.empty() && !IPC::isKnownDataRoot(root)) {
             refusal = "the data root is not one of the known data roots";
-        else if (refusal.empty() && !VelmoraAppData::gravityProjects_path(VelmoraAppData::data_root(root)).valid())
-            refusal = "its folder is reached through a link that leads out of the data root";
-        else if (refusal.empty())
-            refusal = "its folder could not be opened or made (" +
-                      VelmoraFileSystem::instance().failure_reason(
-                          VelmoraAppData::gravityProjects_path(VelmoraAppData::data_root(root))) +
-                      ")";
+        } else if (refusal.empty()) {
+            const RootPath projects = VelmoraAppData::gravityProjects_path(VelmoraAppData::data_root(root));
+            refusal = !projects.valid() ? "its folder is reached through a link that leads out of the data root"
+                                        : "its folder could not be opened or made (" +
+                                              VelmoraFileSystem::instance().failure_reason(projects) + ")";
+        }
         const std::string why = "the gravity project \"" + name_printable(name) + "\" of the data root \"" +
                                 name_printable(root) + "\" was refused: " + refusal;
         return windowRefused("No gravity project window", QStringLiteral("gravity project"), why);

@@ -31,9 +31,9 @@ DatasetWidget::DatasetWidget() : GroupBoxLayoutWidget(QStringLiteral("Datasets")
 
 DatasetWidget::~DatasetWidget() { std::cout << "DatasetWidget::~DatasetWidget()" << std::endl; }
 
-void DatasetWidget::setMerge(const std::string& root, const std::string& merge)
+void DatasetWidget::setMerge(const DataRoot& root, const std::string& merge)
 {
-    m_root = VelmoraAppData::data_root(root);
+    m_root = root;
     m_merge = merge;
     reload();
 }

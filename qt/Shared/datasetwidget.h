@@ -24,7 +24,7 @@ public:
     ~DatasetWidget() override;
 
     // The data root holding the merge and the merge's name; reloads.
-    void setMerge(const std::string& root, const std::string& merge);
+    void setMerge(const DataRoot& root, const std::string& merge);
 
     SimpleTableWidget* m_tableWidget = nullptr;
     ColorLabel* m_status = nullptr;

@@ -54,9 +54,9 @@ std::vector<std::string> textLines(const std::string& text)
 }
 
 // The job file "<root>/<folder>/<month>/<name>" as the file layer names it.
-RootPath jobFile(const QString& root, const char* folder, const QString& month, const QString& name)
+RootPath jobFile(const DataRoot& root, const char* folder, const QString& month, const QString& name)
 {
-    return VelmoraAppData::root_path_of(root.toStdString()).child(folder, month.toStdString()).child(name.toStdString());
+    return root.path().child(folder, month.toStdString()).child(name.toStdString());
 }
 
 // Whether a plain file stands at the job file: the path is resolved beneath
@@ -114,9 +114,9 @@ std::vector<Listed> newestFirst(const RootPath& month, const std::string& prefix
     return listed;
 }
 
-RootPath monthFolder(const std::string& root, const std::string& month)
+RootPath monthFolder(const DataRoot& root, const std::string& month)
 {
-    return VelmoraAppData::root_path_of(root).child("JobFiles", month);
+    return root.path().child("JobFiles", month);
 }
 
 // A class name that can only name files of its own class in a folder
@@ -253,7 +253,8 @@ std::string FinishedJobs::file_read(const std::string& path, const char* folder,
                         clean.endsWith(QStringLiteral(".txt")) && QFileInfo(folderPath).fileName() == folder &&
                         IPC::isKnownDataRoot(root.toStdString());
     if (!placed) return "(not shown: not a job file of this user's data roots)";
-    const RootPath at = jobFile(root, folder, month.dirName(), file.fileName());
+    // The root the record names, known to be one of this user's.
+    const RootPath at = jobFile(VelmoraAppData::data_root(root.toStdString()), folder, month.dirName(), file.fileName());
     if (!VelmoraFileSystem::instance().file_exists(at)) return "(no such file)";
     if (!jobFilePlain(at)) return "(not shown: not a plain file inside " + std::string(folder) + ")";
     if (!jobFileHead(at, maxBytes, text, size)) return "(cannot be read)";
@@ -272,24 +273,22 @@ bool FinishedJobs::summary_outcome(const std::string& path, const std::string& c
     return job_summary_outcome(textLines(text), result, comments);
 }
 
-bool FinishedJobs::summary_read(const std::string& root, const std::string& path, const std::string& className,
+bool FinishedJobs::summary_read(const DataRoot& root, const std::string& path, const std::string& className,
                                 JobSummary& summary)
 {
     // A month folder of the data root's own "JobFiles", never a name the
     // path leads elsewhere through.
     const QString given = QString::fromStdString(path);
     const QFileInfo file(QDir::cleanPath(given));
-    const QString jobFiles = QDir::cleanPath(QString::fromStdString(root)) + QStringLiteral("/JobFiles");
-    if (root.empty() || className.empty() || !QDir::isAbsolutePath(given) ||
+    const QString jobFiles = QDir::cleanPath(QString::fromStdString(root.text())) + QStringLiteral("/JobFiles");
+    if (!root.valid() || className.empty() || !QDir::isAbsolutePath(given) ||
         given.split('/').contains(QStringLiteral("..")) || !file.fileName().endsWith(QStringLiteral(".txt")) ||
         !file.fileName().startsWith(QString::fromStdString(className + "_")) ||
         QFileInfo(file.absolutePath()).absolutePath() != jobFiles)
         return false;
     std::string text;
     int64_t size = 0;
-    if (!jobFileHead(jobFile(QDir::cleanPath(QString::fromStdString(root)), "JobFiles", file.dir().dirName(),
-                             file.fileName()),
-                     kMaxSummaryBytes, text, size) ||
+    if (!jobFileHead(jobFile(root, "JobFiles", file.dir().dirName(), file.fileName()), kMaxSummaryBytes, text, size) ||
         size > kMaxSummaryBytes)
         return false;
     const std::vector<std::string> lines = textLines(text);
@@ -312,11 +311,11 @@ bool FinishedJobs::summary_records(const JobSummary& summary, const std::string&
     return std::find(summary.record.begin(), summary.record.end(), line) != summary.record.end();
 }
 
-std::vector<FinishedJobs::JobSummary> FinishedJobs::summaries_of_run(const std::string& root,
+std::vector<FinishedJobs::JobSummary> FinishedJobs::summaries_of_run(const DataRoot& root,
                                                                      const std::shared_ptr<DataStore>& record)
 {
     std::vector<JobSummary> found;
-    if (!record || root.empty()) return found;
+    if (!record || !root.valid()) return found;
     const std::shared_ptr<DataStore> claims = claims_of(*record, true);
     const std::string className =
         claims->value_exists(JobInfo::ClassName) ? claims->value_get(JobInfo::ClassName, "") : std::string();
@@ -353,8 +352,9 @@ std::vector<FinishedJobs::JobSummary> FinishedJobs::recent_summaries(const std::
         JobSummary summary;
     };
     std::vector<Found> found;
-    for (const std::string& root : roots) {
-        if (root.empty()) continue;
+    for (const std::string& rootText : roots) {
+        if (rootText.empty()) continue;
+        const DataRoot root = VelmoraAppData::data_root(rootText);
         for (const std::string& month : recentMonths()) {
             const std::vector<Listed> files = newestFirst(monthFolder(root, month), std::string());
             // Newest first: past `most` in one folder none would be listed.

@@ -4,6 +4,8 @@
 // outcome in the job's own words, and the job files (summary, details) that a
 // job record names, read only where this user's jobs write them. GUI thread.
 
+#include "data/Shared/dataroot.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -78,7 +80,7 @@ struct JobSummary {
 // `root` (a window's own), its first bytes at most. False when there is no
 // such file or it is not written whole: the launcher makes it empty when
 // the job starts and writes it at the job's end.
-bool summary_read(const std::string& root, const std::string& path, const std::string& className,
+bool summary_read(const DataRoot& root, const std::string& path, const std::string& className,
                   JobSummary& summary);
 
 // Whether the summary's record holds the value `value` under `key` (an
@@ -94,7 +96,7 @@ bool summary_records(const JobSummary& summary, const std::string& key, const st
 // records of the message are no claim (a reader's defaults); the outcome
 // and the comments are not part of the record in the summary. The record
 // comes from the network; the files are the data root's own.
-std::vector<JobSummary> summaries_of_run(const std::string& root, const std::shared_ptr<DataStore>& record);
+std::vector<JobSummary> summaries_of_run(const DataRoot& root, const std::shared_ptr<DataStore>& record);
 
 // The summaries of the jobs that ended in the data roots, newest first (by
 // when they were written), at most `most`: those of every class in the

@@ -46,15 +46,15 @@ bool claim(const std::string& summary, const std::shared_ptr<DataStore>& message
 
 }  // namespace
 
-bool MergeJobs::sameDataRoot(const std::string& a, const std::string& b)
+bool MergeJobs::sameDataRoot(const std::string& named, const DataRoot& root)
 {
-    if (a.empty() || b.empty()) return false;
+    if (named.empty() || !root.valid()) return false;
     // One folder by two names is one root.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const std::string first = fs.dir_identity(VelmoraAppData::root_path_of(a));
-    const std::string second = fs.dir_identity(VelmoraAppData::root_path_of(b));
+    const std::string first = fs.dir_identity(VelmoraAppData::root_path_of(named));
+    const std::string second = fs.dir_identity(root.path());
     if (!first.empty() && !second.empty()) return first == second;
-    return QDir::cleanPath(QString::fromStdString(a)) == QDir::cleanPath(QString::fromStdString(b));
+    return QDir::cleanPath(QString::fromStdString(named)) == QDir::cleanPath(QString::fromStdString(root.text()));
 }
 
 bool MergeJobs::finishedHere(const std::shared_ptr<DataStore>& record, const Program_Merge& merge,
@@ -62,7 +62,7 @@ bool MergeJobs::finishedHere(const std::shared_ptr<DataStore>& record, const Pro
 {
     if (!record || !record->value_exists(Hdr::Merge_Name)) return false;
     if (record->value_get(Hdr::Merge_Name, "") != merge.mergeName()) return false;
-    if (!sameDataRoot(record->value_get(Hdr::VelmoraPath, ""), merge.projectPath())) return false;
+    if (!sameDataRoot(record->value_get(Hdr::VelmoraPath, ""), merge.dataRoot())) return false;
     return className.empty() || record->value_get(Hdr::ClassName, "") == className;
 }
 
@@ -75,7 +75,7 @@ bool MergeJobs::confirmedHere(const std::shared_ptr<DataStore>& record, const Pr
                               const std::string& className, FinishedJobs::JobSummary* run)
 {
     if (!finishedHere(record, merge, className)) return false;
-    for (FinishedJobs::JobSummary& summary : FinishedJobs::summaries_of_run(merge.projectPath(), record)) {
+    for (FinishedJobs::JobSummary& summary : FinishedJobs::summaries_of_run(merge.dataRoot(), record)) {
         if (!claim(summary.path, record)) continue;
         if (run) *run = std::move(summary);
         return true;
@@ -89,7 +89,7 @@ bool MergeJobs::endConfirmedHere(const std::shared_ptr<DataStore>& record, const
     if (!finishedHere(record, merge)) return false;
     // Read only in a month folder of "JobFiles" of the merge's data root.
     FinishedJobs::JobSummary summary;
-    if (!FinishedJobs::summary_read(merge.projectPath(), record->value_get(JobInfo::SummaryFile, ""),
+    if (!FinishedJobs::summary_read(merge.dataRoot(), record->value_get(JobInfo::SummaryFile, ""),
                                     record->value_get(JobInfo::ClassName, ""), summary))
         return false;
     for (const char* key : {Hdr::Merge_Name, Hdr::VelmoraPath})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +24,10 @@ struct JobSummary;
 // the names alone (finishedHere) only pick the messages worth that look.
 namespace MergeJobs {
 
-// Whether two texts name the same data root folder: the same folder through
-// links when both exist, else the same cleaned path. An empty text names no
-// folder.
-bool sameDataRoot(const std::string& a, const std::string& b);
+// Whether a text (a record's) names the data root's folder: the same folder
+// through links when both exist, else the same cleaned path. An empty text
+// names no folder.
+bool sameDataRoot(const std::string& named, const DataRoot& root);
 
 // Whether the record is of a job of this merge ("Merge_Name") in the merge's
 // data root ("VelmoraPath"): a merge of the same name in another data root

@@ -202,16 +202,16 @@ void UpholeSelectionWidget::reloadUpholeList()
     Q_EMIT upholeChanged();
 }
 
-bool UpholeSelectionWidget::createUpholeSurvey(const std::string& root, const QString& name)
+bool UpholeSelectionWidget::createUpholeSurvey(const DataRoot& root, const QString& name)
 {
-    if (name.size() <= 1 || root.empty()) return false;
+    if (name.size() <= 1 || !root.valid()) return false;
     // The name becomes a folder under the data root.
     if (!path_name_valid(name.toStdString())) {
         AskUser::instance().message(this, QStringLiteral("Cannot create uphole survey"),
                                     Tools_Qt::nameRefusal(QStringLiteral("Survey name"), name.toStdString()));
         return false;
     }
-    { UpholeSurvey survey(VelmoraAppData::data_root(root), name.toStdString()); }
+    { UpholeSurvey survey(root, name.toStdString()); }
     reloadUpholeList();
     Q_EMIT upholeChanged();
     return true;
@@ -227,7 +227,7 @@ void UpholeSelectionWidget::newUpholeSurvey()
     checkNewNameOnAccept(name, QStringLiteral("New uphole survey name"), [](const QString& n) { return n.size() > 1; });
     WidgetDialog dialog(this, QStringLiteral("Create new uphole survey"), panel);
     dialog.exec();
-    if (dialog.m_accepted) createUpholeSurvey(textOf(roots), name->text());
+    if (dialog.m_accepted) createUpholeSurvey(rootOf(roots), name->text());
 }
 
 }  // namespace Tarnwick

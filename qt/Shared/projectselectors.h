@@ -5,7 +5,7 @@
 // of it; an uphole survey, with a button that creates a new one. Each level
 // is a list whose choice refills the levels below it.
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -74,7 +74,7 @@ public:
     // Creates the survey under the data root and refreshes the list. A name
     // of one character or fewer is ignored; one that cannot be a folder name
     // is refused with a message. False when nothing was created.
-    bool createUpholeSurvey(const std::string& root, const QString& name);
+    bool createUpholeSurvey(const DataRoot& root, const QString& name);
 
     ComboStringList* m_paths = nullptr;
     ComboStringList* m_surveys = nullptr;

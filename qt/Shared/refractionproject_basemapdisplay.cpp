@@ -15,6 +15,11 @@
 
 namespace Tarnwick {
 
+namespace {
+// The data root the user chose in the list.
+DataRoot rootOf(const ComboStringList* list) { return VelmoraAppData::data_root(list->currentText().toStdString()); }
+}  // namespace
+
 RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
     : GridLayoutGroupBox(QStringLiteral("Display refraction project geometry"), 3, 3)
 {
@@ -30,7 +35,7 @@ RefractionProject_BasemapDisplay::RefractionProject_BasemapDisplay()
                                        SLOT(handleOptions()));
     m_row = 5;
     m_paths->setStrings(Tools_Qt::toStringList(VelmoraAppData::instance().pathList_get()));
-    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(VelmoraAppData::data_root(m_paths->currentText().toStdString()))));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(rootOf(m_paths))));
     handleProjectList();
 }
 
@@ -39,7 +44,7 @@ void RefractionProject_BasemapDisplay::handleOptions() { Q_EMIT selectionChanged
 void RefractionProject_BasemapDisplay::reloadProjects()
 {
     const QString current = m_projects->currentText();
-    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(VelmoraAppData::data_root(m_paths->currentText().toStdString()))));
+    m_projects->setStrings(Tools_Qt::toStringList(VelmoraAppData::merge_list(rootOf(m_paths))));
     if (!current.isEmpty()) m_projects->selectText(current);
     handleProjectList();
 }
@@ -48,7 +53,7 @@ void RefractionProject_BasemapDisplay::handleProjectList()
 {
     if (m_projects->count() == 0) return;
     m_projectName = m_projects->currentText().toStdString();
-    m_mergeFolder = VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_paths->currentText().toStdString()), m_projectName);
+    m_mergeFolder = VelmoraAppData::merge_path_get(rootOf(m_paths), m_projectName);
     const RootPath databaseFile = m_mergeFolder.child("geometry.db");
     const std::string database = databaseFile.text();
     setCursor(Qt::WaitCursor);

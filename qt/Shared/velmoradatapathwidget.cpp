@@ -77,11 +77,10 @@ int64_t VelmoraDataPathWidget::rate(int64_t bytes, int passes, int64_t totalMs)
     return static_cast<int64_t>(megabytes / (static_cast<double>(std::max<int64_t>(totalMs, 1)) * 0.001) + 0.9);
 }
 
-RootPath VelmoraDataPathWidget::speed_file_create(const std::string& folder)
+RootPath VelmoraDataPathWidget::speed_file_create(const RootPath& root)
 {
     // Made exclusively: a file of that name that is already there (the user's,
     // or another check's) is never written over nor removed.
-    const RootPath root = VelmoraAppData::root_path_of(folder);
     for (int n = 0; n < kSpeedFileTries; ++n) {
         const RootPath path =
             root.child(n == 0 ? std::string("speed_test.buffer") : "speed_test_" + std::to_string(n) + ".buffer");
@@ -109,8 +108,10 @@ void VelmoraDataPathWidget::check_speed()
         return ms;
     };
     for (const std::string& root : m_pathWidget->m_paths) {
-        if (!files().dir_exists(VelmoraAppData::root_path_of(root))) continue;
-        const RootPath file = speed_file_create(root);
+        // The folders as the user listed them.
+        const RootPath folder = VelmoraAppData::root_path_of(root);
+        if (!files().dir_exists(folder)) continue;
+        const RootPath file = speed_file_create(folder);
         if (!file.valid()) continue;
         int64_t writeMs = 0, readMs = 0;
         auto start = Clock::now();

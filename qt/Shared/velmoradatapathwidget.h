@@ -34,7 +34,7 @@ public:
     // Creates a new, empty test file in the folder: "speed_test.buffer", or
     // the first free "speed_test_<n>.buffer" when that name is taken. A path
     // that names nothing when none could be made.
-    static RootPath speed_file_create(const std::string& folder);
+    static RootPath speed_file_create(const RootPath& folder);
 
     MultiPathSelectionWidget* m_pathWidget = nullptr;
     ComboStringList* m_mainPath = nullptr;

@@ -15,7 +15,7 @@ namespace Tarnwick {
 
 void BasicVelmoraAppWidget::merge_delete()
 {
-    if (ShellTools::merge_delete(this, VelmoraAppData::data_root(m_selectedPath), m_selectedMerge)) reload();
+    if (ShellTools::merge_delete(this, m_selectedPath, m_selectedMerge)) reload();
 }
 
 void BasicVelmoraAppWidget::check_zombie() { ShellTools::check_zombie(this); }

@@ -80,9 +80,8 @@ std::shared_ptr<DataStore> descriptionRead(const RootPath& mergePath, bool& pres
 // The folders of the merges of a root that hold a description, with it.
 // Names that cannot be path components are passed over with one line.
 template <typename Visit>
-void describedMerges(const std::string& root, Visit visit)
+void describedMerges(const DataRoot& dataRoot, Visit visit)
 {
-    const DataRoot dataRoot = VelmoraAppData::data_root(root);
     for (const std::string& merge : mergesOf(dataRoot)) {
         const RootPath mergePath = VelmoraAppData::merge_path_get(dataRoot, merge);
         if (!mergePath.valid()) continue;
@@ -227,7 +226,8 @@ std::string BasicVelmoraAppWidget::dataset_method_list(const std::string& method
 void BasicVelmoraAppWidget::reload()
 {
     m_selectedMerge.clear();
-    m_selectedPath.clear();
+    m_selectedPath = DataRoot();
+    m_rowRoots.clear();
     m_mergesTable = std::make_shared<Table>("Merges", 0);
     Table& t = *m_mergesTable;
     const int32_t cMerge = t.column_add("Merge", ColumnType::Text);
@@ -243,10 +243,12 @@ void BasicVelmoraAppWidget::reload()
         std::cout << "BasicVelmoraAppWidget::reload() " << " velmoraDataPath " << root << std::endl;
         QElapsedTimer clock;
         clock.start();
-        describedMerges(root, [&](const std::string& merge, const RootPath&,
-                                  const std::shared_ptr<DataStore>& description) {
+        const DataRoot dataRoot = VelmoraAppData::data_root(root);
+        describedMerges(dataRoot, [&](const std::string& merge, const RootPath&,
+                                      const std::shared_ptr<DataStore>& description) {
             const std::string method = valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard");
             const auto r = static_cast<uint64_t>(t.addRow());
+            m_rowRoots.push_back(dataRoot);
             t.putString(r, cMerge, merge);
             t.putString(r, cPath, root);
             t.putString(r, cDatabase, dataset_method_list(method));
@@ -280,7 +282,7 @@ void BasicVelmoraAppWidget::select_merge_row(int row)
     if (!m_mergesTable || row < 0 || row >= m_mergesTable->row_count()) return;
     const auto r = static_cast<uint64_t>(row);
     m_selectedMerge = m_mergesTable->getString(r, 0);
-    m_selectedPath = m_mergesTable->getString(r, 1);
+    m_selectedPath = row < int(m_rowRoots.size()) ? m_rowRoots[r] : DataRoot();
     m_selectedDatabase = m_mergesTable->getString(r, 2);
     m_historyWidget->setMerge(m_selectedPath, m_selectedMerge);
     create_dataset_table();
@@ -295,11 +297,11 @@ void BasicVelmoraAppWidget::create_dataset_table()
     label_setText_black(m_datasetLabel, QString());
 
     // Looked up, not created.
-    const DataRoot root = VelmoraAppData::data_root(m_selectedPath);
+    const DataRoot& root = m_selectedPath;
     const RootPath mergePath = VelmoraAppData::merge_name_accepted(root, m_selectedMerge)
                                    ? VelmoraAppData::merge_path_get(root, m_selectedMerge)
                                    : RootPath();
-    if (m_selectedPath.empty() || !mergePath.valid() || !fs().dir_exists(mergePath)) {
+    if (!m_selectedPath.valid() || !mergePath.valid() || !fs().dir_exists(mergePath)) {
         std::cout << "create_dataset_table error " << mergePath.text() << std::endl;
         return;
     }
@@ -362,7 +364,7 @@ void BasicVelmoraAppWidget::context_menu(const QPoint& position)
     if (row < 0 || row >= m_mergesTable->row_count()) return;
     const auto r = static_cast<uint64_t>(row);
     m_selectedMerge = m_mergesTable->getString(r, 0);
-    m_selectedPath = m_mergesTable->getString(r, 1);
+    m_selectedPath = row < int(m_rowRoots.size()) ? m_rowRoots[r] : DataRoot();
     m_selectedDatabase = m_mergesTable->getString(r, 2);
     m_contextMenu->clear();
     merge_action_add(QIcon(":Images/Globe.png"), m_contextMenu, kMergeManagerEntry);
@@ -393,7 +395,7 @@ void BasicVelmoraAppWidget::open_merge_manager(const std::string& launchCode)
 {
     auto record = std::make_shared<DataStore>();
     record->value_set(Hdr::Merge_Name, m_selectedMerge);
-    record->value_set(Hdr::VelmoraPath, m_selectedPath);
+    record->value_set(Hdr::VelmoraPath, m_selectedPath.text());
     // The window takes seconds to show on a loaded machine: the start is
     // shown until it does.
     Tools_Qt::launchTool(launchCode, record, this,
@@ -415,8 +417,9 @@ std::shared_ptr<Table> BasicVelmoraAppWidget::add_velmora_merge_table(QTableWidg
     // reported, unless it was reported before by an earlier scan.
     bool damageReported = false;
     for (const std::string& root : VelmoraAppData::instance().pathList_get()) {
-        describedMerges(root, [&](const std::string& merge, const RootPath& mergePath,
-                                  const std::shared_ptr<DataStore>& description) {
+        const DataRoot dataRoot = VelmoraAppData::data_root(root);
+        describedMerges(dataRoot, [&](const std::string& merge, const RootPath& mergePath,
+                                      const std::shared_ptr<DataStore>& description) {
             if (valueOr(*description, Hdr::DatasetMethod, "DatasetMethod_Standard") != Hdr::DatasetMethod_Seismic)
                 return;
             const RootPath trendFile = mergePath.child(kTrendFile);

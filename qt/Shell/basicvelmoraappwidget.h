@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "qt/Shared/oneboxatatime.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QMenu;
 class QPushButton;
@@ -71,7 +73,10 @@ public:
     SimpleTableWidget* m_mergesTableWidget = nullptr;
     QMenu* m_contextMenu = nullptr;
     std::string m_selectedMerge;
-    std::string m_selectedPath;
+    // The data root of each row of the merges table, as the list of roots
+    // gave it when the table was filled.
+    std::vector<DataRoot> m_rowRoots;
+    DataRoot m_selectedPath;
     std::string m_selectedDatabase;
     std::shared_ptr<Table> m_datasetTable;
     SimpleTableWidget* m_datasetTableWidget = nullptr;

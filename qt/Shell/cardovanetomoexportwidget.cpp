@@ -25,8 +25,6 @@ namespace {
 
 const QString kRefusalTitle = QStringLiteral("Cannot start VNS import");
 
-RootPath pathOf(const QString& folder) { return VelmoraAppData::root_path_of(folder.toStdString()); }
-
 QStringList folderNames(const RootPath& folder)
 {
     std::vector<std::string> names;
@@ -69,11 +67,11 @@ CardovaneTomoExportWidget::~CardovaneTomoExportWidget() = default;
 void CardovaneTomoExportWidget::handle_brellinhome()
 {
     if (m_busy) return;
-    m_projectPath.clear();
-    m_home = m_fsHome->text();
-    const RootPath projects = pathOf(m_home).child("RefractionProjects");
-    m_projectsPath = QString::fromStdString(projects.text());
-    m_comboProject->setStrings(m_home.isEmpty() ? QStringList() : folderNames(projects));
+    m_projectPath = RootPath();
+    // The user's choice.
+    m_home = VelmoraAppData::root_path_of(m_fsHome->text().toStdString());
+    m_projectsPath = m_home.child("RefractionProjects");
+    m_comboProject->setStrings(m_home.valid() ? folderNames(m_projectsPath) : QStringList());
     handle_project();
 }
 
@@ -82,9 +80,8 @@ void CardovaneTomoExportWidget::handle_project()
     if (m_busy) return;
     m_comboVns->clear();
     const QString project = m_comboProject->currentText();
-    const RootPath projectPath = project.isEmpty() ? RootPath() : pathOf(m_projectsPath).child(project.toStdString());
-    m_projectPath = QString::fromStdString(projectPath.text());
-    m_comboVns->setStrings(m_projectPath.isEmpty() ? QStringList() : folderNames(projectPath.child("TomoVNS")));
+    m_projectPath = project.isEmpty() ? RootPath() : m_projectsPath.child(project.toStdString());
+    m_comboVns->setStrings(m_projectPath.valid() ? folderNames(m_projectPath.child("TomoVNS")) : QStringList());
     m_model.reset();
     update_gui();
 }
@@ -110,8 +107,7 @@ void CardovaneTomoExportWidget::load_vns()
     // Without a project or a run there is no folder: refused like a folder
     // that does not exist.
     const QString run = m_comboVns->currentText();
-    const RootPath folder =
-        m_projectPath.isEmpty() || run.isEmpty() ? RootPath() : pathOf(m_projectPath).child("TomoVNS", run.toStdString());
+    const RootPath folder = run.isEmpty() ? RootPath() : m_projectPath.child("TomoVNS", run.toStdString());
     if (!VelmoraFileSystem::instance().dir_exists(folder)) {
         AskUser::instance().message(this, kRefusalTitle, QStringLiteral("Input VNS/project not valid"));
         return;

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
-
-#include <QString>
 
 #include <memory>
 
@@ -29,9 +28,11 @@ public:
     // Set while the constructor runs: every slot but load_vns then does nothing.
     bool m_busy = true;
     std::shared_ptr<TomoVNS> m_model;
-    QString m_home;
-    QString m_projectsPath;
-    QString m_projectPath;
+    // The home folder as chosen, its "RefractionProjects" and the project's
+    // folder; naming nothing while none is chosen.
+    RootPath m_home;
+    RootPath m_projectsPath;
+    RootPath m_projectPath;
 
     FileSelectorWidget_Grid* m_fsHome = nullptr;
     ComboStringList* m_comboProject = nullptr;

@@ -258,9 +258,9 @@ namespace {
 // The request of an MPI test, and what identifies it.
 std::shared_ptr<DataStore> mpi_test_record(const std::string& process, bool withPath, MpiTest& test)
 {
-    test = MpiTest{currentRoot(), process, timestamp_string()};
+    test = MpiTest{VelmoraAppData::instance().velmoraPath(), process, timestamp_string()};
     auto r = record({{"ProcessMPI", process}, {"JobCreationDate", test.created}});
-    if (withPath) r->value_set(Hdr::VelmoraPath, test.root);
+    if (withPath) r->value_set(Hdr::VelmoraPath, test.root.text());
     return r;
 }
 
@@ -304,9 +304,8 @@ void slurm_test(const std::string& process, bool withPath, MpiTest* written)
 
 bool mpi_test_current(const MpiTest& test)
 {
-    if (test.root.empty() || test.process.empty()) return false;
-    const std::shared_ptr<DataStore> file =
-        fs().dataStore_read(VelmoraAppData::root_path_of(test.root).child("dovrik_mpi.data"));
+    if (!test.root.valid() || test.process.empty()) return false;
+    const std::shared_ptr<DataStore> file = fs().dataStore_read(test.root.path().child("dovrik_mpi.data"));
     return file && file->value_get("ProcessMPI", "") == test.process &&
            file->value_get("JobCreationDate", "") == test.created;
 }
@@ -412,7 +411,7 @@ void cardovane_start(QWidget* parent)
     const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
     QStringList missing;
     if (java.isEmpty()) missing << QStringLiteral("The program \"java\" was not found");
-    if (!fs().plain_file_at(VelmoraAppData::root_path_of(jar.toStdString())))
+    if (!fs().plain_file_at(VelmoraAppData::root_path_of(appPath.toStdString()).child("Cardovane.jar")))
         missing << jar + QStringLiteral(" does not exist");
     if (!missing.isEmpty()) {
         AskUser::instance().message(parent, QStringLiteral("Cannot start Cardovane"), missing.join('\n'));

@@ -7,7 +7,7 @@
 // that owns the calling slot as the parent of its boxes; option dialogs have
 // no parent. GUI thread only.
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,7 +50,7 @@ void residual_newViewer();
 // ---- cluster, GPU and network tests ------------------------------------------------
 // An MPI test request as written into a data root.
 struct MpiTest {
-    std::string root;
+    DataRoot root;
     std::string process;  // "ProcessMPI"
     std::string created;  // "JobCreationDate"
 };

@@ -140,16 +140,17 @@ ComboStringList* addRootRow(GridLayoutWidget* grid, StreamItem_UI* editor)
 
 void refillModels(ComboStringList* models, ComboStringList* roots, const char* approach)
 {
-    models->setStrings(
-        Tools_Qt::toStringList(torchNetworkFiles(roots ? roots->currentText().toStdString() : std::string(), approach)));
+    // The root the user chose.
+    const DataRoot root = VelmoraAppData::data_root(roots ? roots->currentText().toStdString() : std::string());
+    models->setStrings(Tools_Qt::toStringList(torchNetworkFiles(root, approach)));
 }
 
 }  // namespace
 
-std::vector<std::string> torchNetworkFiles(const std::string& root, const std::string& approach)
+std::vector<std::string> torchNetworkFiles(const DataRoot& root, const std::string& approach)
 {
     std::vector<std::string> names;
-    const RootPath folder = VelmoraAppData::root_path_of(root).child("Torch", torch_model_name("Unet", approach, 3));
+    const RootPath folder = root.path().child("Torch", torch_model_name("Unet", approach, 3));
     VelmoraFileSystem::instance().file_list(folder, ".pt", names);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string& n) { return n.size() < 3 || n.compare(n.size() - 3, 3, ".pt"); }),

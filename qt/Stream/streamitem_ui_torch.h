@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "qt/Stream/streamitem_ui.h"
 
 class QCheckBox;
@@ -75,6 +76,6 @@ public Q_SLOTS:
 
 // The ".pt" files (exact suffix) of "<root>/Torch/Unet_<approach>_3x3", in
 // byte order; empty for a missing folder.
-std::vector<std::string> torchNetworkFiles(const std::string& root, const std::string& approach);
+std::vector<std::string> torchNetworkFiles(const DataRoot& root, const std::string& approach);
 
 }  // namespace Tarnwick

@@ -107,7 +107,7 @@ TEST_F(MPIPanels, TheWorkersDateAndTheLibrariesBesideItsInstallation)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.install.toStdString());
-        OpenMPIWidget panel("/data/root", "/data/root/MPI_JobFiles", "T");
+        OpenMPIWidget panel(VelmoraAppData::data_root("/data/root"), RootPath(), "T");
         fill(panel);
         panel.m_fs_velmora_path->m_lePath->setText(c.install);
         panel.check_status();
@@ -128,7 +128,7 @@ TEST_F(MPIPanels, TheWorkersDateAndTheLibrariesBesideItsInstallation)
 // variables of the run line.
 TEST_F(MPIPanels, OpenMPIScriptForAHostList)
 {
-    OpenMPIWidget panel("/data/root", "/data/root/MPI_JobFiles", "Monday_March_3_2025_14_05_09_123");
+    OpenMPIWidget panel(VelmoraAppData::data_root("/data/root"), RootPath(), "Monday_March_3_2025_14_05_09_123");
     fill(panel);
     panel.m_combo_location->setCurrentIndex(1);
     panel.m_le_hosts->setText("n1,n2");
@@ -195,7 +195,7 @@ TEST_F(MPIPanels, IntelPanelCountsHostsBySyntax)
     for (const Case& c : {Case{false, "# Total processes: 9", " -np 9 --hostfile " + hosts + " ", " -x "},
                           Case{true, "# Total processes: 5", " -n 10 -ppn 2 --hostfile " + hosts + " ", " -genv "}}) {
         SCOPED_TRACE(c.intelSyntax ? "Intel MPI syntax" : "OpenMPI syntax");
-        IntelMPIWidget panel("/r", "/r/MPI_JobFiles", "T", c.intelSyntax, false);
+        IntelMPIWidget panel(VelmoraAppData::data_root("/r"), RootPath(), "T", c.intelSyntax, false);
         fill(panel);
         panel.m_combo_location->setCurrentIndex(2);
         panel.m_fs_host_file->m_lePath->setText(work("hosts"));
@@ -217,7 +217,7 @@ TEST_F(MPIPanels, IntelPanelCountsHostsBySyntax)
         screenshot(&panel, c.intelSyntax ? "intelmpi_panel_intel_syntax" : "intelmpi_panel_openmpi_syntax");
     }
 
-    IntelMPIWidget panel("/r", "/r/MPI_JobFiles", "T", false, false);
+    IntelMPIWidget panel(VelmoraAppData::data_root("/r"), RootPath(), "T", false, false);
     fill(panel);
     panel.m_combo_location->setCurrentIndex(1);
     panel.m_le_hosts->setText("a, b,,c");
@@ -256,9 +256,9 @@ TEST_F(MPIPanels, ScriptsPassAwkwardPathsWholeToTheWorker)
             QDir().mkpath(QString::fromStdString(install + "/libtorch/lib"));
             std::unique_ptr<MPISetupWidget> panel;
             if (intel)
-                panel = std::make_unique<IntelMPIWidget>(dataRoot, dataRoot + "/MPI_JobFiles", "T", false, false);
+                panel = std::make_unique<IntelMPIWidget>(VelmoraAppData::data_root(dataRoot), RootPath(), "T", false, false);
             else
-                panel = std::make_unique<OpenMPIWidget>(dataRoot, dataRoot + "/MPI_JobFiles", "T");
+                panel = std::make_unique<OpenMPIWidget>(VelmoraAppData::data_root(dataRoot), RootPath(), "T");
             panel->m_fs_mpi_folder->m_lePath->setText(folder + "/m pi");
             panel->m_fs_velmora_path->m_lePath->setText(QString::fromStdString(install));
             panel->m_fs_mpi_path->m_lePath->setText(folder + "/mpi.sh");
@@ -287,7 +287,7 @@ TEST_F(MPIPanels, ScriptsPassAwkwardPathsWholeToTheWorker)
 // red status; an incomplete MPI folder puts three warnings first.
 TEST_F(MPIPanels, StopsAtAMissingInstallationOrWorker)
 {
-    OpenMPIWidget panel("/r", "/r/MPI_JobFiles", "T");
+    OpenMPIWidget panel(VelmoraAppData::data_root("/r"), RootPath(), "T");
     fill(panel);
     panel.m_fs_velmora_path->m_lePath->setText(work("nothing"));
     panel.check_status();
@@ -315,8 +315,8 @@ TEST_F(MPIPanels, StopsAtAMissingInstallationOrWorker)
 // script needs them.
 TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
 {
-    IntelMPIWidget intel("/r", "/r/MPI_JobFiles", "T", false, false);
-    OpenMPIWidget open("/r", "/r/MPI_JobFiles", "T");
+    IntelMPIWidget intel(VelmoraAppData::data_root("/r"), RootPath(), "T", false, false);
+    OpenMPIWidget open(VelmoraAppData::data_root("/r"), RootPath(), "T");
     // The script shown takes a count limited to its range, or its default
     // when it does not read, and the field keeps what was typed ("Write
     // script" refuses it).
@@ -404,7 +404,7 @@ TEST_F(MPIPanels, ClampsStoresAndUsesTheOptions)
 // cannot be written is neither made executable nor started.
 TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
 {
-    OpenMPIWidget panel("/r", "/r/MPI_JobFiles", "T");
+    OpenMPIWidget panel(VelmoraAppData::data_root("/r"), RootPath(), "T");
     fill(panel);
     panel.check_status();
     panel.m_list->item(0)->setText("#!/bin/sh -e");
@@ -474,8 +474,8 @@ TEST_F(MPIPanels, WritesTheScriptAsShownOrSaysItCannot)
 TEST_F(MPIPanels, WriteScriptRefusesACountOnItsField)
 {
     ScriptedAskScope scope;
-    IntelMPIWidget intel("/r", "/r/MPI_JobFiles", "T", false, false);
-    OpenMPIWidget open("/r", "/r/MPI_JobFiles", "T");
+    IntelMPIWidget intel(VelmoraAppData::data_root("/r"), RootPath(), "T", false, false);
+    OpenMPIWidget open(VelmoraAppData::data_root("/r"), RootPath(), "T");
     struct Case {
         MPISetupWidget* panel;
         int location;
@@ -532,8 +532,8 @@ TEST_F(MPIPanels, BuiltByClassNameWithTheirOwnOptions)
         auto* panel = qobject_cast<MPISetupWidget*>(made.get());
         ASSERT_NE(panel, nullptr) << meta->className();
         EXPECT_EQ("Tarnwick::" + panel->m_className, meta->className());
-        EXPECT_EQ(panel->m_root, root());
-        EXPECT_EQ(panel->m_parameterFolder, root() + "/MPI_JobFiles");
+        EXPECT_EQ(panel->m_root.text(), root());
+        EXPECT_EQ(panel->m_parameterFolder.text(), root() + "/MPI_JobFiles");
         EXPECT_TRUE(QRegularExpression("^[A-Z][a-z]+day_[A-Z][a-z]+_[0-9]{1,2}_[0-9]{4}(_[0-9]{2}){3}_[0-9]{3}$")
                         .match(QString::fromStdString(panel->m_parameterValue))
                         .hasMatch())
@@ -555,7 +555,7 @@ TEST_F(MPIPanels, BuiltByClassNameWithTheirOwnOptions)
 // prefix, search path separator and the left-out library lines.
 TEST_F(MPIPanels, BatchTargetLines)
 {
-    IntelMPIWidget panel("/r", "/r/MPI_JobFiles", "T", false, true);
+    IntelMPIWidget panel(VelmoraAppData::data_root("/r"), RootPath(), "T", false, true);
     fill(panel);
     makeFile(work("install/Dovrik_MPI.exe"));
     QFile::remove(work("mpi/bin/mpirun"));
@@ -581,7 +581,7 @@ TEST_F(MPIPanels, VersionGoesToTheDebugLog)
         [](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtDebugMsg) logged += message;
         });
-    OpenMPIWidget panel("/r", "/r/MPI_JobFiles", "T");
+    OpenMPIWidget panel(VelmoraAppData::data_root("/r"), RootPath(), "T");
     panel.check_version();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(logged.startsWith("OpenMPIWidget::check_version() mpirun (Open MPI) ")) << logged.toStdString();

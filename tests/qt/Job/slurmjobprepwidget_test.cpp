@@ -122,8 +122,8 @@ TEST_F(SlurmWindow, JobWindowsReadableOnLargeAndSmallScreens)
     const Window windows[] = {
         {"slurm", [] { return new SlurmJobPrepWidget("Velmora_Slurm_Test"); }},
         {"mpi_jobs", [] { return new MPIWidget; }},
-        {"open_mpi", [] { return new OpenMPIWidget(root(), root() + "/MPI_JobFiles", "T"); }},
-        {"intel_mpi", [] { return new IntelMPIWidget(root(), root() + "/MPI_JobFiles", "T", false, false); }},
+        {"open_mpi", [] { return new OpenMPIWidget(VelmoraAppData::data_root(root()), RootPath(), "T"); }},
+        {"intel_mpi", [] { return new IntelMPIWidget(VelmoraAppData::data_root(root()), RootPath(), "T", false, false); }},
         {"job_monitor", [] { return new JobMonitorWidget; }}};
     for (const Window& window : windows) {
         SCOPED_TRACE(window.name);
@@ -198,7 +198,7 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
         EXPECT_EQ(offer.items, QStringList({QString::fromStdString(root()), QString::fromStdString(other)}));
         EXPECT_EQ(offer.current, 1);
         EXPECT_FALSE(offer.editable);
-        EXPECT_EQ(window.m_root, other);
+        EXPECT_EQ(window.m_root.text(), other);
         EXPECT_EQ(window.m_parameterFolder.text(), other + "/MPI_JobFiles");
         fillValid(window);
         EXPECT_TRUE(window.prep_slurm());
@@ -210,7 +210,7 @@ TEST_F(SlurmWindow, AsksForTheDataRootAmongSeveral)
         SlurmJobPrepWidget window("job");
         ASSERT_EQ(scope.ask->offers.size(), 1u);
         EXPECT_EQ(scope.ask->offers[0].current, 0);
-        EXPECT_EQ(window.m_root, root());
+        EXPECT_EQ(window.m_root.text(), root());
         EXPECT_EQ(QSettings().value("VELMORA_DATA_PATH").toString(), work("elsewhere"));
     }
     EXPECT_TRUE(appData.pathList_set(saved));
@@ -458,7 +458,7 @@ TEST_F(SlurmWindow, ScriptPassesAwkwardPathsWholeToTheWorker)
         QDir().mkpath(QString::fromStdString(install + "/libtorch"));
         QDir().mkpath(QString::fromStdString(logs));
         SlurmJobPrepWidget window("myjob");
-        window.m_root = (folder + "/" + QString::fromStdString(name)).toStdString();
+        window.m_root = VelmoraAppData::data_root((folder + "/" + QString::fromStdString(name)).toStdString());
         window.m_fs_mpi_path->m_lePath->setText(folder + "/m pi");
         window.m_fs_velmora_path->m_lePath->setText(QString::fromStdString(install));
         window.m_fs_job_log_path->m_lePath->setText(QString::fromStdString(logs));
@@ -470,7 +470,7 @@ TEST_F(SlurmWindow, ScriptPassesAwkwardPathsWholeToTheWorker)
             EXPECT_TRUE(contains(script, "#SBATCH --error=" + shell_quote(logs + "/job_%j.err")));
             const std::vector<std::string> got = runScriptWithStubs(script, folder);
             EXPECT_EQ(got, (std::vector<std::string>{button ? "-n" : "-np", "4", install + "/Dovrik_MPI",
-                                                     "VELMORA_DATA_PATH=" + window.m_root}));
+                                                     "VELMORA_DATA_PATH=" + window.m_root.text()}));
         }
         EXPECT_FALSE(QFile::exists(folder + "/INJECTED"));
     }

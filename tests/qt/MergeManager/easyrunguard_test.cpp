@@ -35,8 +35,8 @@ TEST(EasyRunGuard, FirstCreatesSecondFindsAndEitherRemoves)
     const std::string lock = root + "/AppLockFiles/North.txt";
 
     testing::internal::CaptureStdout();
-    auto first = std::make_unique<EasyRunGuard>(root, "North");
-    auto second = std::make_unique<EasyRunGuard>(root, "North");
+    auto first = std::make_unique<EasyRunGuard>(VelmoraAppData::data_root(root), "North");
+    auto second = std::make_unique<EasyRunGuard>(VelmoraAppData::data_root(root), "North");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(first->created()) << "the folder is created when missing";
     EXPECT_EQ(linesOf(lock), (std::vector<std::string>{"line1", "line2",
@@ -48,18 +48,18 @@ TEST(EasyRunGuard, FirstCreatesSecondFindsAndEitherRemoves)
 
     // The same merge name in another data root is a merge of its own.
     QTemporaryDir other;
-    EXPECT_TRUE(EasyRunGuard(other.path().toStdString(), "North").created());
+    EXPECT_TRUE(EasyRunGuard(VelmoraAppData::data_root(other.path().toStdString()), "North").created());
 
     // The duplicate's end leaves the first one's file: a third window still
     // finds it. The first's end removes it, and the next counts as creator.
     testing::internal::CaptureStdout();
     second.reset();
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
-    EXPECT_FALSE(EasyRunGuard(root, "North").created());
+    EXPECT_FALSE(EasyRunGuard(VelmoraAppData::data_root(root), "North").created());
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
     first.reset();
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
-    EXPECT_TRUE(EasyRunGuard(root, "North").created());
+    EXPECT_TRUE(EasyRunGuard(VelmoraAppData::data_root(root), "North").created());
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lock)));
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("EasyRunGuard::~EasyRunGuard delete " + lock), std::string::npos) << out;
@@ -76,16 +76,16 @@ TEST(EasyRunGuard, AWindowOpenedAnywayKeepsTheLockWhicheverClosesFirst)
         const std::string root = dir.path().toStdString();
         const auto lock = VelmoraAppData::root_path_of(root + "/AppLockFiles/North.txt");
         testing::internal::CaptureStdout();
-        auto first = std::make_unique<EasyRunGuard>(root, "North");
-        auto second = std::make_unique<EasyRunGuard>(root, "North");
+        auto first = std::make_unique<EasyRunGuard>(VelmoraAppData::data_root(root), "North");
+        auto second = std::make_unique<EasyRunGuard>(VelmoraAppData::data_root(root), "North");
         ASSERT_FALSE(second->created());
         second->join();
         (firstClosesFirst ? first : second).reset();
         EXPECT_TRUE(fs().file_exists(lock));
-        EXPECT_FALSE(EasyRunGuard(root, "North").created()) << "a third window is warned";
+        EXPECT_FALSE(EasyRunGuard(VelmoraAppData::data_root(root), "North").created()) << "a third window is warned";
         (firstClosesFirst ? second : first).reset();
         EXPECT_FALSE(fs().file_exists(lock)) << "the last window's end removes the lock";
-        EXPECT_TRUE(EasyRunGuard(root, "North").created());
+        EXPECT_TRUE(EasyRunGuard(VelmoraAppData::data_root(root), "North").created());
         testing::internal::GetCapturedStdout();
     }
 }
@@ -115,7 +115,7 @@ TEST(EasyRunGuard, ALockOfTwoWindowsIsStaleWhenBothHaveGone)
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/AppLockFiles")));
         ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(root + "/AppLockFiles/North.txt"), c.lines));
         testing::internal::CaptureStdout();
-        EXPECT_EQ(EasyRunGuard(root, "North").staleRemoved(), c.stale);
+        EXPECT_EQ(EasyRunGuard(VelmoraAppData::data_root(root), "North").staleRemoved(), c.stale);
         testing::internal::GetCapturedStdout();
     }
 }
@@ -128,7 +128,7 @@ TEST(EasyRunGuard, AFileThatCannotBeWrittenStillCountsAsCreated)
     ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(root + "/AppLockFiles"), {"not a folder"}));
     testing::internal::CaptureStdout();
     {
-        EasyRunGuard guard(root, "South");
+        EasyRunGuard guard(VelmoraAppData::data_root(root), "South");
         EXPECT_TRUE(guard.created());
     }
     testing::internal::GetCapturedStdout();
@@ -170,7 +170,7 @@ TEST(EasyRunGuard, AStaleLockIsRemovedAndALiveOneKept)
         ASSERT_TRUE(fs().text_save(VelmoraAppData::root_path_of(lock), c.lines));
         testing::internal::CaptureStdout();
         {
-            EasyRunGuard guard(root, "North");
+            EasyRunGuard guard(VelmoraAppData::data_root(root), "North");
             EXPECT_EQ(guard.created(), c.stale);
             EXPECT_EQ(guard.staleRemoved(), c.stale);
             if (c.stale) EXPECT_EQ(linesOf(lock)[2], "pid " + self);

@@ -4,6 +4,7 @@
 #include "data/Gather/gather.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/table.h"
 #include "qt/Shared/simpletable.h"
 
@@ -20,7 +21,7 @@ using namespace Tarnwick;
 TEST(MergeLauncherWidget, StartsTheMergeManagerWindowOfItsMerge)
 {
     Tarnwick::Test::LaunchLog launches;
-    MergeLauncherWidget launcher("Line 7", "/data/root");
+    MergeLauncherWidget launcher("Line 7", VelmoraAppData::data_root("/data/root"));
     testing::internal::CaptureStdout();
     launcher.findChild<QPushButton*>()->click();
     testing::internal::GetCapturedStdout();

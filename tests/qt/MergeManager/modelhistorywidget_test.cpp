@@ -58,7 +58,7 @@ TEST(ModelHistoryWidget, ListsTheHistoryOfTheChosenModel)
     EXPECT_TRUE(w.m_status->text().contains("Please select a Merge in the above table"));
     w.m_kindCombo->setCurrentIndex(0);
 
-    w.setMerge(f.root(), "North");
+    w.setMerge(VelmoraAppData::data_root(f.root()), "North");
     EXPECT_TRUE(w.m_status->text().contains(QString::fromStdString(f.root() + "/North")));
     EXPECT_EQ(itemsOf(w.m_modelCombo), (QStringList{"m1", "m2"})) << "a name no path holds is not offered";
     EXPECT_EQ(linesOf(w.m_list), (std::vector<std::string>{"created", "", "solved"})) << "blank lines are kept";
@@ -85,11 +85,11 @@ TEST(ModelHistoryWidget, AMergeThatIsNotThereIsRefusedAndNotCreated)
     f.merge_add("Bare", {}, false);
 
     ModelHistoryWidget w;
-    w.setMerge(f.root(), "North");
+    w.setMerge(VelmoraAppData::data_root(f.root()), "North");
     ASSERT_EQ(w.m_list->count(), 1);
     for (const char* merge : {"Gone", "Bare", "../North", ""}) {
         SCOPED_TRACE(merge);
-        w.setMerge(f.root(), merge);
+        w.setMerge(VelmoraAppData::data_root(f.root()), merge);
         EXPECT_TRUE(w.m_status->text().contains("Merge path not valid"));
         EXPECT_EQ(w.m_list->count(), 0);
         w.handle_type_combo();

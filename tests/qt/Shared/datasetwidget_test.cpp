@@ -66,7 +66,7 @@ TEST(DatasetWidget, ListsDatasetsAndMovesSelectedRows)
 
     DatasetWidget w;
     EXPECT_EQ(w.m_table->row_count(), 0) << "no merge given yet";
-    w.setMerge(root, "M");
+    w.setMerge(VelmoraAppData::data_root(root), "M");
     ASSERT_EQ(w.m_table->m_name, "Sub");
     EXPECT_EQ(w.m_tableWidget->columnCount(), 4);
     EXPECT_EQ(w.m_tableWidget->horizontalHeaderItem(1)->text(), "VelmoraData");
@@ -104,7 +104,7 @@ TEST(DatasetWidget, MissingMergeAndCancelledFolderChangeNothing)
     QTemporaryDir a;
     const std::string root = a.path().toStdString();
     DatasetWidget w;
-    w.setMerge(root, "Nope");
+    w.setMerge(VelmoraAppData::data_root(root), "Nope");
     EXPECT_EQ(w.m_table->row_count(), 0);
     EXPECT_EQ(w.m_tableWidget->rowCount(), 0);
     EXPECT_FALSE(w.m_status->text().contains("ERRORS"));
@@ -121,7 +121,7 @@ TEST(DatasetWidget, MissingMergeAndCancelledFolderChangeNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(before);
     }
-    w.setMerge(root, "M");
+    w.setMerge(VelmoraAppData::data_root(root), "M");
     w.m_tableWidget->item(0, 0)->setSelected(true);
     for (const QString& answer : {QString(), a.path() + "/not-there"}) {
         dialogs->answers = {{answer}};

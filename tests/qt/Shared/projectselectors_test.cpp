@@ -117,15 +117,16 @@ TEST_F(ProjectSelectors, NewUpholeSurveys)
     UpholeSelectionWidget w("Select uphole survey");
     EXPECT_EQ(w.m_surveys->count(), 0);
     QSignalSpy changed(&w, SIGNAL(upholeChanged()));
-    EXPECT_TRUE(w.createUpholeSurvey(root(m_a), "Survey2"));
+    EXPECT_TRUE(w.createUpholeSurvey(VelmoraAppData::data_root(root(m_a)), "Survey2"));
     EXPECT_TRUE(QDir(m_a.path() + "/UpholeSurveys/Survey2").exists());
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(w.m_surveys->currentText(), "Survey2");
 
-    EXPECT_FALSE(w.createUpholeSurvey(root(m_a), "Q"));  // silently ignored
+    EXPECT_FALSE(w.createUpholeSurvey(VelmoraAppData::data_root(root(m_a)), "Q"));  // silently ignored
     EXPECT_TRUE(messages->titles.empty());
     Reports reports;
-    for (const char* bad : {"..", "a/b", "c:d"}) EXPECT_FALSE(w.createUpholeSurvey(root(m_a), bad)) << bad;
+    for (const char* bad : {"..", "a/b", "c:d"})
+        EXPECT_FALSE(w.createUpholeSurvey(VelmoraAppData::data_root(root(m_a)), bad)) << bad;
     EXPECT_EQ(messages->titles.size(), 3u);
     EXPECT_EQ(messages->titles.front(), "Cannot create uphole survey");
     EXPECT_TRUE(reports.messages().empty()) << "typed names are told, not reported";

@@ -62,7 +62,7 @@ TEST(VelmoraDataPathWidget, SpeedCheckUsesAFileOfItsOwn)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("the user's file");
     }
-    EXPECT_EQ(VelmoraDataPathWidget::speed_file_create(root.path().toStdString()).text(),
+    EXPECT_EQ(VelmoraDataPathWidget::speed_file_create(VelmoraAppData::root_path_of(root.path().toStdString())).text(),
               root.path().toStdString() + "/speed_test_1.buffer");
     QFile::remove(root.path() + "/speed_test_1.buffer");
 

@@ -265,7 +265,7 @@ TEST(BasicVelmoraAppWidget, ARowClickShowsTheMergesDatasetsAndHistory)
     };
     click(1);
     EXPECT_EQ(w->m_selectedMerge, "b");
-    EXPECT_EQ(w->m_selectedPath, f.r1.root());
+    EXPECT_EQ(w->m_selectedPath.text(), f.r1.root());
     EXPECT_EQ(w->m_selectedDatabase, "Binary");
     EXPECT_TRUE(w->m_datasetLabel->text().contains(QString::fromStdString(b)));
     EXPECT_EQ(columnsOf(w->m_datasetTable), (std::vector<std::string>{"Dataset type", "Location (path or database name, etc)",
@@ -347,8 +347,8 @@ TEST(BasicVelmoraAppWidget, TheRightClickedRowOpensItsMergeManager)
     ASSERT_TRUE(starts[0].record);
     EXPECT_EQ(starts[0].record->value_get("Merge_Name", ""), "a");
     EXPECT_EQ(starts[0].record->value_get("VelmoraPath", ""), f.r2.root());
-    EXPECT_EQ(w->m_selectedPath, f.r2.root()) << "the right-clicked row is the selected merge";
-    EXPECT_EQ(w->m_historyWidget->m_root, f.r1.root()) << "the panels keep the clicked row";
+    EXPECT_EQ(w->m_selectedPath.text(), f.r2.root()) << "the right-clicked row is the selected merge";
+    EXPECT_EQ(w->m_historyWidget->m_root.text(), f.r1.root()) << "the panels keep the clicked row";
 
     // Below the rows, and with no rows at all, no menu opens (the timer ends
     // one that would).

@@ -98,8 +98,8 @@ TEST(TorchEditors, NetworkFilesOfAFolder)
         QFile f(folder + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(torchNetworkFiles(root.path().toStdString(), "Segmentation"), (std::vector<std::string>{"B.pt", "a.pt"}));
-    EXPECT_TRUE(torchNetworkFiles(root.path().toStdString(), "Atrous123").empty());
+    EXPECT_EQ(torchNetworkFiles(VelmoraAppData::data_root(root.path().toStdString()), "Segmentation"), (std::vector<std::string>{"B.pt", "a.pt"}));
+    EXPECT_TRUE(torchNetworkFiles(VelmoraAppData::data_root(root.path().toStdString()), "Atrous123").empty());
 }
 
 // Without a network maker the editor's item passes the gather on unchanged,
