@@ -618,7 +618,7 @@ std::shared_ptr<ScreenCapper> MoveoutTrendWidget::make_capper(std::shared_ptr<Sc
 {
     if (!capper) {
         capper = std::make_shared<ScreenCapper>(owner);
-        if (merge) capper->OutputDirectory = QString::fromStdString(merge->path("ScreenCaps").text());
+        if (merge) capper->OutputDirectory = merge->path("ScreenCaps");
         capper->ImageName = imageName;
     }
     return capper;

@@ -120,8 +120,7 @@ void SegyWidget_GeometryParser::buildWidget()
     m_gatherPlot->clearRenderables();
     m_gatherPlot->m_scaleMethod = 2;
     m_gatherPlot->setScaleMethod_2();
-    m_gatherPlot->screenCapper()->OutputDirectory =
-        QString::fromStdString(VelmoraAppData::instance().subdir_path_get("ScreenCapsNN").text());
+    m_gatherPlot->screenCapper()->OutputDirectory = VelmoraAppData::instance().subdir_path_get("ScreenCapsNN");
     m_gatherPlot->screenCapper()->ImageName = "Gather_";
     m_gatherPlot->m_colorArray->setTwoColors(101, QColor(0, 0, 0), QColor(255, 255, 255));
     m_headerPlot = new GatherPlot_HeaderWidget(70);
