@@ -182,7 +182,7 @@ void BM_ExportSqlite(benchmark::State& state)
     for (auto _ : state) {
         sqliteWindow()->exportSQLITE();
         state.PauseTiming();
-        QFile::remove(QString::fromStdString(sqliteWindow()->m_sqlitePath));
+        QFile::remove(QString::fromStdString(sqliteWindow()->m_sqlitePath.text()));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kScanTraces);

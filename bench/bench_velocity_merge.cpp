@@ -19,6 +19,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/moveout.h"
 #include "data/Velocity/semblance.h"
 #include "data/Velocity/velocitymanager.h"
@@ -258,7 +259,8 @@ void BM_EchosImport(benchmark::State& state)
     auto& w = *window();
     const std::string path = echosPath();
     QuietStdout quiet;
-    for (auto _ : state) w.import_echos_xy(path);
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    for (auto _ : state) w.import_echos_xy(at);
     state.counters["locations"] = static_cast<double>(w.m_velocity->m_picks->m_locations.size());
 }
 
@@ -273,7 +275,8 @@ void BM_OpenCPSImport(benchmark::State& state)
     auto& w = *window();
     const std::string path = openCpsPath();
     QuietStdout quiet;
-    for (auto _ : state) w.import_opencps(path);
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    for (auto _ : state) w.import_opencps(at);
     state.counters["locations"] = static_cast<double>(w.m_velocity->m_picks->m_locations.size());
 }
 
@@ -290,7 +293,8 @@ void BM_XmlImport(benchmark::State& state)
     QuietStdout quiet;
     // The debug lines are the platform's log: kept out of the measurement.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    for (auto _ : state) w.import_xml(path);
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    for (auto _ : state) w.import_xml(at);
     qInstallMessageHandler(nullptr);
     state.counters["locations"] = static_cast<double>(w.m_velocity->m_picks->m_locations.size());
 }

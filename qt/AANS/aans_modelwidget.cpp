@@ -86,7 +86,7 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
 
     m_analysis = new AANS_AnalysisWidget(m_merge, m_model);
     addAnalysis(m_analysis);
-    m_screenCapper->OutputDirectory = fromStd(m_merge->path_ScreenCaps().text());
+    m_screenCapper->OutputDirectory = m_merge->path_ScreenCaps();
     m_screenCapper->ImageName = QStringLiteral("AANS_");
 
     m_tabs = new QTabWidget;
@@ -228,7 +228,7 @@ void AANS_ModelWidget::reload()
     m_plot->setHorizontalAxisTitle(QStringLiteral("Easting"));
     m_plot->m_showTopLabel = true;
     m_plot->placeWidgets();
-    m_plot->screenCapper()->OutputDirectory = fromStd(m_merge->path_ScreenCaps().text());
+    m_plot->screenCapper()->OutputDirectory = m_merge->path_ScreenCaps();
     m_screenCapper->ImageName = QStringLiteral("AANS_");
     enableControls();
     const bool decimate = m_chkDecimate->isChecked();

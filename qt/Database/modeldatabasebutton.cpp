@@ -138,7 +138,7 @@ void ModelDatabaseButton::openSQLEditor()
 {
     if (!m_merge || !m_model) return;
     std::vector<std::pair<std::string, std::string>> recorded;
-    if (!SqliteWidgetDialog::showDialog(m_model->folder().text(), recorded, m_model->table_shot(),
+    if (!SqliteWidgetDialog::showDialog(m_model->folder(), recorded, m_model->table_shot(),
                                         m_model->table_station(), m_merge->m_mergeFolder.child("asciiImport.db").text(),
                                         this, m_merge.get()))
         return;

@@ -59,7 +59,7 @@ bool flagsStore(Program_Merge& merge, const std::shared_ptr<const Table>& table,
 }
 }  // namespace
 
-bool SqliteWidgetDialog::showDialog(const std::string& folder,
+bool SqliteWidgetDialog::showDialog(const RootPath& folder,
                                     std::vector<std::pair<std::string, std::string>>& recorded,
                                     const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                                     const std::string& asciiDatabase, QWidget* parent, Program_Merge* merge)
@@ -67,9 +67,7 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
     // The stores are opened with the first column they take. A column told
     // as not saved goes back to what the table held.
     std::unique_ptr<TableFileManager> shotFiles, stationFiles;
-    // The model's folder.
-    const RootPath place = VelmoraAppData::root_path_of(folder);
-    return edit(place, recorded, shots, stations, asciiDatabase, parent,
+    return edit(folder, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
                     std::string& failure) {
                     // The merge's own flag columns, which the tables share
@@ -82,7 +80,7 @@ bool SqliteWidgetDialog::showDialog(const std::string& folder,
                     std::unique_ptr<TableFileManager>& files = shot ? shotFiles : stationFiles;
                     if (!files)
                         files = std::make_unique<TableFileManager>(
-                            place.child(shot ? "ShotTable" : "StationTable"),
+                            folder.child(shot ? "ShotTable" : "StationTable"),
                             shot ? "Shot" : "Station");
                     if (files->column_copy_save(shot ? shots : stations, column, source, true)) return true;
                     failure = files->save_failure();

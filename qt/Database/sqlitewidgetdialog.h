@@ -39,7 +39,7 @@ public:
     // "/StationTable" or "/ShotTable" — nothing is changed then. With
     // `merge`, a kill or polarity flag column the tables share with the
     // merge's goes through the merge's flag edit.
-    static bool showDialog(const std::string& folder, std::vector<std::pair<std::string, std::string>>& recorded,
+    static bool showDialog(const RootPath& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
                            const std::string& asciiDatabase, QWidget* parent = nullptr,
                            Program_Merge* merge = nullptr);

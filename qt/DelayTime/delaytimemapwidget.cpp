@@ -319,7 +319,7 @@ void DelayTimeMapWidget::reloadPlot()
     m_plot->m_plot->clearRenderables();
     m_plot->clearRenderables();
     std::shared_ptr<ScreenCapper> capper = m_plot->screenCapper();
-    if (m_merge) capper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+    if (m_merge) capper->OutputDirectory = m_merge->path_ScreenCaps();
     capper->ImageName = QStringLiteral("DT_");
     const bool decimate = m_chkDecimate->isChecked();
 

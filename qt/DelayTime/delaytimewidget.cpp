@@ -110,7 +110,7 @@ std::shared_ptr<ScreenCapper> DelayTimeWidget::capper()
 {
     if (!m_capper) {
         m_capper = std::make_shared<ScreenCapper>(this);
-        if (m_merge) m_capper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+        if (m_merge) m_capper->OutputDirectory = m_merge->path_ScreenCaps();
     }
     return m_capper;
 }

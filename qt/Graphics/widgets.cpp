@@ -16,7 +16,6 @@
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
-#include <QFileInfo>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -708,16 +707,16 @@ void ScreenCapper::screenshot()
 
 void ScreenCapper::tryToSave()
 {
-    std::cout << "ScreenCapper::tryToSave() OutputDirectory " << OutputDirectory.toStdString() << std::endl;
+    std::cout << "ScreenCapper::tryToSave() OutputDirectory " << OutputDirectory.text() << std::endl;
     std::cout << "ScreenCapper::tryToSave() ImageName " << ImageName.toStdString() << std::endl;
     // The pictures folder of a merge is made by the first picture saved into
     // it (a folder of a data root whose parent is there); any other folder
     // is never made here. Each picture's name is grown from it, checked.
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(OutputDirectory.toStdString());
-    if (OutputDirectory.size() < 3 || ImageName.size() < 2) return;
+    const RootPath& folder = OutputDirectory;
+    if (!folder.valid() || folder.text().size() < 3 || ImageName.size() < 2) return;
     if (!files.dir_exists(folder)) {
-        const RootPath parent = VelmoraAppData::root_path_of(QFileInfo(OutputDirectory).absolutePath().toStdString());
+        const RootPath parent = folder.parent();
         if (files.data_root_of(folder).empty() || !files.dir_exists(parent) || !files.dir_create(folder)) return;
     }
     QString stem = ImageName;

@@ -3,6 +3,8 @@
 // The plot surface: the drawing area of a plot, where its renderables are
 // drawn and its interaction handlers see the mouse, wheel and keyboard.
 
+#include "data/Shared/rootpath.h"
+
 #include <QColor>
 #include <QDate>
 #include <QFont>
@@ -292,7 +294,7 @@ public:
     // The day of the capture names; null puts the local date back.
     static void setClock(std::function<QDate()> today);
 
-    QString OutputDirectory;
+    RootPath OutputDirectory;
     QString ImageName;
     bool m_dateStamp = true;
     QPixmap m_pixmap;

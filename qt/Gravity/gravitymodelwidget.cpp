@@ -347,11 +347,11 @@ std::shared_ptr<Interpolator3D> GravityModelWidget::newInterpolator() const
     return std::make_shared<Interpolator3D>(size, size * 0.5, size * 0.1);
 }
 
-int64_t GravityModelWidget::points_read(const std::string& file, Interpolator3D& points, int tokens, int zColumn,
+int64_t GravityModelWidget::points_read(const RootPath& file, Interpolator3D& points, int tokens, int zColumn,
                                         int valueColumn)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(file), lines, false)) return 0;
+    if (!VelmoraFileSystem::instance().text_read(file, lines, false)) return 0;
     // Leading numbers as the C library reads them (text that starts with no
     // number is 0), always in the C locale.
     const auto number = [](const std::string& token) { return strtod_c(token.c_str()); };
@@ -411,7 +411,8 @@ void GravityModelWidget::importAsciiFile(bool newFormat)
 
     const auto points = newInterpolator();
     const std::string path = file->text().toStdString();
-    const int64_t count = newFormat ? points_read(path, *points, 7, 5, 7) : points_read(path, *points, 5, 4, 5);
+    const RootPath at = VelmoraAppData::root_path_of(path);
+    const int64_t count = newFormat ? points_read(at, *points, 7, 5, 7) : points_read(at, *points, 5, 4, 5);
     std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;
     if (count < 1) return;
     const std::string name = attributeName.toStdString();
@@ -444,7 +445,7 @@ void GravityModelWidget::import_MultiASCII()
     m_model->history_add("Attribute name: " + name, false, false);
     int64_t count = 0;
     for (const auto& path : files->selectedFiles()) {
-        count += points_read(path, *points, 7, 5, 7);
+        count += points_read(VelmoraAppData::root_path_of(path), *points, 7, 5, 7);
         m_model->history_add("File name: " + path, false, false);
     }
     std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;

@@ -7,6 +7,7 @@
 // imports into volumes, the inversion test job). Everything but the
 // inversion test runs synchronously in the slot that asks for it.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -45,7 +46,7 @@ public:
     // value from the 1-based token columns given, lines of fewer than
     // `tokens` tokens skipped, values of 0.2 or less dropped. The number of
     // points added.
-    static int64_t points_read(const std::string& file, Interpolator3D& points, int tokens, int zColumn,
+    static int64_t points_read(const RootPath& file, Interpolator3D& points, int tokens, int zColumn,
                                int valueColumn);
 
     bool m_busy = true;

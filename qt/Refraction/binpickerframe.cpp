@@ -163,7 +163,7 @@ void BinPickerFrame::buildCentreColumn()
     auto capper = [this] {
         if (!m_screenCapper) {
             m_screenCapper = std::make_shared<ScreenCapper>(this);
-            m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+            m_screenCapper->OutputDirectory = m_merge->path_ScreenCaps();
             m_screenCapper->ImageName = QStringLiteral("DXDY_");
         }
         return m_screenCapper;
@@ -192,7 +192,7 @@ void BinPickerFrame::buildCentreColumn()
     m_plot->clearRenderables();
     m_plot->setScaleMethod_2();
     std::shared_ptr<ScreenCapper> plotCapper = m_plot->screenCapper();
-    plotCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+    plotCapper->OutputDirectory = m_merge->path_ScreenCaps();
     plotCapper->ImageName = QStringLiteral("DXDY_GATHER_");
     connect(m_plot, &Painter_CompositeWidget::justPainted, this, &BinPickerFrame::handleJustPainted);
     centre->addWidget(m_plot, 10);

@@ -174,6 +174,7 @@ QWidget* GlobalBasemapWidget::create_velmora()
             if (!folder.valid()) continue;
             auto description = fs().dataStore_read(folder.child(Hdr::DescriptionFile));
             MergeRow r;
+            r.dataRoot = root;
             r.root = m_mergePanel->addLabel(QString::fromStdString(rootText), row, 0);
             r.merge = m_mergePanel->addCheckBox(QString::fromStdString(merge), row, 1, this,
                                                 SLOT(handle_check_velmora()));
@@ -446,14 +447,13 @@ void GlobalBasemapWidget::update_row(int row)
     m_loading = true;
     r.shotTable = std::make_shared<Table>(Hdr::Shot, 0);
     r.stationTable = std::make_shared<Table>(Hdr::Station, 0);
-    const std::string root = r.root->text().toStdString();
     const std::string merge = r.merge->text().toStdString();
     const QString oldModel = r.model->count() > 0 ? r.model->currentText() : QString();
     QString oldColumn = r.column->count() > 0 ? r.column->currentText() : QString();
     if (oldColumn.size() < 2) oldColumn = Hdr::Elevation;
 
     // The folder as it is on disk: a merge removed meanwhile gives nothing.
-    const RootPath merged = VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), merge);
+    const RootPath merged = VelmoraAppData::merge_path_existing(r.dataRoot, merge);
     r.model->setStrings({});
     RootPath kindFolder;
     const QString type = r.modelType->currentText();

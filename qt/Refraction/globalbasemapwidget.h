@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Shared/rootpath.h"
+#include "data/Shared/dataroot.h"
 
 #include <QStringList>
 #include <QTabWidget>
@@ -47,6 +47,8 @@ public:
 
     // One merge of a data root ("Velmora project selection").
     struct MergeRow {
+        // The data root the merge lies in, and its label.
+        DataRoot dataRoot;
         QLabel* root = nullptr;
         QCheckBox* merge = nullptr;
         QLabel* shotCount = nullptr;

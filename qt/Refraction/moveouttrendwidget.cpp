@@ -618,7 +618,7 @@ std::shared_ptr<ScreenCapper> MoveoutTrendWidget::make_capper(std::shared_ptr<Sc
 {
     if (!capper) {
         capper = std::make_shared<ScreenCapper>(owner);
-        if (merge) capper->OutputDirectory = QString::fromStdString(merge->path("ScreenCaps").text());
+        if (merge) capper->OutputDirectory = merge->path("ScreenCaps");
         capper->ImageName = imageName;
     }
     return capper;
@@ -791,18 +791,20 @@ std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidge
     if (name.size() <= 2) return nullptr;
     // A file refused leaves the merge's trend as it was, so that no later
     // save of the trend can store a part of the file over it.
-    if (!csv_read(parent, trend, name, QStringLiteral("the trend is unchanged."))) return nullptr;
+    if (!csv_read(parent, trend, VelmoraAppData::root_path_of(name.toStdString()),
+                  QStringLiteral("the trend is unchanged.")))
+        return nullptr;
     return trend->m_list.front();
 }
 
-bool MoveoutTrendWidget::csv_read(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend, const QString& path,
-                                  const QString& consequence)
+bool MoveoutTrendWidget::csv_read(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend,
+                                  const RootPath& path, const QString& consequence)
 {
     std::string failure;
-    // The file the user chose (or the one beside the user's SEG-Y file).
-    if (trend->read_csv(VelmoraAppData::root_path_of(path.toStdString()), &failure)) return true;
+    if (trend->read_csv(path, &failure)) return true;
     AskUser::instance().critical(parent, QStringLiteral("Cannot import trend"),
-                                 (failure.empty() ? QStringLiteral("No trend location was read from ") + path
+                                 (failure.empty() ? QStringLiteral("No trend location was read from ") +
+                                                        QString::fromStdString(path.text())
                                                   : QStringLiteral("Cannot read ") + QString::fromStdString(failure)) +
                                      QStringLiteral(";\n") + consequence);
     return false;

@@ -75,7 +75,7 @@ public:
     // the trend as it was and is told once under "Cannot import trend",
     // naming the line and field or saying that no location was read,
     // followed by `consequence`. True when read.
-    static bool csv_read(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend, const QString& path,
+    static bool csv_read(QWidget* parent, const std::shared_ptr<MoveoutTrendData>& trend, const RootPath& path,
                          const QString& consequence);
     static void kill_picks(QWidget* parent, const std::shared_ptr<Program_Merge>& merge, double halo);
 

@@ -243,7 +243,7 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
     auto capper = [this] {
         if (!m_screenCapper) {
             m_screenCapper = std::make_shared<ScreenCapper>(this);
-            m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+            m_screenCapper->OutputDirectory = m_merge->path_ScreenCaps();
             m_screenCapper->ImageName = QStringLiteral("PICKER_");
         }
         return m_screenCapper;
@@ -285,7 +285,7 @@ QWidget* RefractionSeismicWidget::buildMiddlePane()
     m_plot->m_showVScrollBar = false;
     m_plot->m_showHScrollBar = true;
     std::shared_ptr<ScreenCapper> plotCapper = m_plot->screenCapper();
-    plotCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+    plotCapper->OutputDirectory = m_merge->path_ScreenCaps();
     plotCapper->ImageName = QStringLiteral("PICKERGATHER_");
     check(connect(m_plot, SIGNAL(justPainted(Painter_CompositeWidget*)), this,
                   SLOT(handleJustPainted(Painter_CompositeWidget*))));

@@ -951,7 +951,8 @@ void ShotReceiverStackWidget::addModelBranchColumns()
         for (const std::string& name : {"DelayTime_" + std::to_string(n), "Velocity_" + std::to_string(n)}) {
             const bool station = adopt(modelStations, m_stackStore->storedTable(true, n), name);
             const bool shot = adopt(modelShots, m_stackStore->storedTable(false, n), name);
-            if ((station || shot) && !userSaveLanded(this, m_stackPath, m_stackStore->columnSave(n, name))) return;
+            if ((station || shot) && !userSaveLanded(this, m_stackPath.text(), m_stackStore->columnSave(n, name)))
+                return;
         }
     }
 }
@@ -966,11 +967,8 @@ void ShotReceiverStackWidget::handleComboStack()
                                                 m_pickSave.failureText() +
                                                     QStringLiteral("\nOpen the other stack and lose them?"))) {
         m_busy = true;
-        // The stacks folder as a prefix of the stack's path, not a path.
-        std::string folder = stackFolder().text();
-        folder.push_back('/');
-        if (m_stackPath.compare(0, folder.size(), folder) == 0)
-            m_comboStack->selectText(QString::fromStdString(m_stackPath.substr(folder.size())));
+        if (m_stackPath.valid() && m_stackPath.parent() == stackFolder())
+            m_comboStack->selectText(QString::fromStdString(m_stackPath.name()));
         m_busy = false;
         return;
     }
@@ -979,11 +977,11 @@ void ShotReceiverStackWidget::handleComboStack()
     m_picksModified = false;
     m_pickSave = RetriedSave(QStringLiteral("stack picks"));
     m_stackStore.reset();
-    m_stackPath.clear();
+    m_stackPath = RootPath();
     if (m_comboStack->count() == 0) return;
 
-    const std::string path = stackFolder().child(m_comboStack->currentText().toStdString()).text();
-    std::shared_ptr<StackPickingStore> store = m_kind.open(path, m_merge);
+    const RootPath path = stackFolder().child(m_comboStack->currentText().toStdString());
+    std::shared_ptr<StackPickingStore> store = m_kind.open(path.text(), m_merge);
     if (!store || !store->valid()) {
         m_openBox.show([this] {
             AskUser::instance().critical(this, QStringLiteral("Cannot open stack"),

@@ -282,7 +282,7 @@ public:
     // while the save fails, so that the timer tries again.
     bool m_picksModified = false;
     // The folder of the open stack.
-    std::string m_stackPath;
+    RootPath m_stackPath;
     // The saves of the open stack's branch tables.
     RetriedSave m_pickSave{QStringLiteral("stack picks")};
     // "Counts?" was reported since the group list was last built.

@@ -88,7 +88,7 @@ void ShotReceiverStackWidget::finishPicker(const std::string& version, const cha
             QApplication::restoreOverrideCursor();
             break;
         case 'f':
-            if (userSaveLanded(this, m_stackPath, saved))
+            if (userSaveLanded(this, m_stackPath.text(), saved))
                 AskUser::instance().message(this, QString(), QStringLiteral("Pick computation finished"));
             break;
         default:
@@ -200,7 +200,7 @@ void ShotReceiverStackWidget::finishPickEdit(bool saved)
 {
     loadGather();
     reloadMapPlot();
-    if (userSaveLanded(this, m_stackPath, saved))
+    if (userSaveLanded(this, m_stackPath.text(), saved))
         AskUser::instance().message(this, QString(), QStringLiteral("Operation finished"));
 }
 
@@ -245,7 +245,7 @@ bool ShotReceiverStackWidget::savePicks()
     }
     if (!m_picksModified) return true;
     // A failed save leaves the picks modified: the timer tries again.
-    if (!m_pickSave.run(this, m_stackPath, [this] { return m_stackStore->tablesSave(); })) return false;
+    if (!m_pickSave.run(this, m_stackPath.text(), [this] { return m_stackStore->tablesSave(); })) return false;
     m_picksModified = false;
     return true;
 }

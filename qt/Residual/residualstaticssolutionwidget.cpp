@@ -28,8 +28,8 @@ namespace Tarnwick {
 
 namespace {
 
-const char* kStacks[] = {"/stack_raw.sgy", "/stack_pilot_statics.sgy", "/stack_xcorr_statics.sgy",
-                         "/stack_pilot_all.sgy", "/stack_xcorr_all.sgy"};
+const char* kStacks[] = {"stack_raw.sgy", "stack_pilot_statics.sgy", "stack_xcorr_statics.sgy",
+                         "stack_pilot_all.sgy", "stack_xcorr_all.sgy"};
 
 // A solution table; an empty one when the file is missing or holds no line.
 std::shared_ptr<Table> solutionTable(const std::string& path, const std::string& name)
@@ -89,13 +89,13 @@ void ResidualStaticsSolutionWidget::select_path()
     const QString chosen = Tools_Path::getPath("Select residual statics solution directory");
     if (chosen.isEmpty()) return;
     label_setText_blue(m_pathLabel, chosen);
-    m_path = chosen.toStdString();
     // The folder chosen may be below a data root (a solution the program
     // wrote) or the user's own.
-    const RootPath folder = VelmoraAppData::root_path_of(m_path);
+    m_path = VelmoraAppData::root_path_of(chosen.toStdString());
+    const RootPath& folder = m_path;
     m_dictionary->readFile(folder.child("dictionary_stack.segy_csv"));
     std::cout << "ResidualStaticsSolutionWidget::select_path() "
-              << "m_path " << m_path << std::endl;
+              << "m_path " << m_path.text() << std::endl;
 
     m_shotTable = solutionTable(folder.child("final_shot.csv").text(), Hdr::Shot);
     // As the file has it: the difference below adds a missing operand.
@@ -126,7 +126,7 @@ void ResidualStaticsSolutionWidget::select_path()
         columns.push_back(QString::fromStdString(m_stationTable->column_name(c)));
     m_comboColor->setStrings(columns);
 
-    for (int i = 0; i < 5; ++i) m_stacks->set_entry_file(i, m_path + kStacks[i]);
+    for (int i = 0; i < 5; ++i) m_stacks->set_entry_file(i, folder.child(kStacks[i]).text());
     m_stacks->rescan();
     reload_plot();
 }

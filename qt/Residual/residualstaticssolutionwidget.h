@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ public:
     ResidualStaticsSolutionWidget();
     ~ResidualStaticsSolutionWidget() override;
 
-    std::string m_path;
+    RootPath m_path;
     std::shared_ptr<SegyDictionary> m_dictionary;
     std::shared_ptr<Table> m_shotTable;
     std::shared_ptr<Table> m_stationTable;

@@ -413,11 +413,11 @@ void SegyDictionaryEditorWidget::open()
                                                      QString("Dictionaries (*.%1)").arg("segy_csv"));
     if (name.size() <= 1) return;
     label_setText_blue(m_fileLabel, name);
-    m_fileName = name.toStdString();
+    m_file = VelmoraAppData::root_path_of(name.toStdString());
     m_unsaved = false;
-    if (!m_dictionary->readFile(VelmoraAppData::root_path_of(m_fileName)) && !m_dictionary->m_refusedWhole.empty()) {
+    if (!m_dictionary->readFile(m_file) && !m_dictionary->m_refusedWhole.empty()) {
         // The dictionary is left empty: no edit may save it over that file.
-        m_fileName.clear();
+        m_file = RootPath();
         m_fileLabel->clear();
         AskUser::instance().critical(this, QStringLiteral("Open dictionary"),
                                      QString::fromStdString(m_dictionary->m_refusal));
@@ -429,17 +429,17 @@ void SegyDictionaryEditorWidget::save()
 {
     // Without a file the map stays in memory only, until "Save" or "Save
     // as" names one (or the window asks before closing).
-    if (m_fileName.empty()) {
+    if (!m_file.valid()) {
         m_unsaved = true;
         return;
     }
-    const std::string path = m_fileName;
-    m_unsaved = !m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(VelmoraAppData::root_path_of(path)); });
+    const RootPath path = m_file;
+    m_unsaved = !m_save.run(this, path.text(), [this, &path] { return m_dictionary->writeFile(path); });
 }
 
 void SegyDictionaryEditorWidget::handleSaveButton()
 {
-    if (m_fileName.empty()) saveAs();
+    if (!m_file.valid()) saveAs();
     else save();
 }
 
@@ -449,7 +449,7 @@ QString SegyDictionaryEditorWidget::saveUnsavedEdits()
     // as if its edit had been finished.
     m_mapWidgets->getInfoFromWidgets(true);
     if (!m_unsaved) return QString();
-    if (m_fileName.empty()) {
+    if (!m_file.valid()) {
         // An emptied map loses nothing.
         const int32_t count = m_dictionary->entryCount();
         if (count == 0) return QString();
@@ -467,8 +467,8 @@ void SegyDictionaryEditorWidget::saveAs()
     if (name.isEmpty()) return;
     name = Tools_Qt::withExtension(name, "segy_csv");
     m_fileLabel->setText(name);
-    m_fileName = name.toStdString();
-    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(VelmoraAppData::root_path_of(m_fileName)));
+    m_file = VelmoraAppData::root_path_of(name.toStdString());
+    m_unsaved = !userSaveLanded(this, m_file.text(), m_dictionary->writeFile(m_file));
 }
 
 QString SegyDictionaryEditorWidget::askNewMapName()
@@ -483,11 +483,11 @@ void SegyDictionaryEditorWidget::newMap(bool prestack)
     const QString name = askNewMapName();
     if (name.isEmpty()) return;
     label_setText_blue(m_fileLabel, name);
-    m_fileName = name.toStdString();
+    m_file = VelmoraAppData::root_path_of(name.toStdString());
     m_dictionary->clear();
     if (prestack) m_dictionary->defaultPrestack();
     else m_dictionary->defaultStack();
-    m_unsaved = !userSaveLanded(this, m_fileName, m_dictionary->writeFile(VelmoraAppData::root_path_of(m_fileName)));
+    m_unsaved = !userSaveLanded(this, m_file.text(), m_dictionary->writeFile(m_file));
     m_mapWidgets->updateWidgets();
 }
 

@@ -7,6 +7,7 @@
 // shared SEG-Y file. A typed byte position or scalar is a change once its
 // edit is finished (Return, Tab, a click elsewhere) or the window closes.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/retriedsave.h"
 
@@ -142,7 +143,8 @@ public:
     // entries that no file holds yet, or a failed save), or empty.
     QString saveUnsavedEdits() override;
 
-    std::string m_fileName;
+    // The dictionary file the map is saved to; none before one is named.
+    RootPath m_file;
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<SegyDictionary> m_dictionary;
     SegyMapWidgets* m_mapWidgets = nullptr;

@@ -336,7 +336,7 @@ void SegyDirectPickerWidget::handle_fs()
     const std::string path = m_fileSelector->text().toStdString();
     clear_all();
     m_moveoutTrend->clear();
-    m_trendFile = path + "_moveout_trend";
+    m_trendFile = VelmoraAppData::root_path_of(path).suffixed("_moveout_trend");
     m_segy = std::make_shared<Segy>();
     // The status line names an unreadable file.
     m_segy->setFileName(path, false);
@@ -503,19 +503,17 @@ void SegyDirectPickerWidget::readTrend()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // No file, or the empty one a trend without picks writes: no trend yet.
     // A sibling of the user's SEG-Y file, outside the data roots.
-    const RootPath trend = VelmoraAppData::root_path_of(m_trendFile);
-    if (!fs.file_exists(trend) || fs.file_size(trend) == 0) return;
+    if (!fs.file_exists(m_trendFile) || fs.file_size(m_trendFile) == 0) return;
     m_trendRefused = !MoveoutTrendWidget::csv_read(
-        this, m_moveoutTrend, QString::fromStdString(m_trendFile),
+        this, m_moveoutTrend, m_trendFile,
         QStringLiteral("the file is left as it is, and the trend picked in this window is not saved to it."));
 }
 
 void SegyDirectPickerWidget::writeTrend()
 {
     // A file refused at opening is never written over.
-    if (m_trendFile.empty() || m_trendRefused) return;
-    m_trendSave.run(this, m_trendFile,
-                    [this] { return m_moveoutTrend->write_csv(VelmoraAppData::root_path_of(m_trendFile)); });
+    if (!m_trendFile.valid() || m_trendRefused) return;
+    m_trendSave.run(this, m_trendFile.text(), [this] { return m_moveoutTrend->write_csv(m_trendFile); });
 }
 
 void SegyDirectPickerWidget::placeTrendLocation(double x, double y)

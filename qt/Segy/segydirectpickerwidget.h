@@ -80,7 +80,7 @@ public:
 
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
-    std::string m_trendFile;
+    RootPath m_trendFile;
     // The trend file was refused at opening: it is not written.
     bool m_trendRefused = false;
     std::shared_ptr<Gather> m_locationGather;

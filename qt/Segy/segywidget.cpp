@@ -42,17 +42,14 @@
 
 namespace Tarnwick {
 
-std::string SegyWidget::databaseName(const QString& segyPath)
+RootPath SegyWidget::databaseName(const RootPath& segy)
 {
-    const int slash = segyPath.lastIndexOf('/');
-    const QString folder = slash >= 0 ? segyPath.left(slash + 1) : QString();
-    const QString file = slash >= 0 ? segyPath.mid(slash + 1) : segyPath;
     QString stem;
-    for (const QString& piece : file.split('.', Qt::SkipEmptyParts)) {
+    for (const QString& piece : QString::fromStdString(segy.name()).split('.', Qt::SkipEmptyParts)) {
         stem = piece.trimmed();
         break;
     }
-    return (folder + stem + ".db").toStdString();
+    return segy.sibling((stem + ".db").toStdString());
 }
 
 SegyWidget::SegyWidget(bool flag, QWidget* parent)
@@ -182,7 +179,7 @@ void SegyWidget::openFile(const QString& name)
     // The status line names an unreadable file itself.
     m_segy->setFileName(name.toStdString(), false);
     showFileStatus();
-    m_sqlitePath = databaseName(name);
+    m_sqlitePath = databaseName(m_segy->path());
     reloadAll();
     if (m_gatherView) m_gatherView->handleNewSegy();
     if (m_geometryParser) m_geometryParser->handleNewSegyFile();

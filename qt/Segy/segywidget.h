@@ -54,7 +54,7 @@ public:
     std::shared_ptr<SegyDictionary> m_dictionary;
     // The SQLite database named after the file: its folder, its name up to
     // the first ".", then ".db".
-    std::string m_sqlitePath;
+    RootPath m_sqlitePath;
     ColorLabel* m_statusLabel = nullptr;
     QListWidget* m_textHeaderList = nullptr;
     QRadioButton* m_ebcdicRadio = nullptr;
@@ -101,7 +101,7 @@ public Q_SLOTS:
 public:
     // The database beside a SEG-Y file: its folder, the first non-empty
     // piece of its file name split at ".", trimmed, then ".db".
-    static std::string databaseName(const QString& segyPath);
+    static RootPath databaseName(const RootPath& segy);
 
 private:
     // A valid file with a name, and with `prestack` the prestack map entries.

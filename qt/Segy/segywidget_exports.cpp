@@ -404,8 +404,10 @@ void SegyWidget::exportFiltered()
     const int32_t o2 = static_cast<int>(acceptedCount(offset2));
     const int32_t a2 = static_cast<int>(acceptedCount(min2));
     const int32_t b2 = static_cast<int>(acceptedCount(max2));
-    const std::string outputPath = output.text().toStdString();
-    if (outputPath.empty() || !outputAccepted({VelmoraAppData::root_path_of(outputPath)})) return;
+    // The file the user chose.
+    const RootPath outputAt = VelmoraAppData::root_path_of(output.text().toStdString());
+    if (!outputAt.valid() || !outputAccepted({outputAt})) return;
+    const std::string& outputPath = outputAt.text();
     userSaveLanded(this, outputPath,
                    two->isChecked() ? m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1, o2 - 1, a2, b2)
                                     : m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1));
@@ -461,8 +463,10 @@ void SegyWidget::exportUsingPolygon()
     WidgetDialog dialog(this, "Export to SEG-Y", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const std::string outputPath = output.text().toStdString();
-    if (outputPath.empty() || !outputAccepted({VelmoraAppData::root_path_of(outputPath)})) return;
+    // The files the user chose.
+    const RootPath outputAt = VelmoraAppData::root_path_of(output.text().toStdString());
+    if (!outputAt.valid() || !outputAccepted({outputAt})) return;
+    const std::string& outputPath = outputAt.text();
     auto polygon = std::make_shared<Polygon>();
     polygon->readCSV(VelmoraAppData::root_path_of(polygonFile.text().toStdString()));
     userSaveLanded(this, outputPath, m_segy->createSubsetUsingPolygon(m_dictionary, outputPath, polygon));
@@ -475,10 +479,10 @@ void SegyWidget::exportSQLITE()
     if (!exportReady(true)) return;
     auto shots = std::make_shared<GeometryExtraction>(Hdr::Shot);
     auto stations = std::make_shared<GeometryExtraction>(Hdr::Station);
-    m_sqlitePath = databaseName(QString::fromStdString(m_segy->path().text()));
-    const std::string& db = m_sqlitePath;
+    m_sqlitePath = databaseName(m_segy->path());
+    const std::string& db = m_sqlitePath.text();
     AskUser::instance().message(this, "SQLite export", "This takes a while, can't be cancelled...");
-    if (VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(db)))
+    if (VelmoraFileSystem::instance().file_exists(m_sqlitePath))
         std::cout << "SegyWidget::exportSQLITE() appending to the existing database " << db << std::endl;
 
     SqliteShared& sql = SqliteShared::instance();

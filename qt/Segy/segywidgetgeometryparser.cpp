@@ -84,9 +84,9 @@ void SegyWidget_GeometryParser::buildWidget()
 {
     setObjectName("SegyWidget_GeometryParser");
     m_building = true;
-    m_fileName = QSettings().value("FileName").toString();
-    std::cout << "SegyWidget_GeometryParser::buildWidget() " << m_fileName.toStdString() << std::endl;
-    m_fileMissing = !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(m_fileName.toStdString()));
+    m_file = VelmoraAppData::root_path_of(QSettings().value("FileName").toString().toStdString());
+    std::cout << "SegyWidget_GeometryParser::buildWidget() " << m_file.text() << std::endl;
+    m_fileMissing = !VelmoraFileSystem::instance().file_exists(m_file);
     m_moveoutTrend = std::make_shared<MoveoutTrendData>();
     m_mapClick = std::make_shared<MouseClickUIH>();
     connect(m_mapClick.get(), &UIH::userEvent, this, &SegyWidget_GeometryParser::handleLeftClick);
@@ -120,8 +120,7 @@ void SegyWidget_GeometryParser::buildWidget()
     m_gatherPlot->clearRenderables();
     m_gatherPlot->m_scaleMethod = 2;
     m_gatherPlot->setScaleMethod_2();
-    m_gatherPlot->screenCapper()->OutputDirectory =
-        QString::fromStdString(VelmoraAppData::instance().subdir_path_get("ScreenCapsNN").text());
+    m_gatherPlot->screenCapper()->OutputDirectory = VelmoraAppData::instance().subdir_path_get("ScreenCapsNN");
     m_gatherPlot->screenCapper()->ImageName = "Gather_";
     m_gatherPlot->m_colorArray->setTwoColors(101, QColor(0, 0, 0), QColor(255, 255, 255));
     m_headerPlot = new GatherPlot_HeaderWidget(70);
@@ -146,7 +145,7 @@ QWidget* SegyWidget_GeometryParser::buildSetupTab()
 
     GroupBoxLayoutWidget* project = page->addGroupBoxLayoutWidget(0, "Corvistra demonstration project file", new QVBoxLayout);
     m_fileLabel = project->addColorLabel("", 0, Qt::AlignCenter);
-    label_setText_red(m_fileLabel, m_fileName);
+    label_setText_red(m_fileLabel, QString::fromStdString(m_file.text()));
     project->addPushButton("Save all project information", 0, this, SLOT(saveParseFile()));
     page->addSpacing(10);
 
@@ -311,11 +310,11 @@ void SegyWidget_GeometryParser::openSegySelectDialog()
     }
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 3" << std::endl;
     const std::string segyName = editor->m_segy ? editor->m_segy->path().text() : std::string();
-    const std::string dictName = editor->m_dictionary ? editor->m_dictionary->fileName().text() : std::string();
+    const RootPath dict = editor->m_dictionary ? editor->m_dictionary->fileName() : RootPath();
     m_segy->setFileName(segyName, false);
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 4" << std::endl;
-    m_headerMap->readFile(VelmoraAppData::root_path_of(dictName));
-    if (m_labelDictionary) label_setText_blue(m_labelDictionary, QString::fromStdString(dictName));
+    m_headerMap->readFile(dict);
+    if (m_labelDictionary) label_setText_blue(m_labelDictionary, QString::fromStdString(dict.text()));
     if (m_labelSegy) label_setText_blue(m_labelSegy, QString::fromStdString(segyName));
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 5" << std::endl;
     reloadMapPlot();
@@ -362,7 +361,7 @@ void SegyWidget_GeometryParser::saveParseFile()
         std::cout << "SegyWidget_GeometryParser::saveParseFile() " << missing << " null" << std::endl;
         return;
     }
-    if (m_fileName.isEmpty()) {
+    if (!m_file.valid()) {
         std::cout << "SegyWidget_GeometryParser::saveParseFile() no file name" << std::endl;
         return;
     }
@@ -375,16 +374,14 @@ void SegyWidget_GeometryParser::saveParseFile()
     store->value_set("SegyFileName", m_segy->path().text());
     store->value_set("DictFileName", m_headerMap->fileName().text());
     store->printContents("", true);
-    const std::string path = m_fileName.toStdString();
-    userSaveLanded(this, path, VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(path), store));
+    userSaveLanded(this, m_file.text(), VelmoraFileSystem::instance().dataStore_save(m_file, store));
 }
 
 void SegyWidget_GeometryParser::loadParseFile()
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath path = VelmoraAppData::root_path_of(m_fileName.toStdString());
-    if (!fs.file_exists(path)) return;
-    std::shared_ptr<DataStore> store = fs.dataStore_read(path);
+    if (!fs.file_exists(m_file)) return;
+    std::shared_ptr<DataStore> store = fs.dataStore_read(m_file);
     if (!store) store = std::make_shared<DataStore>();
     store->printContents("", true);
     // The readers report a damaged record once and give an empty grouping.
@@ -408,7 +405,7 @@ void SegyWidget_GeometryParser::saveParse()
 {
     const QString name = Tools_Path::getSaveFileName(this, "Name of parsed segy info", QString(), false);
     if (name.isEmpty()) return;
-    m_fileName = Tools_Qt::withExtension(name, kExtension);
+    m_file = VelmoraAppData::root_path_of(Tools_Qt::withExtension(name, kExtension).toStdString());
     saveParseFile();
 }
 
@@ -418,7 +415,7 @@ void SegyWidget_GeometryParser::loadParse()
     const QString name =
         Tools_Path::getOpenFileName(this, "Select parsed segy info", QString("Parsed segy info (*.%1)").arg(kExtension));
     if (name.isEmpty()) return;
-    m_fileName = name;
+    m_file = VelmoraAppData::root_path_of(name.toStdString());
     loadParseFile();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 #include <QString>
 #include <QStringList>
@@ -84,7 +86,8 @@ public:
 
     bool m_building = true;
     bool m_fileMissing = false;
-    QString m_fileName;
+    // The parsed-info file (stored in the settings, or the user's choice).
+    RootPath m_file;
     bool m_standAlone = false;
     std::shared_ptr<MoveoutTrendData> m_moveoutTrend;
     std::shared_ptr<Segy> m_segy;
@@ -153,9 +156,9 @@ public Q_SLOTS:
     void saveParse();
     // Ask for a parsed-info file, then `loadParseFile`.
     void loadParse();
-    // Reads `m_fileName` when it exists.
+    // Reads `m_file` when it exists.
     void loadParseFile();
-    // Writes `m_fileName` (unchanged name) when every part exists; otherwise
+    // Writes `m_file` (unchanged name) when every part exists; otherwise
     // one line naming the first missing part, or the missing file name.
     void saveParseFile();
     void processGather();

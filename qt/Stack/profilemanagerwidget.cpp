@@ -130,7 +130,7 @@ QWidget* ProfileManagerWidget::buildStackPanel()
     auto* panel = new BoxLayoutWidget(new QVBoxLayout, 0, 0);
     BoxLayoutWidget* row = panel->addHBoxLayoutWidget(0, 3, 3);
     m_screenCapper = std::make_shared<ScreenCapper>(panel);
-    if (m_merge) m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path_ScreenCaps().text());
+    if (m_merge) m_screenCapper->OutputDirectory = m_merge->path_ScreenCaps();
     m_screenCapper->ImageName = QStringLiteral("PROMAN_PROFILE_");
     QToolButton* capture = row->addToolButton(QIcon(QStringLiteral(":Images/66.png")), QStringLiteral("Screen capture"));
     connect(capture, &QToolButton::clicked, m_screenCapper.get(), &ScreenCapper::screenshot);

@@ -411,7 +411,7 @@ void StackManagerWidget::handleScreenCap()
     if (!m_screenCapper) m_screenCapper = std::make_shared<ScreenCapper>(this);
     m_screenCapper->m_dateStamp = true;
     m_screenCapper->ImageName = "StackCompare";
-    m_screenCapper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps").text());
+    m_screenCapper->OutputDirectory = m_merge->path("ScreenCaps");
     m_screenCapper->screenshot_justclip();
 }
 

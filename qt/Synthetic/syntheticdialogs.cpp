@@ -141,7 +141,6 @@ public:
         new DialogAcceptCheck(owner, [this, chunksKey](QWidget* parent) {
             if (!m_folder) return true;
             const QString name = editOf("leName")->text();
-            const QString output = m_folder->text() + QStringLiteral("/") + name;
             const RootPath folder = VelmoraAppData::root_path_of(m_folder->text().toStdString());
             if (PendingFiles::being_written(folder, name.toStdString())) {
                 AskUser::instance().message(
@@ -151,16 +150,17 @@ public:
                         .arg(name, m_folder->text()));
                 return false;
             }
-            QStringList folders{output};
+            const RootPath output = folder.child(name.toStdString());
+            std::vector<RootPath> folders{output};
             const QLineEdit* chunksEdit = chunksKey.empty() ? nullptr : editOf(chunksKey);
             const int chunks = chunksEdit ? chunksEdit->text().trimmed().toInt() : 1;
-            for (int k = 1; chunks > 1 && k <= chunks; ++k) folders << output + QStringLiteral("_%1").arg(k);
+            for (int k = 1; chunks > 1 && k <= chunks; ++k) folders.push_back(output.suffixed("_" + std::to_string(k)));
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             // A file where the survey's folder goes cannot be overwritten by
             // the run: asking would only end in a failed run.
-            for (const QString& f : folders) {
-                const RootPath at = VelmoraAppData::root_path_of(f.toStdString());
+            for (const RootPath& at : folders) {
                 if (!fs.file_exists(at) || fs.dir_exists(at)) continue;
+                const QString f = QString::fromStdString(at.text());
                 AskUser::instance().message(
                     parent, QStringLiteral("Survey name taken"),
                     QStringLiteral("%1 is a file, not a survey's folder: the run cannot write the survey \"%2\" "
@@ -171,10 +171,9 @@ public:
             QStringList taken;
             // A folder that holds only what a stopped run left is no survey:
             // the run's sweep takes it.
-            for (const QString& f : folders) {
-                const RootPath at = VelmoraAppData::root_path_of(f.toStdString());
+            for (const RootPath& at : folders) {
                 if (fs.file_exists(at) && !PendingFiles::left_by_stopped_run(folder, name.toStdString(), at))
-                    taken << f;
+                    taken << QString::fromStdString(at.text());
             }
             if (taken.isEmpty()) return true;
             const int shown = 4;

@@ -117,20 +117,19 @@ void WellCollectionWidget::loadWellCSV()
     m_sqlWidget->reloadColNames();
 }
 
-void WellCollectionWidget::walk(const std::string& folder, std::set<std::string>& visited)
+void WellCollectionWidget::walk(const RootPath& place, std::set<std::string>& visited)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath place = VelmoraAppData::root_path_of(folder);
-    if (!fs.dir_exists(place) || !WellLogManager::folder_visit(visited, folder)) return;
+    if (!fs.dir_exists(place) || !WellLogManager::folder_visit(visited, place.text())) return;
     // Subfolders first, then files, each in name order; a folder reached
     // again through a link is visited once.
     std::vector<std::string> subfolders, files;
     fs.dir_list(place, subfolders);
     fs.file_list(place, "", files);
-    for (const std::string& sub : subfolders) walk(folder + "/" + sub, visited);
+    for (const std::string& sub : subfolders) walk(place.child(sub), visited);
     for (const std::string& file : files) {
         auto parser = std::make_shared<WellLogParser>();
-        parser->setFileName(folder + "/" + file);
+        parser->setFileName(place.child(file).text());
         if (parser->Valid) m_collection->lasfile_add(parser);
     }
 }
@@ -141,7 +140,7 @@ void WellCollectionWidget::scanPathForLAS()
     if (folder.isEmpty()) return;
     m_collection->LasFiles->set_row_count(0);
     std::set<std::string> visited;
-    walk(folder.toStdString(), visited);
+    walk(VelmoraAppData::root_path_of(folder.toStdString()), visited);
     saveLanded(this, QStringLiteral("LAS files not saved"), QStringLiteral("LAS file catalogue"),
                m_collection->databaseFile().text(), m_collection->lasfiles_save());
     std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"

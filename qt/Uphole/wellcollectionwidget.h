@@ -4,6 +4,8 @@
 // the LAS files below a folder, the collection's SQLite file in an SQL
 // editor, and one LAS file's curves and header sections in tabs.
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -37,7 +39,7 @@ public:
     // Registers every valid LAS file below the folder, depth first, entries
     // in name order ignoring case; each folder once, however many links
     // lead to it.
-    void walk(const std::string& folder, std::set<std::string>& visited);
+    void walk(const RootPath& folder, std::set<std::string>& visited);
 
     SimpleTableWidget* m_wellTable = nullptr;
     QLabel* m_wellLabel = nullptr;

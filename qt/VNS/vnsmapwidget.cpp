@@ -85,7 +85,7 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
 
     m_analysis = new VNSAnalysisWidget(m_merge, m_model);
     addAnalysis(m_analysis);
-    m_screenCapper->OutputDirectory = fromStd(m_merge->path("ScreenCaps").text());
+    m_screenCapper->OutputDirectory = m_merge->path("ScreenCaps");
 
     m_tabs = new QTabWidget;
     m_tabs->addTab(buildMapTab(), QStringLiteral("Map"));
@@ -254,7 +254,7 @@ void VNSMapWidget::reload()
     m_plot->clearRenderables();
     m_plot->placeWidgets();
     // The capper makes the folder with its first picture: a view makes none.
-    m_plot->screenCapper()->OutputDirectory = fromStd(m_model->path_of("ScreenCaps").text());
+    m_plot->screenCapper()->OutputDirectory = m_model->path_of("ScreenCaps");
     m_leVectorLength->setEnabled(m_chkHTI->isChecked());
     const bool decimate = m_chkDecimate->isChecked();
     profileBounds();

@@ -88,10 +88,10 @@ void VCW_SharedData::setMoveLines(int32_t inl, int32_t xl)
     Q_EMIT mousemove();
 }
 
-void VCW_SharedData::load_profiles(const std::string& path)
+void VCW_SharedData::load_profiles(const RootPath& path)
 {
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) lines.clear();
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) lines.clear();
     load_profile_lines(lines);
 }
 

@@ -5,6 +5,8 @@
 // vertical axis), shot and station positions, imported vertical profiles and
 // the last cursor and click positions. GUI thread only; no lock.
 
+#include "data/Shared/rootpath.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -36,7 +38,7 @@ public:
     // Replaces the profiles from a profile file (blocks of a line
     // "name,easting,northing,elevation" and lines "depth,velocity"); emits
     // `pro_changed`, also when the file cannot be read.
-    void load_profiles(const std::string& path);
+    void load_profiles(const RootPath& path);
     // The same from lines already read.
     void load_profile_lines(const std::vector<std::string>& lines);
 

@@ -347,7 +347,7 @@ void VelocityComparisonWidget::pro_load()
 {
     const QString path = Tools_Path::getOpenFileName(this, QStringLiteral("Vertical profile file name"), QString());
     if (path.size() <= 2) return;
-    m_data->load_profiles(path.toStdString());
+    m_data->load_profiles(VelmoraAppData::root_path_of(path.toStdString()));
 }
 
 void VelocityComparisonWidget::pro_clear()

@@ -92,7 +92,7 @@ VelocityPickerWidget::VelocityPickerWidget(const std::shared_ptr<Program_Merge>&
     m_capper->ImageName = QString::fromStdString("RMSVEL_" + m_versionName + "_");
     auto* capture = top->addToolButton(QIcon(":Images/Camera.png"), "Screen capture", 0);
     connect(capture, &QToolButton::clicked, this, [this] {
-        m_capper->OutputDirectory = QString::fromStdString(m_merge->path("ScreenCaps").text());
+        m_capper->OutputDirectory = m_merge->path("ScreenCaps");
         m_capper->screenshot_justclip();
     });
     top->addStretch(10);

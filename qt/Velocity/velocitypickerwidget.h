@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/retriedsave.h"
 
 #include <QWidget>
@@ -151,16 +152,16 @@ public Q_SLOTS:
 public:
     // The imports behind the slots, on files already chosen; true when the
     // file gave locations, which then replace the set's.
-    bool import_echos_xy(const std::string& path);
-    bool import_echos_ic(const std::string& gridPath, const std::string& path);
-    bool import_tgs(const std::string& path);
-    bool import_opencps(const std::string& path);
-    bool import_xml(const std::string& path);
+    bool import_echos_xy(const RootPath& path);
+    bool import_echos_ic(const std::string& gridPath, const RootPath& path);
+    bool import_tgs(const RootPath& path);
+    bool import_opencps(const RootPath& path);
+    bool import_xml(const RootPath& path);
 
 private:
     std::shared_ptr<PickCollection> new_import_collection() const;
     // The non-empty lines; false for fewer than 2.
-    static bool import_lines(const std::string& path, std::vector<std::string>& lines);
+    static bool import_lines(const RootPath& path, std::vector<std::string>& lines);
     bool import_replace(const std::shared_ptr<PickCollection>& read);
     QWidget* build_analysis_tab();
     QWidget* build_tomo_tab();

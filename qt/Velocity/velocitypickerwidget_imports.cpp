@@ -162,20 +162,21 @@ bool VelocityPickerWidget::import_replace(const std::shared_ptr<PickCollection>&
     return true;
 }
 
-bool VelocityPickerWidget::import_lines(const std::string& path, std::vector<std::string>& lines)
+bool VelocityPickerWidget::import_lines(const RootPath& path, std::vector<std::string>& lines)
 {
     lines.clear();
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
+    VelmoraFileSystem::instance().text_read(path, lines, false);
     return lines.size() >= 2;
 }
 
 void VelocityPickerWidget::import_EchosASCII()
 {
     const QString path = Tools_Path::getOpenFileName(this, "ECHOS velocity file name", QString());
-    if (!path.isEmpty() && !import_echos_xy(path.toStdString())) importRefused(this, path);
+    if (!path.isEmpty() && !import_echos_xy(VelmoraAppData::root_path_of(path.toStdString())))
+        importRefused(this, path);
 }
 
-bool VelocityPickerWidget::import_echos_xy(const std::string& path)
+bool VelocityPickerWidget::import_echos_xy(const RootPath& path)
 {
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
@@ -200,11 +201,11 @@ void VelocityPickerWidget::import_EchosASCII_IC()
     WidgetDialog dialog(this, "Import Echos velocity file", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    if (!import_echos_ic(grid.text().toStdString(), velocity.text().toStdString()))
+    if (!import_echos_ic(grid.text().toStdString(), VelmoraAppData::root_path_of(velocity.text().toStdString())))
         importRefused(this, velocity.text());
 }
 
-bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const std::string& path)
+bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const RootPath& path)
 {
     // An unreadable grid (reported by its reader) would put every function
     // on one point: nothing changes.
@@ -230,10 +231,10 @@ bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const st
 void VelocityPickerWidget::import_TgsASCII()
 {
     const QString path = Tools_Path::getOpenFileName(this, "TGS velocity file name", QString());
-    if (!path.isEmpty() && !import_tgs(path.toStdString())) importRefused(this, path);
+    if (!path.isEmpty() && !import_tgs(VelmoraAppData::root_path_of(path.toStdString()))) importRefused(this, path);
 }
 
-bool VelocityPickerWidget::import_tgs(const std::string& path)
+bool VelocityPickerWidget::import_tgs(const RootPath& path)
 {
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
@@ -262,10 +263,10 @@ bool VelocityPickerWidget::import_tgs(const std::string& path)
 void VelocityPickerWidget::import_OpenCPSASCII()
 {
     const QString path = Tools_Path::getOpenFileName(this, "velocity file name", QString());
-    if (!path.isEmpty() && !import_opencps(path.toStdString())) importRefused(this, path);
+    if (!path.isEmpty() && !import_opencps(VelmoraAppData::root_path_of(path.toStdString()))) importRefused(this, path);
 }
 
-bool VelocityPickerWidget::import_opencps(const std::string& path)
+bool VelocityPickerWidget::import_opencps(const RootPath& path)
 {
     std::vector<std::string> lines;
     if (!import_lines(path, lines)) return false;
@@ -283,15 +284,14 @@ bool VelocityPickerWidget::import_opencps(const std::string& path)
 void VelocityPickerWidget::import_CardovaneXML()
 {
     const QString path = Tools_Path::getOpenFileName(this, "Cardovane XML file name", QString());
-    if (!path.isEmpty() && !import_xml(path.toStdString())) importRefused(this, path);
+    if (!path.isEmpty() && !import_xml(VelmoraAppData::root_path_of(path.toStdString()))) importRefused(this, path);
 }
 
-bool VelocityPickerWidget::import_xml(const std::string& path)
+bool VelocityPickerWidget::import_xml(const RootPath& path)
 {
     auto& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
-    bool read = files.plain_file_at(file);
-    const std::shared_ptr<Buffer> bytes = read ? files.buffer_read_file(file, &read) : nullptr;
+    bool read = files.plain_file_at(path);
+    const std::shared_ptr<Buffer> bytes = read ? files.buffer_read_file(path, &read) : nullptr;
     if (!read || !bytes) {
         qDebug() << "Cannot open file";
         save_velocity_set();
@@ -299,7 +299,7 @@ bool VelocityPickerWidget::import_xml(const std::string& path)
         return false;
     }
     // A missing or empty file reads as 4 zero bytes: only the file's own length is parsed.
-    const int64_t length = std::min<int64_t>(files.file_size(file), static_cast<int64_t>(bytes->length()));
+    const int64_t length = std::min<int64_t>(files.file_size(path), static_cast<int64_t>(bytes->length()));
     const QByteArray text(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(std::max<int64_t>(length, 0)));
     auto collection = new_import_collection();
     ImportLocations found(*collection, kRadius);

@@ -296,7 +296,7 @@ TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
     std::vector<std::pair<std::string, std::string>> recorded = {{"Shot", "old"}};
     ModalAnswers answers;
     answers.ok();
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->projectPath(), recorded, merge->shot_table()->buffer(),
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->dataRoot().path(), recorded, merge->shot_table()->buffer(),
                                                 merge->station_table()->buffer(), ""));
     EXPECT_TRUE(answers.m_seen.empty());
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));

@@ -7,6 +7,7 @@
 #include "data/Gather/gather.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/velmora.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -848,7 +849,7 @@ TEST(ScreenCapper, FilesNumberedCapturesAndAlwaysClips)
     testing::internal::CaptureStdout();
 
     QGuiApplication::clipboard()->clear();
-    capper->OutputDirectory = dir.path();
+    capper->OutputDirectory = VelmoraAppData::root_path_of(dir.path().toStdString());
     capper->ImageName = "AANS_Model";
     plot.m_clipButton->click();
     plot.m_saveButton->click();
@@ -878,7 +879,7 @@ TEST(ScreenCapper, FilesNumberedCapturesAndAlwaysClips)
     };
     for (const Case& c : {Case{dir.path(), "A"}, Case{dir.path() + "/missing", "Name"}, Case{"/x", "Name"}}) {
         QGuiApplication::clipboard()->clear();
-        capper->OutputDirectory = c.folder;
+        capper->OutputDirectory = VelmoraAppData::root_path_of(c.folder.toStdString());
         capper->ImageName = c.name;
         capper->screenshot_justclip();
         EXPECT_FALSE(QGuiApplication::clipboard()->pixmap().isNull());
@@ -888,7 +889,7 @@ TEST(ScreenCapper, FilesNumberedCapturesAndAlwaysClips)
     EXPECT_TRUE(dialogs->told.empty());
 
     // A picture that cannot be written is told, and leaves no file.
-    capper->OutputDirectory = dir.path();
+    capper->OutputDirectory = VelmoraAppData::root_path_of(dir.path().toStdString());
     capper->ImageName = "Full";
     {
         Tarnwick::Test::FullDisk full;

@@ -281,11 +281,15 @@ TEST(GravityModelWidget, PointFilesKeepLongEnoughLinesWithValuesAbove02)
     };
     for (const Case& c : cases) {
         Interpolator3D points(100, 50, 10);
-        EXPECT_EQ(GravityModelWidget::points_read(file.toStdString(), points, c.tokens, c.z, c.value), c.added);
+        EXPECT_EQ(GravityModelWidget::points_read(VelmoraAppData::root_path_of(file.toStdString()), points, c.tokens,
+                                                  c.z, c.value),
+                  c.added);
         EXPECT_NEAR(points.interpolate(c.x, c.y, c.zAt, -1), c.v, 1e-3) << c.tokens;
     }
     Interpolator3D none(100, 50, 10);
-    EXPECT_EQ(GravityModelWidget::points_read(dir.filePath("missing").toStdString(), none, 5, 4, 5), 0);
+    EXPECT_EQ(GravityModelWidget::points_read(VelmoraAppData::root_path_of(dir.filePath("missing").toStdString()), none,
+                                              5, 4, 5),
+              0);
 }
 
 TEST(GravityModelWidget, ImportAsciiWritesTheVolumeAndItsHistory)

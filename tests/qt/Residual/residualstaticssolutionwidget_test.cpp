@@ -105,7 +105,7 @@ TEST(ResidualStaticsSolutionWidget, ASolutionFolderGivesDifferencesColumnsStacks
     ASSERT_EQ(scope.dialogs->calls.size(), 1u);
     EXPECT_EQ(scope.dialogs->calls[0].caption, "Select residual statics solution directory");
     EXPECT_EQ(plain(w.m_pathLabel), s.folder);
-    EXPECT_EQ(w.m_path, s.folder);
+    EXPECT_EQ(w.m_path.text(), s.folder);
     ASSERT_EQ(w.m_shotTable->row_count(), 3);
     ASSERT_EQ(w.m_stationTable->row_count(), 2);
     EXPECT_EQ(w.m_shotTable->m_name, "Shot");
@@ -167,7 +167,7 @@ TEST(ResidualStaticsSolutionWidget, ASolutionFolderGivesDifferencesColumnsStacks
     scope.dialogs->answers = {{}};
     w.select_path();
     EXPECT_EQ(w.m_stationTable, kept);
-    EXPECT_EQ(w.m_path, s.folder);
+    EXPECT_EQ(w.m_path.text(), s.folder);
 }
 
 TEST(ResidualStaticsSolutionWidget, PartialAndMalformedSolutionFolders)

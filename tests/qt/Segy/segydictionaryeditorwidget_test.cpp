@@ -185,7 +185,7 @@ void openInEditor(Editor& e, const std::string& path)
 TEST(SegyDictionaryEditor, AddAndRemoveRows)
 {
     Editor e;
-    e.w.m_fileName = e.path("map.segy_csv");
+    e.w.m_file = VelmoraAppData::root_path_of(e.path("map.segy_csv"));
     auto& g = e.grid();
     EXPECT_EQ(g.rowCount(), 50);
     EXPECT_FALSE(g.m_statusButtons[0]->isHidden());
@@ -210,7 +210,7 @@ TEST(SegyDictionaryEditor, AddAndRemoveRows)
     EXPECT_FALSE(g.m_scalarEdits[0]->isEnabled());
     // Written at once, in a file the dictionary reader takes.
     SegyDictionary written;
-    EXPECT_TRUE(written.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
+    EXPECT_TRUE(written.readFile(e.w.m_file));
     EXPECT_EQ(entries(written), (std::vector<std::string>{"None/None@1"}));
 
     // The add row again: the one "None"/"None" entry, reset.
@@ -234,7 +234,7 @@ TEST(SegyDictionaryEditor, AddAndRemoveRows)
 TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
 {
     Editor e;
-    e.w.m_fileName = e.path("map.segy_csv");
+    e.w.m_file = VelmoraAppData::root_path_of(e.path("map.segy_csv"));
     e.dictionary->addEntry("Shot", "PointNumber", 180, SegyType::Int32, SegyType::Int32, 1000,
                            SegyConversion::Remainder);
     auto& g = e.grid();
@@ -314,7 +314,7 @@ TEST(SegyDictionaryEditor, TypedValuesAreCheckedOnReturn)
     EXPECT_EQ(entry.m_databaseType, SegyType::Float64);
     EXPECT_EQ(entry.m_headerType, SegyType::FloatIBM);
     SegyDictionary onDisk;
-    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
+    ASSERT_TRUE(onDisk.readFile(e.w.m_file));
     ASSERT_EQ(onDisk.entryCount(), 1);
     EXPECT_EQ(onDisk.entries()[0]->m_column, "Shotpoint");
     EXPECT_EQ(onDisk.entries()[0]->m_headerType, SegyType::FloatIBM);
@@ -334,7 +334,7 @@ TEST(SegyDictionaryEditor, NewMapsOpenAndTimeEntries)
     EXPECT_EQ(e.dictionary->entryCount(), 0);
     e.w.newMap_Prestack();
     EXPECT_EQ(scope.dialogs->calls[1].caption, "Name of new dictionary file");
-    EXPECT_EQ(e.w.m_fileName, (m + ".segy_csv").toStdString());
+    EXPECT_EQ(e.w.m_file.text(), (m + ".segy_csv").toStdString());
     EXPECT_EQ(e.w.m_fileLabel->text(), "<font color=blue>" + m + ".segy_csv</font>");
     const std::vector<std::string> prestack = {
         "Scalar/ElevationScalar@69", "Scalar/CoordinateScalar@71", "Shot/LineNumber@181", "Shot/PointNumber@181",
@@ -343,14 +343,14 @@ TEST(SegyDictionaryEditor, NewMapsOpenAndTimeEntries)
         "Station/Easting@81",        "Station/Northing@85",        "Station/Elevation@41",
         "Station/WaterBottom@65"};
     SegyDictionary onDisk;
-    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
+    ASSERT_TRUE(onDisk.readFile(e.w.m_file));
     EXPECT_EQ(entries(onDisk), prestack);
     EXPECT_EQ(e.grid().m_columnCombos[14]->currentText(), "WaterBottom");
     EXPECT_FALSE(e.grid().m_statusButtons[15]->isHidden());
     EXPECT_TRUE(e.grid().m_statusButtons[16]->isHidden());
 
     e.w.add_time_entries();
-    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(e.w.m_fileName)));
+    ASSERT_TRUE(onDisk.readFile(e.w.m_file));
     std::vector<std::string> withTimes = prestack;
     for (const char* t : {"Trace/Year@157", "Trace/DayOfYear@159", "Trace/Hour@161", "Trace/Minute@163",
                           "Trace/Second@165"})
@@ -460,7 +460,7 @@ TEST(SegyDictionaryEditor, RefusesAFileItCannotEditAsAMap)
         EXPECT_LE(e.grid().rowCount(), 50) << "no row was made for the refused entries";
         EXPECT_FALSE(e.grid().m_statusButtons[0]->isHidden());
         EXPECT_TRUE(e.grid().m_statusButtons[1]->isHidden());
-        EXPECT_TRUE(e.w.m_fileName.empty());
+        EXPECT_FALSE(e.w.m_file.valid());
         EXPECT_TRUE(e.w.m_fileLabel->text().isEmpty());
         // The add row and the time entries: edits of the empty map.
         Q_EMIT e.grid().m_statusButtons[0]->pressed();
@@ -599,7 +599,7 @@ TEST(SegyDictionaryEditor, ATypedByteIsSavedHoweverItsEditEnds)
         testing::internal::CaptureStdout();
         MainWindow frame;
         auto* editor = new SegyDictionaryEditorWidget(segy, dictionary);
-        editor->m_fileName = map;
+        editor->m_file = VelmoraAppData::root_path_of(map);
         frame.setCentralWidget(editor);
         SegyMapWidgets& g = *editor->m_mapWidgets;
         ASSERT_EQ(g.m_valueLabels[1][0]->text(), "100");
@@ -671,7 +671,7 @@ TEST(SegyDictionaryEditor, AnUnnamedMapIsSavedThroughSaveAndNotLostOnClose)
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(ask.calls.size(), 1u);
     EXPECT_EQ(ask.calls[0].caption, "Name of new dictionary file");
-    EXPECT_TRUE(editor->m_fileName.empty());
+    EXPECT_FALSE(editor->m_file.valid());
 
     EXPECT_FALSE(frame.close()) << "the user kept the window";
     EXPECT_EQ(ask.of("question"), (std::vector<std::string>{
@@ -681,9 +681,9 @@ TEST(SegyDictionaryEditor, AnUnnamedMapIsSavedThroughSaveAndNotLostOnClose)
 
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(ask.calls.size(), 2u);
-    EXPECT_EQ(editor->m_fileName, (named + ".segy_csv").toStdString());
+    EXPECT_EQ(editor->m_file.text(), (named + ".segy_csv").toStdString());
     SegyDictionary onDisk;
-    ASSERT_TRUE(onDisk.readFile(VelmoraAppData::root_path_of(editor->m_fileName)));
+    ASSERT_TRUE(onDisk.readFile(editor->m_file));
     EXPECT_EQ(entries(onDisk), (std::vector<std::string>{"Trace/Year@157", "Trace/DayOfYear@159", "Trace/Hour@161",
                                                           "Trace/Minute@163", "Trace/Second@165"}));
     EXPECT_TRUE(ask.boxes().empty());

@@ -419,7 +419,7 @@ TEST(SegyExports, SqliteDatabase)
     f.w.exportSQLITE();
     EXPECT_EQ(scope.ask->boxes(), std::vector<std::string>{"SQLite export / This takes a while, can't be cancelled..."});
     const std::string dbPath = f.at("line.db");
-    EXPECT_EQ(f.w.m_sqlitePath, dbPath);
+    EXPECT_EQ(f.w.m_sqlitePath.text(), dbPath);
     std::vector<std::string> counters;
     for (int i = 0; i < 300; ++i) counters.push_back(std::to_string(i));
     std::vector<uint8_t> shotBlob, stationBlob;

@@ -115,7 +115,7 @@ TEST(SegyWidget, OpeningFiles)
     w.open();
     EXPECT_EQ(scope.dialogs->calls[0].caption, "Select SEG-Y file");
     EXPECT_EQ(w.m_statusLabel->text().toStdString(), "<font color=blue>" + file + " ---- 1,234 traces</font>");
-    EXPECT_EQ(w.m_sqlitePath, dir.filePath("survey.2019/line.db").toStdString());
+    EXPECT_EQ(w.m_sqlitePath.text(), dir.filePath("survey.2019/line.db").toStdString());
     EXPECT_EQ(w.m_textHeaderList->count(), 40);
     EXPECT_TRUE(w.m_textHeaderList->item(0)->text().startsWith("C 1"));
     // A whole card line shows on a small screen: its end is not cut.

@@ -89,7 +89,7 @@ TEST(GeometryParserFile, SaveAndReadBack)
         QSettings().setValue("FileName", QString());
         SegyWidget_GeometryParser page(segy, dict);
         fillParse(page);
-        page.m_fileName = file;
+        page.m_file = VelmoraAppData::root_path_of(file.toStdString());
         page.saveParseFile();
     }
     ASSERT_TRUE(QFile::exists(file));
@@ -149,7 +149,7 @@ TEST(GeometryParserFile, MissingPartsAndDamagedRecord)
     store->value_set("SegyFileName", dir.filePath("none.sgy").toStdString());
     ASSERT_TRUE(VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(file), store));
     const Tarnwick::Test::Reports reports;
-    page.m_fileName = QString::fromStdString(file);
+    page.m_file = VelmoraAppData::root_path_of(file);
     page.loadParseFile();
     EXPECT_TRUE(page.m_shotParser->ShotLineID.empty());
     EXPECT_EQ(page.m_shotTable->row_count(), 0);
@@ -170,7 +170,7 @@ TEST(GeometryParserFile, SaveNameGetsExtension)
         AskUser::install(std::make_shared<SaveAs>(typed));
         page.saveParse();
         AskUser::install(nullptr);
-        EXPECT_EQ(page.m_fileName, written);
+        EXPECT_EQ(QString::fromStdString(page.m_file.text()), written);
         EXPECT_TRUE(QFile::exists(written)) << written.toStdString();
     }
 }
@@ -418,7 +418,7 @@ TEST(GeometryParserWindow, RowOutsideGroupingReadsNothing)
 TEST(GeometryParserWindow, FirstRunDialogs)
 {
     ParserFixture f;
-    f.page->m_fileName.clear();
+    f.page->m_file = RootPath();
     Tarnwick::Test::ModalAnswers answers;
     answers.cancel();
     testing::internal::CaptureStdout();
@@ -435,7 +435,7 @@ TEST(GeometryParserWindow, FirstRunDialogs)
 
     // After a parse the trend dialog opens; its edits stay, whatever the answer,
     // and are saved.
-    f.page->m_fileName = f.dir.filePath("demo.corvistra");
+    f.page->m_file = VelmoraAppData::root_path_of(f.dir.filePath("demo.corvistra").toStdString());
     f.parseAll();
     answers.then([](QWidget* w) {
         auto* trend = w->findChild<ParserTrendWidget*>();

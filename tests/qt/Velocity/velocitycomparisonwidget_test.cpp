@@ -289,7 +289,7 @@ TEST(VCW_SharedData, ProfilesAreReadInTheCLocale)
             << locale;
         EXPECT_DOUBLE_EQ(data.m_profiles[1]->m_z, 60.5) << locale;
         EXPECT_EQ(data.m_profiles[1]->m_pairs.size(), 1u);
-        data.load_profiles("/nonexistent/profiles.csv");
+        data.load_profiles(VelmoraAppData::root_path_of("/nonexistent/profiles.csv"));
         EXPECT_TRUE(data.m_profiles.empty());
         EXPECT_EQ(told, 2);
     }

@@ -1,6 +1,7 @@
 #include "qt/Velocity/velocitypickerwidget.h"
 
 #include "data/ProgramLogic/program_merge.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocitymanager.h"
 #include "data/Velocity/velocitypicks.h"
 #include "tests/qt/MergeManager/merge_window_testing.h"
@@ -102,7 +103,7 @@ const std::vector<Function> kOld = {{7, 7, {{1, 2}}}};
 
 TEST_F(VelocityImports, TextFormats)
 {
-    using Import = bool (VelocityPickerWidget::*)(const std::string&);
+    using Import = bool (VelocityPickerWidget::*)(const RootPath&);
     const struct {
         const char* name;
         Import import;
@@ -132,7 +133,7 @@ TEST_F(VelocityImports, TextFormats)
         m_window->m_velocity->m_picks->location_get(7.0, 7.0, 1.0)->pickList_get("Velocity")->add_pick(1, 2, 5);
         VELMORA_SETUP(m_window->m_velocity->save());
         testing::internal::CaptureStdout();
-        (m_window.get()->*c.import)(file("v.txt", c.text));
+        (m_window.get()->*c.import)(VelmoraAppData::root_path_of(file("v.txt", c.text)));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(locations(), c.expected) << c.name;
         EXPECT_EQ(saved(), c.expected) << c.name;
@@ -144,7 +145,7 @@ TEST_F(VelocityImports, EchosInlineCrosslineThroughTheGrid)
     // X = 25 inline + 1000, Y = 25 crossline + 5000.
     const std::string grid = file("grid.csv", "0,0,1000,5000\n100,0,3500,5000\n0,100,1000,7500\n100,100,3500,7500\n");
     const std::string functions = file("ic.txt", "VFUNC 101 205\n0 1500 1000 2500\n");
-    EXPECT_TRUE(m_window->import_echos_ic(grid, functions));
+    EXPECT_TRUE(m_window->import_echos_ic(grid, VelmoraAppData::root_path_of(functions)));
     ASSERT_EQ(locations().size(), 1u);
     EXPECT_NEAR(locations()[0].x, 3525.0, 1e-6);
     EXPECT_NEAR(locations()[0].y, 10125.0, 1e-6);
@@ -152,7 +153,8 @@ TEST_F(VelocityImports, EchosInlineCrosslineThroughTheGrid)
 
     // An unreadable grid file: reported by the grid reader, nothing removed.
     Reports reports;
-    EXPECT_FALSE(m_window->import_echos_ic(m_dir.path().toStdString() + "/missing.csv", functions));
+    EXPECT_FALSE(m_window->import_echos_ic(m_dir.path().toStdString() + "/missing.csv",
+                                           VelmoraAppData::root_path_of(functions)));
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_EQ(locations().size(), 1u);
 }
@@ -172,7 +174,7 @@ TEST_F(VelocityImports, CardovaneXml)
                                  "  <Location X=\"5000\" Y=\"5\"><Entry Time=\"10\" Velocity=\"1700\"/>\n"
                                  "  <broken></Location>\n</Functions>\n");
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(m_window->import_xml(xml));
+    EXPECT_TRUE(m_window->import_xml(VelmoraAppData::root_path_of(xml)));
     testing::internal::GetCapturedStderr();
     // Decimals read as such; "x" reads as 0 and replaces the pick at 0
     // within 5 ms; entries not directly in a location are passed over; the
@@ -183,7 +185,7 @@ TEST_F(VelocityImports, CardovaneXml)
     EXPECT_EQ(saved(), expected);
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(m_window->import_xml(m_dir.path().toStdString() + "/missing.xml"));
+    EXPECT_FALSE(m_window->import_xml(VelmoraAppData::root_path_of(m_dir.path().toStdString() + "/missing.xml")));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Cannot open file"), std::string::npos);
     EXPECT_EQ(locations().size(), 3u);
@@ -196,7 +198,7 @@ TEST_F(VelocityImports, CardovaneXml)
     const QString linked = m_dir.filePath("away");
     ASSERT_TRUE(QFile::link(outside.path(), linked));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(m_window->import_xml(linked.toStdString() + "/v.xml"));
+    EXPECT_FALSE(m_window->import_xml(VelmoraAppData::root_path_of(linked.toStdString() + "/v.xml")));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(locations(), expected);
 }
@@ -224,7 +226,7 @@ TEST_F(VelocityImports, SlotsAskForTheFileAndACancelChangesNothing)
 // and the velocity set as it was, in memory and on disk.
 TEST_F(VelocityImports, SlotsRefuseFilesWithoutFunctionsOnce)
 {
-    ASSERT_TRUE(m_window->import_echos_xy(file("good.txt", "VFUNC 1000 2000\n0 1500\n")));
+    ASSERT_TRUE(m_window->import_echos_xy(VelmoraAppData::root_path_of(file("good.txt", "VFUNC 1000 2000\n0 1500\n"))));
     const std::vector<Function> stored = {{1000, 2000, {{0, 1500}}}};
     ASSERT_EQ(saved(), stored);
     const QString shots = writeFixture(m_dir.filePath("shots.csv"), kShotCoordinatesCsv);
