@@ -611,7 +611,8 @@ void SqliteWidget::save(bool csv)
     if (path.size() <= 3) return;
     const std::string file = path.toStdString();
     saveLanded(this, QStringLiteral("Query result not saved"), QStringLiteral("query result"), file,
-               csv ? Table::exportCSV(m_result, file) : Table::exportSpace(m_result, file));
+               csv ? Table::exportCSV(m_result, VelmoraAppData::root_path_of(file))
+                   : Table::exportSpace(m_result, VelmoraAppData::root_path_of(file)));
 }
 
 // ---- cross-plot -----------------------------------------------------------------------------
