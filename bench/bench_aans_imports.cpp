@@ -192,7 +192,7 @@ struct TrendSetup {
         for (int32_t k = 0; k < 100; ++k) depths->m_data[k] = 10.0f * k;
         {
             TomoVNS m(false, merge->path_VNS().child("V"), "V", merge->shot_table(), merge->station_table(), grid, depths,
-                      Hdr::Elevation, false, "");
+                      Hdr::Elevation, false, RootPath());
             if (!m.threeD_saveAll()) std::cerr << "TrendSetup: the VNS model could not be stored" << std::endl;
         }
         std::vector<std::pair<int32_t, int32_t>> keys;

@@ -52,7 +52,7 @@ void lineBuild()
     benchTomoLine(root(), kStations, kStations, 5.0,
                   [](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
                       AANS_Model m(merge, "start", merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0,
-                                   false, "");
+                                   false, RootPath());
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
                       VELMORA_SETUP(m.threeD_save());
                       VELMORA_SETUP(m.save());
@@ -94,7 +94,7 @@ BigModel& big()
     grid->setup(0.0, 0.0, 10.0, 0.0, kNodes, kNodes);
     grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);
     b.model = std::make_shared<AANS_Model>(b.merge, "big", b.merge->shot_table(), b.merge->station_table(), grid,
-                                           kDepthNodes, 100.0, 5.0, false, "");
+                                           kDepthNodes, 100.0, 5.0, false, RootPath());
     b.model->threeD_Get(Hdr::Slowness)->fill(0.5f);
     b.model->sums_reset(false, false);
     b.copy = b.model->clone(true, false);

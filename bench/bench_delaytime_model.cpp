@@ -220,7 +220,7 @@ BENCHMARK(BM_VerticalProfilePlainLoop)->Unit(benchmark::kMillisecond);
 
 struct CollectionFile {
     QTemporaryDir dir{QString::fromStdString(scratchTemplate(QDir::tempPath().toStdString()))};
-    VerticalProfile_Collection collection{"bench", dir.path().toStdString() + "/collection", 4, 10.0};
+    VerticalProfile_Collection collection{"bench", VelmoraAppData::root_path_of(dir.path().toStdString() + "/collection"), 4, 10.0};
     CollectionFile()
     {
         for (int32_t k = 0; k < 100000; ++k) {

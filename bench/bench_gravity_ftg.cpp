@@ -277,7 +277,7 @@ std::string pointFile()
 
 void BM_ScanXYZ(benchmark::State& state)
 {
-    const std::string folder = pointFile();
+    const RootPath folder = VelmoraAppData::root_path_of(pointFile());
     Quiet quiet;
     GravityProject project(VelmoraAppData::instance().velmoraPath().text(), "Bench");
     for (auto _ : state) benchmark::DoNotOptimize(project.scanXYZ(folder, "dat", ""));

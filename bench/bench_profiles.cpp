@@ -173,7 +173,7 @@ std::unique_ptr<Profile>& binsProfile()
     static std::unique_ptr<Profile> p;
     if (!p) {
         Quiet quiet;
-        p = std::make_unique<Profile>("P", folder() + "/bins", 500, kDt, 0.0f);
+        p = std::make_unique<Profile>("P", VelmoraAppData::root_path_of(folder() + "/bins"), 500, kDt, 0.0f);
         for (int32_t b = 0; b < kBins; ++b) p->m_bins.push_back(std::make_shared<Profile_Bin>(b, 0, b * 25.0, 0.0));
         auto samples = std::make_shared<Array_Float_1D>(500);
         for (int32_t j = 0; j < 500; ++j) samples->m_data[j] = std::sin(0.05f * j);
@@ -189,7 +189,7 @@ std::shared_ptr<Profile_Stack_New>& dataStack()
     if (!s) {
         const std::string path = folder() + "/stack";
         QDir().mkpath(QString::fromStdString(path));
-        s = std::make_shared<Profile_Stack_New>("S", path, std::make_shared<Line>(0, 0, kBins * kBinSpacing, 0),
+        s = std::make_shared<Profile_Stack_New>("S", VelmoraAppData::root_path_of(path), std::make_shared<Line>(0, 0, kBins * kBinSpacing, 0),
                                                  kBinSpacing, 30, 2000, kDt);
         s->array_get("Stack")->fill(1.5f);
         s->array_get("Other")->fill(2.5f);

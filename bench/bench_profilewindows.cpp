@@ -252,9 +252,9 @@ struct V2Fixture {
         auto depths = std::make_shared<Array_Float_1D>(20);
         for (int i = 0; i < 20; ++i) depths->set(i, 10.0f * float(i));
         { TomoVNS(false, folder.child("VNS", "vns"), "vns", merge->shot_table(), merge->station_table(), merge->model_grid(),
-                  depths, "", false, ""); }
+                  depths, "", false, RootPath()); }
         { AANS_Model(merge, "aans", merge->shot_table(), merge->station_table(), merge->model_grid(), 20, 200.0,
-                     10.0, false, ""); }
+                     10.0, false, RootPath()); }
         held.push_back(merge->delayTime_get("dt", false));
         held.push_back(merge->vns_get("vns", false));
         held.push_back(merge->aans_get("aans", false));

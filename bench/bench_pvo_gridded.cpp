@@ -96,7 +96,7 @@ void BM_CollectionLoad(benchmark::State& state)
     const std::string& folder = binningFolder();
     for (auto _ : state) {
         PVO_Gridded_Collection c;
-        c.load(folder);
+        c.load(VelmoraAppData::root_path_of(folder));
         if (c.m_cells.size() != static_cast<size_t>(kCells)) state.SkipWithError("cells missing");
         benchmark::DoNotOptimize(c.m_accepted.size());
     }
@@ -140,7 +140,7 @@ std::shared_ptr<PVO_Gridded_Collection> mapBinning()
     c->CenterSpacing = kMapSpacing;
     for (int32_t i = 0; i < 25; ++i)
         for (int32_t j = 0; j < 20; ++j) {
-            auto cell = std::make_shared<PVO_Gridded_Data>("", PVO_CellKey{i, j});
+            auto cell = std::make_shared<PVO_Gridded_Data>(RootPath(), PVO_CellKey{i, j});
             cell->m_predicted = curve();
             for (auto& p : cell->m_predicted) p.second += i + 2 * j;
             c->m_cells[{i, j}] = cell;
@@ -219,7 +219,7 @@ std::shared_ptr<PVO_Gridded_Collection> trendBinning()
     counts->fill(1.0);
     for (int32_t i = 0; i < 100; ++i)
         for (int32_t j = 0; j < 100; ++j) {
-            auto cell = std::make_shared<PVO_Gridded_Data>("", PVO_CellKey{i, j});
+            auto cell = std::make_shared<PVO_Gridded_Data>(RootPath(), PVO_CellKey{i, j});
             cell->m_counts = counts;
             cell->OffsetBin = 100.0;
             cell->Weight = 1.0 + (i + j) % 5;

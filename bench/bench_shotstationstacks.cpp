@@ -111,7 +111,7 @@ int64_t multiplyAddsPerRow()
 
 void BM_CrossCorrelationPicks(benchmark::State& state)
 {
-    ShotStationStackManagerV2 store(1, ids("Shot", kRows), ids("Station", 1), "", "S", 0.0f, 1000.0f, 4.0f);
+    ShotStationStackManagerV2 store(1, ids("Shot", kRows), ids("Station", 1), RootPath(), "S", 0.0f, 1000.0f, 4.0f);
     fillRows(store.shot_stacks(1)->m_data);
     std::cout.setstate(std::ios::failbit);
     for (auto _ : state) benchmark::DoNotOptimize(store.computeCrossCorrelationPicks(1, 100.0, nullptr));

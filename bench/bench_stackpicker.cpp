@@ -15,6 +15,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/indexsorter_double_double.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/workerpool.h"
 #include "data/Stack/shotstationstackmanager.h"
 #include "qt/Refraction/shotreceiverstackwidget.h"
@@ -111,14 +112,14 @@ bool setUp()
         t->prepMapID();
     }
     {
-        ShotStationStackManagerV2 built(1, merge->shot_table(), merge->station_table(), s.root, "Stacks", -798.0f,
+        ShotStationStackManagerV2 built(1, merge->shot_table(), merge->station_table(), VelmoraAppData::root_path_of(s.root), "Stacks", -798.0f,
                                         798.0f, 4.0f);
         for (int64_t r = 0; r < merge->shot_table()->row_count(); ++r)
             for (int32_t j = 0; j < kSamples; ++j) built.shot_stacks(1)->m_data[r][j] = float((r + j) % 17);
         built.shot_table(1)->column_set_float("StackFold", 30.0f);
         VELMORA_SETUP(built.save());
     }
-    auto store = std::make_shared<ShotStationStackManagerV2>(s.root + "/Stacks", merge);
+    auto store = std::make_shared<ShotStationStackManagerV2>(VelmoraAppData::root_path_of(s.root + "/Stacks"), merge);
     s.loadWindow = std::make_unique<ShotReceiverStackWidget>(merge, dt, nullptr, nullptr);
     ShotReceiverStackWidget& w = *s.loadWindow;
     w.m_stackStore = std::make_shared<ShotStationStackStore>(store);
@@ -143,7 +144,7 @@ bool setUp()
     s.wideShots = pointTable("Shot", kRows);
     for (int32_t c = s.wideShots->column_count(); c < kColumns - 6; ++c)
         s.wideShots->column_set_double("Column_" + std::to_string(c), double(c));
-    s.wideStore = std::make_shared<ShotStationStackManagerV2>(1, s.wideShots, pointTable("Station", 10), "", "W",
+    s.wideStore = std::make_shared<ShotStationStackManagerV2>(1, s.wideShots, pointTable("Station", 10), RootPath(), "W",
                                                               0.0f, 8.0f, 4.0f);
 
     // The count groups.

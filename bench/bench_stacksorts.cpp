@@ -250,7 +250,7 @@ bool buildStore()
         std::fclose(f);
     }
     QuietStdout quiet;
-    g_store = std::make_unique<GeometryStackManager>(storeFolder(), g_storeMerge);
+    g_store = std::make_unique<GeometryStackManager>(VelmoraAppData::root_path_of(storeFolder()), g_storeMerge);
     return g_store->valid() && g_store->setCurrentBranch(1);
 }
 

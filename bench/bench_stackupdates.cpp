@@ -172,14 +172,14 @@ bool setUp()
     }
     auto merge = std::make_shared<Program_Merge>("BenchStaticsMap", s.root, false, -9999);
     {
-        ShotStationStackManagerV2 built(1, merge->shot_table(), merge->station_table(), s.root, "Stacks", -8.0f, 8.0f,
+        ShotStationStackManagerV2 built(1, merge->shot_table(), merge->station_table(), VelmoraAppData::root_path_of(s.root), "Stacks", -8.0f, 8.0f,
                                         4.0f);
         built.shot_table(1)->column_set_float("StackFold", 30.0f);
         built.shot_table(1)->column_set_double("Pick_Stack", 3.0);
         VELMORA_SETUP(built.save());
     }
     s.mapWindow = std::make_unique<ShotReceiverStackWidget>(merge, nullptr, nullptr, nullptr);
-    s.mapWindow->m_stackStore = ShotStationStackStore::open(s.root + "/Stacks", merge);
+    s.mapWindow->m_stackStore = ShotStationStackStore::open(VelmoraAppData::root_path_of(s.root + "/Stacks"), merge);
     s.mapWindow->m_comboBranch->setStrings({"Branch #1"});
     s.mapWindow->m_comboColorScale->setStrings({"Pick_Stack"});
     s.mapWindow->m_mapPlot->resize(600, 600);

@@ -91,7 +91,7 @@ void prepareStatics()
                                              }));
     QuietStdout quiet;
     s.model = std::make_shared<AANS_Model>(s.merge, "U", s.merge->shot_table(), s.merge->station_table(), grid,
-                                           kNodesZ, kMaximumZ, kSpacingZ, false, "");
+                                           kNodesZ, kMaximumZ, kSpacingZ, false, RootPath());
     auto slowness = s.model->threeD_Get(Hdr::Slowness);
     const std::vector<float> column(static_cast<size_t>(slowness->length3()), kSlowness);
     for (int32_t i = 0; i < slowness->length1(); ++i)

@@ -235,7 +235,7 @@ std::shared_ptr<Table>& csvTable()
 void BM_CsvExport(benchmark::State& state)
 {
     const auto t = csvTable();
-    const std::string path = folder() + "/export.csv";
+    const RootPath path = VelmoraAppData::root_path_of(folder() + "/export.csv");
     for (auto _ : state)
         if (!Table::exportCSV(t, path)) state.SkipWithError("not written");
     state.SetItemsProcessed(int64_t(state.iterations()) * kRows);

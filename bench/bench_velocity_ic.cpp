@@ -7,6 +7,7 @@
 #include "data/Seismic/segycmpmanager.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/pick_autoupdate.h"
 #include "data/Velocity/pick_autoupdate_batch.h"
 #include "data/Velocity/pick_stacker.h"
@@ -137,7 +138,7 @@ void BM_PickStacker(benchmark::State& state)
     s.m_picks = picksOn(kStackNI, kStackNC, 5);
     s.m_grid = gridOf(kStackNI, kStackNC);
     s.m_cmps = source;
-    s.m_outputFile = dir.path().toStdString() + "/stack.sgy";
+    s.m_outputFile = VelmoraAppData::root_path_of(dir.path().toStdString() + "/stack.sgy");
     s.MaxOffset = 1e6;
     s.m_stretchMute = 30;
     s.m_digi = kStackDigi;

@@ -258,7 +258,7 @@ BenchDataRoot* g_root = nullptr;
 void BM_PickVersionSave(benchmark::State& state)
 {
     auto picks = pickVersion(500, 20, 100000);
-    const std::string path = g_root->path() + "/Default";
+    const RootPath path = VelmoraAppData::root_path_of(g_root->path() + "/Default");
     for (auto _ : state) VELMORA_SETUP(picks->save(path));
 }
 

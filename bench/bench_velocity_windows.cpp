@@ -255,7 +255,7 @@ void BM_PickStack(benchmark::State& state)
     s.m_picks = picksOn(kPickNI, kPickNC, 5);
     s.m_grid = gridOf(kPickNI, kPickNC, 25.0);
     s.m_cmps = std::make_shared<OneGatherSource>();
-    s.m_outputFile = scratch("pickstack.sgy");
+    s.m_outputFile = VelmoraAppData::root_path_of(scratch("pickstack.sgy"));
     s.MaxOffset = 1e6;
     s.m_stretchMute = 30;
     s.m_digi = 2.0f;

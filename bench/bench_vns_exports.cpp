@@ -78,7 +78,7 @@ std::shared_ptr<TomoVNS> model()
     auto depths = std::make_shared<Array_Float_1D>(kNodes);
     for (int32_t k = 0; k < kNodes; ++k) depths->m_data[k] = 100.0f * k;
     quietStdoutFd(true);
-    m = std::make_shared<TomoVNS>(false, RootPath(), "B", corners("Shot"), corners("Station"), grid, depths, "", false, "");
+    m = std::make_shared<TomoVNS>(false, RootPath(), "B", corners("Shot"), corners("Station"), grid, depths, "", false, RootPath());
     quietStdoutFd(false);
     auto s = m->threeD_Get(Hdr::Slowness);
     for (int32_t i = 0; i < kSide; ++i)

@@ -83,7 +83,7 @@ void lineBuild()
                       const float d[6] = {0.0f, 6.0f, 12.0f, 20.0f, 30.0f, 45.0f};
                       for (int k = 0; k < 6; ++k) depths->m_data[k] = d[k];
                       TomoVNS m(false, merge->path("VNS").child("start"), "start", merge->shot_table(),
-                                merge->station_table(), grid, depths, "", false, "");
+                                merge->station_table(), grid, depths, "", false, RootPath());
                       m.threeD_Get(Hdr::Slowness)->fill(0.5f);
                       VELMORA_SETUP(m.threeD_save(Hdr::Slowness));
                       VELMORA_SETUP(m.save());

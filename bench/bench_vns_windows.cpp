@@ -45,7 +45,7 @@ void addModel(const std::shared_ptr<Program_Merge>& merge, const std::string& na
     auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(nodes));
     for (int32_t k = 0; k < nodes; ++k) depths->m_data[k] = 10.0f * k;
     TomoVNS model(false, merge->path_VNS().child(name), name, merge->shot_table(), merge->station_table(), grid,
-                  depths, Hdr::Elevation, false, "");
+                  depths, Hdr::Elevation, false, RootPath());
     model.threeD_Get(Hdr::Slowness)->fill_linear(0.5f / factor, 0.25f / factor);
     if (!model.threeD_saveAll()) std::cerr << "addModel: " << name << " could not be stored" << std::endl;
 }

@@ -99,7 +99,7 @@ void BM_LasRead(benchmark::State& state)
     const std::string path = files().las;
     for (auto _ : state) {
         WellLogParser p;
-        p.setFileName(path);
+        p.setFileName(VelmoraAppData::root_path_of(path));
         if (!p.Valid || p.Length != kRows) state.SkipWithError("LAS file not read");
         benchmark::DoNotOptimize(p.Curves.data());
     }
@@ -142,7 +142,7 @@ bool numpyAgrees()
         return false;
     }
     WellLogParser p;
-    p.setFileName(files().las);
+    p.setFileName(VelmoraAppData::root_path_of(files().las));
     bool ok = p.Valid && p.Length == kRows && run.lines[0].toInt() == kRows &&
               p.Curves.size() == size_t(kCurves);
     for (int32_t c = 0; ok && c < kCurves; ++c) {

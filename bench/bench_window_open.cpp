@@ -110,7 +110,7 @@ void addVnsModel(Program_Merge& merge)
     auto depths = std::make_shared<Array_Float_1D>(30);
     for (int32_t k = 0; k < 30; ++k) depths->m_data[k] = 10.0f * k;
     TomoVNS model(false, merge.path_VNS().child("VNS"), "VNS", merge.shot_table(), merge.station_table(),
-                  merge.model_grid(), depths, Hdr::Elevation, false, "");
+                  merge.model_grid(), depths, Hdr::Elevation, false, RootPath());
     model.threeD_Get(Hdr::Slowness)->fill_linear(0.5f, 0.25f);
     if (!model.threeD_saveAll()) std::cerr << "addVnsModel: the VNS model could not be stored" << std::endl;
 }

@@ -100,7 +100,7 @@ inline void benchAddAansModel(const std::shared_ptr<Program_Merge>& merge, const
 {
     QuietStdout quiet;
     AANS_Model model(merge, "M", merge->shot_table(), merge->station_table(), grid, nodesZ, 200.0, spacingZ, false,
-                     "");
+                     RootPath());
     model.threeD_Get(Hdr::Slowness)->fill_linear(slowness0, slownessStep);
     VELMORA_SETUP(model.threeD_save());
 }

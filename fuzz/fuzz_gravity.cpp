@@ -57,7 +57,7 @@ void xyzFile(const uint8_t* data, size_t size)
     require(project->valid(), "the gravity project opens");
     const std::string path = scratchFolder() + "/points.xyz";
     writeFile(path, data, size);
-    require(project->loadSingleXYZ(path, "", 1.0), "the points are stored in the scratch project");
+    require(project->loadSingleXYZ(VelmoraAppData::root_path_of(path), "", 1.0), "the points are stored in the scratch project");
     if (project->m_rangeX->valid && project->m_rangeY->valid) reached();
 
     // Binnings up to 30,000 nodes are made and drawn; larger ones within
@@ -80,7 +80,7 @@ void xyzFile(const uint8_t* data, size_t size)
     }
 
     beginOperation();
-    const std::string root = project->m_velmoraPath;
+    const std::string root = project->m_dataRoot.text();
     project.reset();
     GravityProject again(root, "Fuzz");
     require(again.valid(), "the gravity project opens again");
@@ -90,7 +90,7 @@ void xyzFile(const uint8_t* data, size_t size)
 void gridFile(const uint8_t* data, size_t size)
 {
     auto project = emptyProject();
-    GravityProject_BinnedData binning(project->subfolder("BinnedData").child("b").text());
+    GravityProject_BinnedData binning(project->subfolder("BinnedData").child("b"));
     const RootPath grids = binning.subfolder("Grids");
     static_cast<void>(VelmoraFileSystem::instance().dir_create(grids));
     const std::string path = grids.child("points").text();

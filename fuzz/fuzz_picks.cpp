@@ -94,7 +94,7 @@ void velocityCards(const std::string& list, const uint8_t* data, size_t size)
     const std::string out = scratchFolder() + "/cards_out.txt";
     require(picks.export_functions(list, out, false, nullptr), "the cards are written");
     // Records saved whole open again.
-    const std::string stored = scratchFolder() + "/picks.vic";
+    const RootPath stored = VelmoraAppData::root_path_of(scratchFolder() + "/picks.vic");
     require(picks.save(stored), "the collection is saved");
     beginOperation();
     VIC_PickCollection again;

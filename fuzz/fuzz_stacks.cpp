@@ -68,7 +68,7 @@ template <typename Store>
 void readBranches(const std::string& folder)
 {
     beginOperation();
-    Store store(folder, merge());
+    Store store(VelmoraAppData::root_path_of(folder), merge());
     if (!store.valid()) return;
     reached();
     beginOperation();

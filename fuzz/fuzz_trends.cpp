@@ -34,7 +34,7 @@ const std::string& stackFolder()
     static const std::string folder = [] {
         const std::string f = scratchFolder() + "/stack";
         QDir().mkpath(QString::fromStdString(f));
-        Profile_Stack_New made("S", f, std::make_shared<Line>(0, 0, 300, 0), 100, 100, 8, 4.0f);
+        Profile_Stack_New made("S", VelmoraAppData::root_path_of(f), std::make_shared<Line>(0, 0, 300, 0), 100, 100, 8, 4.0f);
         return f;
     }();
     return folder;
@@ -89,7 +89,7 @@ void stackData(const uint8_t* data, size_t size)
 {
     const std::string& folder = stackFolder();
     writeFile(folder + "/data.bin", data, size);
-    Profile_Stack_New stack("S", folder);
+    Profile_Stack_New stack("S", VelmoraAppData::root_path_of(folder));
     stack.gather_get(1);
     stack.stack_power();
     // What was read is written back and reads back the same.
@@ -97,7 +97,7 @@ void stackData(const uint8_t* data, size_t size)
     // what this target looks at.
     static_cast<void>(stack.data_save());
     beginOperation();
-    Profile_Stack_New again("S", folder);
+    Profile_Stack_New again("S", VelmoraAppData::root_path_of(folder));
     require(again.m_arrays.size() == stack.m_arrays.size(), "the arrays of a saved stack read back");
 }
 
@@ -105,18 +105,18 @@ void profileCollection(const uint8_t* data, size_t size)
 {
     const std::string path = scratchFolder() + "/profiles";
     writeFile(path, data, size);
-    VerticalProfile_Collection collection("", "", 0, 0);
-    collection.load(path);
+    VerticalProfile_Collection collection("", RootPath(), 0, 0);
+    collection.load(VelmoraAppData::root_path_of(path));
     if (auto nearest = collection.location_nearest(10, 20)) {
         Bounds range;
         nearest->elevation_bounds(range, true);
         nearest->array_get("Velocity");
     }
     // What was kept is whole: saved, it reads back without a fault.
-    collection.m_path = scratchFolder() + "/profiles_out";
+    collection.m_path = VelmoraAppData::root_path_of(scratchFolder() + "/profiles_out");
     static_cast<void>(collection.save());  // read back below, whether it landed or not
     beginOperation();
-    VerticalProfile_Collection again("", "", 0, 0);
+    VerticalProfile_Collection again("", RootPath(), 0, 0);
     require(again.load(collection.m_path), "a saved collection reads back whole");
     require(again.m_locations.size() == collection.m_locations.size(), "the locations of a saved collection");
 }

@@ -10,6 +10,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "data/WellLog/welllogcollection.h"
 #include "data/WellLog/welllogmanager.h"
 #include "data/WellLog/welllogparser.h"
@@ -54,7 +55,7 @@ void lasFile(const uint8_t* data, size_t size)
 
     auto parser = std::make_shared<WellLogParser>();
     parser->Verbose = true;
-    parser->setFileName(path);
+    parser->setFileName(VelmoraAppData::root_path_of(path));
     beginOperation();
     parser->curvesTable();
     parser->parametersTable();
@@ -69,7 +70,7 @@ void lasFile(const uint8_t* data, size_t size)
     }
     if (parser->Valid) reached();
     // The catalogue of the folder scan, stored in the project's database.
-    WellLogCollection collection(f.project);
+    WellLogCollection collection(VelmoraAppData::root_path_of(f.project));
     collection.lasfile_add(parser);
     beginOperation();
     static_cast<void>(collection.lasfiles_save());  // the table in memory is checked below
@@ -78,10 +79,11 @@ void lasFile(const uint8_t* data, size_t size)
 
     beginOperation();
     WellLogManager manager;
-    manager.setPath(f.las);
+    manager.setPath(VelmoraAppData::root_path_of(f.las));
 
     beginOperation();
-    require(WellLogCollection::import_test(f.las, f.wellList, scratchFolder() + "/well_velocities.txt"),
+    require(WellLogCollection::import_test(VelmoraAppData::root_path_of(f.las), VelmoraAppData::root_path_of(f.wellList),
+                                          VelmoraAppData::root_path_of(scratchFolder() + "/well_velocities.txt")),
             "the velocities are written to the scratch folder");
 
 }
@@ -92,9 +94,9 @@ void wellList(const uint8_t* data, size_t size)
     const std::string path = scratchFolder() + "/wells_in.csv";
     writeFile(path, data, size);
     std::streambuf* saved = std::cout.rdbuf(nullptr);
-    WellLogCollection collection(f.project);
+    WellLogCollection collection(VelmoraAppData::root_path_of(f.project));
     // A fuzzed list may be refused whole; only a fault counts.
-    static_cast<void>(collection.wells_load_csv(path));
+    static_cast<void>(collection.wells_load_csv(VelmoraAppData::root_path_of(path)));
     std::cout.rdbuf(saved);
     std::cout.clear();
     require(collection.Wells && collection.ApiColumn >= 0, "the well table keeps its API column");

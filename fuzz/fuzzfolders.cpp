@@ -519,7 +519,7 @@ FolderLayout stackLayout(const std::string& root)
 
     // The shot/station stack store, as its writer saves a new one.
     {
-        ShotStationStackManagerV2 stacks(1, shots, stations, stores, "shotstation", 0.0f, 28.0f, 4.0f);
+        ShotStationStackManagerV2 stacks(1, shots, stations, VelmoraAppData::root_path_of(stores), "shotstation", 0.0f, 28.0f, 4.0f);
         VELMORA_SETUP(stacks.save());
     }
 

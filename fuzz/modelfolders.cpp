@@ -116,7 +116,7 @@ void makeVnsModel(const std::string& folder)
     quietly([&] {
         auto depths = std::make_shared<Array_Float_1D>(uint64_t(5));
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
-        TomoVNS model(false, VelmoraAppData::root_path_of(folder), "vns", modelShots(), modelStations(), modelGrid(), depths, "", false, "");
+        TomoVNS model(false, VelmoraAppData::root_path_of(folder), "vns", modelShots(), modelStations(), modelGrid(), depths, "", false, RootPath());
         auto slowness = model.threeD_Get(Hdr::Slowness);
         for (int32_t i = 0; i < 6; ++i)
             for (int32_t j = 0; j < 5; ++j)

@@ -586,14 +586,14 @@ void trends()
     put("trends", "trend_csv", csv);
     const std::string folder = scratchFolder() + "/seed_stack";
     QDir().mkpath(QString::fromStdString(folder));
-    Profile_Stack_New stack("S", folder, std::make_shared<Line>(0, 0, 300, 0), 100, 100, 8, 4.0f);
+    Profile_Stack_New stack("S", VelmoraAppData::root_path_of(folder), std::make_shared<Line>(0, 0, 300, 0), 100, 100, 8, 4.0f);
     stack.array_get("Stack")->fill(1.5f);
     VELMORA_SETUP(stack.data_save());
     Bytes data{4};
     const Bytes file = fileBytes(folder + "/data.bin");
     data.insert(data.end(), file.begin(), file.end());
     put("trends", "stack_data", data);
-    VerticalProfile_Collection profiles("Current", scratchFolder() + "/seed_profiles", 4, 500);
+    VerticalProfile_Collection profiles("Current", VelmoraAppData::root_path_of(scratchFolder() + "/seed_profiles"), 4, 500);
     for (int k = 0; k < 2; ++k) {
         auto l = profiles.location_add(500.0 * k, 0, 100);
         l->array_get("Elevation")->set(2, 88.0f);
@@ -805,10 +805,10 @@ void gravity()
     GravityProject project(root, "SeedGravity");
     const std::string path = scratchFolder() + "/seed.xyz";
     writeFile(path, reinterpret_cast<const uint8_t*>(xyz.data()), xyz.size());
-    require(project.loadSingleXYZ(path, "", 1.0), "the seed points are stored");
+    require(project.loadSingleXYZ(VelmoraAppData::root_path_of(path), "", 1.0), "the seed points are stored");
     auto binning = project.binnedData_Add("b", 25);
     std::cout.rdbuf(saved);
-    if (binning) putFile("gravity", "grid", 1, binning->m_path + "/Grids/seed");
+    if (binning) putFile("gravity", "grid", 1, binning->m_folder.child("Grids", "seed").text());
 }
 
 void binaryImport()

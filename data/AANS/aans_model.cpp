@@ -122,7 +122,7 @@ RootPath AANS_Model::newModelFolder(const std::shared_ptr<Program_Merge>& merge,
 AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
                        const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                        const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ,
-                       double nodeSpacingZ, bool useElevationFile, const std::string& elevationFile)
+                       double nodeSpacingZ, bool useElevationFile, const RootPath& elevationFile)
     : Model_Base(newModelFolder(merge, name), name, mergeShots, mergeStations, grid)
 {
     m_storedKind = &kAansModel;

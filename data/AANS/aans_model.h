@@ -100,7 +100,7 @@ public:
     AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::string& name,
                const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double maximumZ, double nodeSpacingZ,
-               bool useElevationFile, const std::string& elevationFile);
+               bool useElevationFile, const RootPath& elevationFile);
     // Opens an existing model folder: the base part, "VTI" (default false),
     // the depth axis ("m_nodeCountZ" default 10, "m_maximumZ" and
     // "m_nodeSpacingZ" default 0), "threed.data", and a cleaned "Slowness"

@@ -1102,7 +1102,7 @@ bool Tools_AANS::verticalProfiles_save(const std::shared_ptr<AANS_Model>& model,
     }
     // The collections' folder, made with the model's.
     const RootPath folder = model->path_sub("VerticalProfiles");
-    VerticalProfile_Collection collection(name, folder.child(name).text(), samples, spacing);
+    VerticalProfile_Collection collection(name, folder.child(name), samples, spacing);
     auto x = std::make_shared<Bounds>();
     auto y = std::make_shared<Bounds>();
     Table::geometry_bounds(model->table_shot(), x, y);

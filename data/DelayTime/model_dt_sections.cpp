@@ -247,9 +247,9 @@ bool Model_DT::verticalProfile_Create(const std::string& collectionName, double 
         VELMORA_REPORT("Model_DT::verticalProfile_Create bad collection name " + name_printable(collectionName));
         return false;
     }
-    const std::string folder = profiles_path().child(collectionName).text();
+    const RootPath folder = profiles_path().child(collectionName);
     VerticalProfile_Collection collection(collectionName, folder, 2 * n + 2, spacing);
-    std::cout << "Model_DT::verticalProfile_Create " << folder << std::endl;
+    std::cout << "Model_DT::verticalProfile_Create " << folder.text() << std::endl;
     auto xb = std::make_shared<Bounds>();
     auto yb = std::make_shared<Bounds>();
     Table::geometry_bounds(m_shotTable, xb, yb);
@@ -268,7 +268,7 @@ bool Model_DT::verticalProfile_Create(const std::string& collectionName, double 
             const double surface = nodeValue(*this, *grids.tops[0], x, y);
             fillProfile(*this, grids, *collection.location_add(x, y, surface), n, x, y, surface);
         }
-    return !m_folderExists || saved(collection.save(), folder);
+    return !m_folderExists || saved(collection.save(), folder.text());
 }
 
 std::shared_ptr<VerticalProfile_Location> Model_DT::verticalProfile_V2(double x, double y)

@@ -63,13 +63,13 @@ bool truncated(double q, double limit, int64_t& out)
 // ==== GravityGrid ==================================================================
 
 GravityGrid::GravityGrid(double originX, double originY, double binSize, int32_t countX, int32_t countY,
-                         const std::shared_ptr<Table>& points, const std::string& path, const std::string& name)
+                         const std::shared_ptr<Table>& points, const RootPath& file, const std::string& name)
     : m_description(std::make_shared<DataStore>()),
       m_name(name),
       m_originX(originX),
       m_originY(originY),
       m_binSize(binSize),
-      m_path(path)
+      m_file(file)
 {
     std::cout << "GravityGrid::GravityGrid " << countX << " " << countY << std::endl;
     m_values = std::make_shared<Array_Double_2D>(countX, countY);
@@ -93,9 +93,9 @@ GravityGrid::GravityGrid(double originX, double originY, double binSize, int32_t
     m_valid->fill(true);
 }
 
-GravityGrid::GravityGrid(const std::string& path) : m_path(path)
+GravityGrid::GravityGrid(const RootPath& file) : m_file(file)
 {
-    m_description = fs().dataStore_read(VelmoraAppData::root_path_of(path));
+    m_description = fs().dataStore_read(file);
     load();
 }
 
@@ -116,7 +116,7 @@ bool GravityGrid::save()
     m_description->value_set_double("BinSize", m_binSize);
     m_description->arrayDouble2D_set("Array", m_values);
     m_description->arrayBool2D_set("Valid", m_valid);
-    return fs().dataStore_save(VelmoraAppData::root_path_of(m_path), m_description);
+    return fs().dataStore_save(m_file, m_description);
 }
 
 double GravityGrid::node_x(int i) const
@@ -152,10 +152,10 @@ bool GravityProject_BinnedData::counts_ok(int64_t countX, int64_t countY)
            Interpolator_EmptyGrid_Double::cells(countX, countY) <= kMaxNodes;
 }
 
-GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, const std::string& name,
+GravityProject_BinnedData::GravityProject_BinnedData(const RootPath& folder, const std::string& name,
                                                      double originX, double originY, double binSize,
                                                      int32_t binCountX, int32_t binCountY)
-    : m_path(path), m_folder(VelmoraAppData::root_path_of(path)), m_name(name),
+    : m_folder(folder), m_name(name),
       m_description(std::make_shared<DataStore>())
 {
     if (!counts_ok(binCountX, binCountY)) {
@@ -163,11 +163,10 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
                        " by " + std::to_string(binCountY) + " nodes");
         return;
     }
-    const RootPath& folder = m_folder;
     m_valid = fs().dir_create(folder);
     if (!m_valid) return;
     const RootPath description = folder.child(kDescription);
-    m_descriptionPath = description.text();
+    m_descriptionPath = description;
     m_originX = originX;
     m_originY = originY;
     m_binSize = binSize;
@@ -184,14 +183,13 @@ GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path, co
     m_valid = fs().dataStore_save(description, m_description);
 }
 
-GravityProject_BinnedData::GravityProject_BinnedData(const std::string& path)
-    : m_path(path), m_folder(VelmoraAppData::root_path_of(path)), m_description(std::make_shared<DataStore>())
+GravityProject_BinnedData::GravityProject_BinnedData(const RootPath& folder)
+    : m_folder(folder), m_description(std::make_shared<DataStore>())
 {
-    const RootPath& folder = m_folder;
     m_valid = fs().dir_create(folder);
     if (!m_valid) return;
     const RootPath description = folder.child(kDescription);
-    m_descriptionPath = description.text();
+    m_descriptionPath = description;
     m_description = fs().dataStore_read(description);
     m_name = m_description->value_get("m_name", "err");
     m_originX = m_description->value_get_double("m_originX", 0.0);
@@ -212,11 +210,11 @@ std::shared_ptr<GravityGrid> GravityProject_BinnedData::grid_open(const std::str
 {
     if (!path_name_valid(gridName)) {
         VELMORA_REPORT("Refused grid name \"" + name_printable(gridName) + "\"");
-        return std::make_shared<GravityGrid>(std::string());
+        return std::make_shared<GravityGrid>(RootPath());
     }
     const RootPath file = subfolder(kGrids).child(gridName);
     if (!fs().file_exists(file)) std::cout << "GravityProject_BinnedData::grid_open ERROR " << file.text() << std::endl;
-    return std::make_shared<GravityGrid>(file.text());
+    return std::make_shared<GravityGrid>(file);
 }
 
 bool GravityProject_BinnedData::grid_add(const std::string& importedName, const std::shared_ptr<Table>& points)
@@ -232,7 +230,7 @@ bool GravityProject_BinnedData::grid_add(const std::string& importedName, const 
         return true;
     }
     const RootPath grids = subfolder(kGrids);
-    const std::string file = grids.child(importedName).text();
+    const RootPath file = grids.child(importedName);
     return fs().dir_create(grids) &&
            GravityGrid(m_originX, m_originY, m_binSize, m_binCountX, m_binCountY, points, file, importedName).save();
 }
@@ -241,7 +239,6 @@ bool GravityProject_BinnedData::grid_add(const std::string& importedName, const 
 
 GravityProject::GravityProject(const std::string& root, const std::string& name)
     : m_name(name),
-      m_velmoraPath(root),
       m_description(std::make_shared<DataStore>()),
       m_rangeX(std::make_shared<Bounds>()),
       m_rangeY(std::make_shared<Bounds>())
@@ -264,8 +261,8 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
         VELMORA_REPORT("Cannot create gravity project folder " + folder.text() + ": " + fs().failure_reason(folder));
         return;
     }
-    m_path = folder.text();
     m_folder = folder;
+    m_dataRoot = dataRoot;
     const RootPath description = folder.child(kDescription);
     m_descriptionPath = description;
     const bool made = !fs().file_exists(description);
@@ -284,7 +281,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
     const RootPath binnings = subfolder(kBinnedData);
     fs().dir_list(binnings, bins);
     for (const std::string& bin : bins) {
-        auto binning = std::make_shared<GravityProject_BinnedData>(binnings.child(bin).text());
+        auto binning = std::make_shared<GravityProject_BinnedData>(binnings.child(bin));
         if (binning->m_valid) m_binnedData.push_back(binning);
     }
     if (m_description->value_exists(kMergeRoot)) {
@@ -321,8 +318,9 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
 {
     // The stored or given root must be a folder already: nothing is created
     // elsewhere on its behalf.
-    if (!nameAccepted("merge", mergeName) || !fs().dir_exists(VelmoraAppData::root_path_of(root))) return nullptr;
+    if (!nameAccepted("merge", mergeName)) return nullptr;
     const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    if (!dataRoot.valid() || !fs().dir_exists(dataRoot.path())) return nullptr;
     const RootPath folder = VelmoraAppData::merge_path_get(dataRoot, mergeName);
     std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder.text() << std::endl;
     // A folder without its description is no merge: nothing is made in it.
@@ -414,7 +412,7 @@ std::shared_ptr<GravityProject_BinnedData> GravityProject::binnedData_Add(const 
                        " over the imported ranges; a binning holds at most " + std::to_string(kMaxNodes));
         return nullptr;
     }
-    const std::string folder = subfolder(kBinnedData).child(binName).text();
+    const RootPath folder = subfolder(kBinnedData).child(binName);
     auto binning = std::make_shared<GravityProject_BinnedData>(
         folder, binName, binSize * static_cast<double>(cellX), binSize * static_cast<double>(cellY), binSize,
         static_cast<int32_t>(countX + 1), static_cast<int32_t>(countY + 1));
@@ -498,39 +496,38 @@ bool GravityProject::polygon_set(const std::shared_ptr<Polygon>& polygon)
 
 // ---- imports ---------------------------------------------------------------------------
 
-bool GravityProject::scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix)
+bool GravityProject::scanXYZ(const RootPath& folder, const std::string& ending, const std::string& prefix)
 {
-    std::cout << "GravityProject::scanXYZ  " << folder << std::endl;
-    if (folder.size() >= 4 && folder.find("ZMAP") != std::string::npos) return true;
     // The folder of XYZ files the user chose, outside the data roots as a
     // rule: its names are taken as they are.
-    const RootPath place = VelmoraAppData::root_path_of(folder);
+    const std::string& text = folder.text();
+    std::cout << "GravityProject::scanXYZ  " << text << std::endl;
+    if (text.size() >= 4 && text.find("ZMAP") != std::string::npos) return true;
     std::vector<std::string> subfolders;
-    fs().dir_list(place, subfolders);
+    fs().dir_list(folder, subfolders);
     for (const std::string& sub : subfolders) {
-        const std::string path = folder + "/" + sub;
+        const RootPath below = folder.child(sub);
         // Linked folders are not followed: a link back up the tree would
         // never end.
-        if (fs().link_at(place.child(sub))) continue;
-        if (!scanXYZ(path, ending, prefix)) return false;
+        if (fs().link_at(below)) continue;
+        if (!scanXYZ(below, ending, prefix)) return false;
     }
     std::vector<std::string> files;
-    fs().file_list(place, ending, files);
+    fs().file_list(folder, ending, files);
     // The first import that cannot be stored ends the scan.
     for (const std::string& file : files)
-        if (!loadSingleXYZ(folder + "/" + file, prefix, 1.0)) return false;
+        if (!loadSingleXYZ(folder.child(file), prefix, 1.0)) return false;
     return true;
 }
 
-bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& prefix, double scale)
+bool GravityProject::loadSingleXYZ(const RootPath& file, const std::string& prefix, double scale)
 {
     if (!valid()) return true;
-    const size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string base = file.name();
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos) base = base.substr(0, dot);
     std::vector<std::string> lines;
-    fs().text_read(VelmoraAppData::root_path_of(path), lines, false);
+    fs().text_read(file, lines, false);
     if (lines.empty()) return true;
     const std::string tableName = string_to_lower(prefix + base);
     if (!nameAccepted("imported table", tableName)) return true;
@@ -566,7 +563,7 @@ bool GravityProject::loadSingleXYZ(const std::string& path, const std::string& p
         m_rangeX->update(x[0]);
         m_rangeY->update(x[1]);
     }
-    if (skipped > 0) std::cout << "GravityProject::loadSingleXYZ skipped lines " << skipped << " " << path << std::endl;
+    if (skipped > 0) std::cout << "GravityProject::loadSingleXYZ skipped lines " << skipped << " " << file.text() << std::endl;
     if (table->row_count() < 1) return true;
     std::cout << "GravityProject::loadSingleXYZ m_rangeX " << (m_rangeX->valid ? 1 : 0) << std::endl;
     std::cout << "GravityProject::loadSingleXYZ m_rangeY " << (m_rangeY->valid ? 1 : 0) << std::endl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <QObject>
@@ -29,9 +30,9 @@ public:
     // Grids the "Easting", "Northing", "Value" rows (each at the node west and
     // south of it); `save` writes the file.
     GravityGrid(double originX, double originY, double binSize, int32_t countX, int32_t countY,
-                const std::shared_ptr<Table>& points, const std::string& path, const std::string& name);
+                const std::shared_ptr<Table>& points, const RootPath& file, const std::string& name);
     // Reads the file; a missing one gives origin 0, 0, bin size 10.
-    explicit GravityGrid(const std::string& path);
+    explicit GravityGrid(const RootPath& file);
 
     void load();
     // False when the file could not be written.
@@ -49,7 +50,7 @@ public:
     double m_binSize = 10.0;
     std::shared_ptr<Array_Double_2D> m_values;
     std::shared_ptr<Array_Bool_2D> m_valid;
-    std::string m_path;
+    RootPath m_file;
 };
 
 // One binning of a project: the folder "BinnedData/<name>" with its
@@ -60,10 +61,10 @@ public:
     // more than Interpolator_Geometry::kMaxCells nodes are refused with a
     // report: nothing is written and the binning is not valid. A folder or
     // description that cannot be written leaves it not valid as well.
-    GravityProject_BinnedData(const std::string& path, const std::string& name, double originX, double originY,
+    GravityProject_BinnedData(const RootPath& folder, const std::string& name, double originX, double originY,
                               double binSize, int32_t binCountX, int32_t binCountY);
     // Opens an existing binning (missing values take their defaults).
-    explicit GravityProject_BinnedData(const std::string& path);
+    explicit GravityProject_BinnedData(const RootPath& folder);
 
     // A look-up makes no folder: the saves into it make it.
     RootPath subfolder(const std::string& name) const { return m_folder.child(name); }
@@ -80,8 +81,7 @@ public:
     static bool counts_ok(int64_t countX, int64_t countY);
 
     bool m_valid = false;
-    std::string m_path;
-    // The binning's folder, made once of `m_path`.
+    // The binning's folder.
     RootPath m_folder;
     std::string m_name;
     double m_binSize = 0.0;
@@ -90,7 +90,7 @@ public:
     int32_t m_binCountX = 0;
     int32_t m_binCountY = 0;
     std::shared_ptr<DataStore> m_description;
-    std::string m_descriptionPath;
+    RootPath m_descriptionPath;
 };
 
 // The root object of the FTG gravity tool: one folder per project,
@@ -116,7 +116,7 @@ public:
     // a job) checks this first: only the new-project dialog makes one.
     static bool exists(const std::string& root, const std::string& name);
 
-    bool valid() const { return !m_path.empty(); }
+    bool valid() const { return m_folder.valid(); }
 
     [[nodiscard]] bool description_save();
     std::string units();
@@ -154,23 +154,23 @@ public:
     // ---- imports -------------------------------------------------------------------
     // Every file of the tree whose name ends with `ending` (case-sensitive),
     // subfolders first; folders whose path holds "ZMAP" are skipped.
-    [[nodiscard]] bool scanXYZ(const std::string& folder, const std::string& ending, const std::string& prefix);
+    [[nodiscard]] bool scanXYZ(const RootPath& folder, const std::string& ending, const std::string& prefix);
     // One file of blank-separated easting, northing, value lines into
     // Imported/<prefix + base name, lower case>. Lines with fewer than three
     // pieces or pieces that are not numbers (or overflow) are skipped, with
     // one console line per file counting the latter. The table, the
     // description and a grid per binning are stored.
-    [[nodiscard]] bool loadSingleXYZ(const std::string& path, const std::string& prefix, double scale);
+    [[nodiscard]] bool loadSingleXYZ(const RootPath& file, const std::string& prefix, double scale);
     // A copy of the template table with "Value" sampled from the linked
     // merge's column, saved under the new name (lower case) as an import.
     [[nodiscard]] bool generate(const std::string& column, const std::string& newName,
                                 const std::string& templateName);
 
-    std::string m_path;
-    // The project's folder, set with `m_path`.
+    // The project's folder; names nothing for a project that is not valid.
     RootPath m_folder;
     std::string m_name;
-    std::string m_velmoraPath;
+    // The data root the project lies in, as it was opened.
+    DataRoot m_dataRoot;
     std::shared_ptr<DataStore> m_description;
     RootPath m_descriptionPath;
     std::shared_ptr<Bounds> m_rangeX;

@@ -261,7 +261,7 @@ void BinaryPickFormatExport_Job::run()
         const std::shared_ptr<Table>& table = k == 0 ? m_shotTable : m_stationTable;
         PendingFile& csv = *geometryFiles[k];
         PendingFile& dat = *geometryFiles[k + 1];
-        if (!saved(Table::exportCSV(table, csv.path().text()), csv.target()) ||
+        if (!saved(Table::exportCSV(table, csv.path()), csv.target()) ||
             !saved(fs.buffer_save_file(dat.path(), table->binary_geometry_buffer(), true), dat.target()))
             return;
     }

@@ -791,7 +791,7 @@ std::string Program_Merge::geometry_modifications_export(std::string* failure)
         for (const auto& [rows, name] : files) {
             if (rows->empty() || !out.ok()) continue;
             const RootPath file = out.path().child(std::string(prefix) + name);
-            out.saved(Table::exportCSV_rows(table, file.text(), *rows), file);
+            out.saved(Table::exportCSV_rows(table, file, *rows), file);
         }
     }
     return out.finish(failure).text();

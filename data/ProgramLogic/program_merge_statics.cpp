@@ -142,8 +142,8 @@ bool exportModel(Program_Merge& merge, const std::string& name, const RootPath& 
             const RootPath stem = outputPath.child(suffixOf(column) + "___" + side);
             const RootPath csv = stem.suffixed(".csv");
             const RootPath txt = stem.suffixed(".txt");
-            if (!out.saved(Table::exportCSV(subset, csv.text()), csv)) return;
-            out.saved(Table::exportText(subset, txt.text()), txt);
+            if (!out.saved(Table::exportCSV(subset, csv), csv)) return;
+            out.saved(Table::exportText(subset, txt), txt);
         }
     };
     pass(model.shots, shotColumns, "shot");
@@ -229,8 +229,8 @@ std::string Program_Merge::statics_export(std::string* failure)
     const RootPath shots = stem.suffixed("_shot.csv");
     const RootPath stations = stem.suffixed("_station.csv");
     if (out.ok()) out.saved(fs().text_save(legend, m_staticsLegend), legend);
-    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, shots.text()), shots);
-    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stations.text()), stations);
+    if (out.ok()) out.saved(Table::exportCSV(m_tempShotTable, shots), shots);
+    if (out.ok()) out.saved(Table::exportCSV(m_tempStationTable, stations), stations);
     return out.finish(failure).text();
 }
 

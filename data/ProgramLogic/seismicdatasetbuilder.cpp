@@ -486,7 +486,7 @@ bool SeismicDatasetBuilder::geometry_save(const RootPath& folder, const std::sha
         const RootPath base = folder.child(f.name);
         const RootPath csv = base.suffixed(".csv");
         const RootPath bin = base.suffixed(".bin");
-        if (!csv.valid() || !Table::exportCSV(f.table, csv.text())) {
+        if (!csv.valid() || !Table::exportCSV(f.table, csv)) {
             failed = csv.valid() ? csv.text() : "the shot and station files of " + folder.text();
             return false;
         }

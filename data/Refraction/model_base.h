@@ -354,7 +354,7 @@ public:
                                                         const std::string& column, float minimum, float maximum);
     // Stores the grids: false when "grids.data" could not be written; a file
     // of fewer than two lines changes nothing (true).
-    [[nodiscard]] bool grid_CreateFromFile(const std::string& path, const std::string& name);
+    [[nodiscard]] bool grid_CreateFromFile(const RootPath& file, const std::string& name);
     bool grid_CreateFromPolygons(const std::string& name,
                                  const std::vector<std::shared_ptr<Model_Base_GridInterp>>& limits);
 

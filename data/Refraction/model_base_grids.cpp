@@ -328,10 +328,10 @@ std::shared_ptr<Array_Float_2D> Model_Base::grid_CreateOnGrid3D(const std::share
     return interp->compute(5, true);
 }
 
-bool Model_Base::grid_CreateFromFile(const std::string& path, const std::string& name)
+bool Model_Base::grid_CreateFromFile(const RootPath& file, const std::string& name)
 {
     std::vector<std::string> lines;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false);
+    VelmoraFileSystem::instance().text_read(file, lines, false);
     if (lines.size() < 2) return true;
     m_fileGridMaximum = -1e60;
     m_fileGridMinimum = 1e60;

@@ -42,10 +42,10 @@ bool pointVectorFits(Buffer& b) { return pvo_point_vector_fits(b); }
 bool gridFits(Buffer& b) { return pvo_grid_record_fits(b); }
 }  // namespace
 
-PVO_Gridded_Data::PVO_Gridded_Data(const std::string& path, PVO_CellKey key) : m_key(key), m_path(path)
+PVO_Gridded_Data::PVO_Gridded_Data(const RootPath& file, PVO_CellKey key) : m_key(key), m_path(file)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const std::string& path = file.text();
     if (!fs.file_exists(file)) return;
     std::shared_ptr<Buffer> b = fs.buffer_read_file(file);
     if (!b) return;
@@ -149,7 +149,7 @@ std::string PVO_Gridded_Collection::cell_name(PVO_CellKey key)
     return std::to_string(key.first) + "_" + std::to_string(key.second);
 }
 
-void PVO_Gridded_Collection::load(const std::string& folder)
+void PVO_Gridded_Collection::load(const RootPath& folder)
 {
     m_record.reset();
     m_keys.clear();
@@ -160,7 +160,7 @@ void PVO_Gridded_Collection::load(const std::string& folder)
     // A damaged file is reported the first time it is read with its bytes,
     // not on every reload of the binning.
     DamagedFiles& known = DamagedFiles::instance();
-    const RootPath at = VelmoraAppData::root_path_of(folder);
+    const RootPath& at = folder;
     const RootPath descriptionPath = at.child("Description.file");
     const std::string description = descriptionPath.text();
     if (!fs.file_exists(descriptionPath)) return;
@@ -200,13 +200,12 @@ void PVO_Gridded_Collection::load(const std::string& folder)
     for (const PVO_CellKey& key : m_keys) {
         const RootPath cellPath = at.child(cell_name(key));
         if (!fs.file_exists(cellPath)) continue;
-        const std::string path = cellPath.text();
-        auto cell = std::make_shared<PVO_Gridded_Data>(path, key);
+        auto cell = std::make_shared<PVO_Gridded_Data>(cellPath, key);
         if (cell->m_damaged) ++m_damagedCells;
         if (cell->m_damagedNew) ++fresh;
         m_cells[key] = cell;
     }
-    if (fresh > 0) VELMORA_REPORT("Damaged cell files: " + std::to_string(fresh) + " in " + folder);
+    if (fresh > 0) VELMORA_REPORT("Damaged cell files: " + std::to_string(fresh) + " in " + folder.text());
 
     double s = 0.001, sumMax = 0.0, sumMin = 0.0, sumRange = 0.0, sumCount = 0.0;
     for (const auto& [key, c] : m_cells) {

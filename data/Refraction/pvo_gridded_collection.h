@@ -6,6 +6,8 @@
 // "<i>_<j>", as the job "PVO_Gridded_Job" writes them. The centre of cell
 // (i, j) lies at (i * CenterSpacing, j * CenterSpacing).
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,7 +39,7 @@ public:
     // Reads the cell file. A missing, foreign or damaged file gives an empty
     // cell (`m_damaged` set for a damaged one, and `m_damagedNew` when these
     // bytes of it were not found damaged before; nothing is reported here).
-    PVO_Gridded_Data(const std::string& path, PVO_CellKey key);
+    PVO_Gridded_Data(const RootPath& file, PVO_CellKey key);
 
     // The time at an offset along the predicted curve: through the origin
     // before its first point, linear between points, extended past its last.
@@ -52,7 +54,7 @@ public:
     bool has_curve() const { return m_predicted.size() >= 3; }
 
     PVO_CellKey m_key;
-    std::string m_path;
+    RootPath m_path;
     std::shared_ptr<DataStore> m_record;
     std::shared_ptr<Array_Double_2D> m_counts;
     std::vector<std::pair<double, double>> m_profile;
@@ -77,7 +79,7 @@ public:
     // version leaves no record and no cells. Damaged cell files stay empty.
     // Damage is reported once per load, and not again for files reported
     // before and unchanged since.
-    void load(const std::string& folder);
+    void load(const RootPath& folder);
 
     // The cell file name of a key: "<i>_<j>".
     static std::string cell_name(PVO_CellKey key);

@@ -135,19 +135,19 @@ bool VerticalProfile_Location::read(const std::shared_ptr<Buffer>& buffer)
 // VerticalProfile_Collection
 // ============================================================================
 
-VerticalProfile_Collection::VerticalProfile_Collection(const std::string& name, const std::string& path,
+VerticalProfile_Collection::VerticalProfile_Collection(const std::string& name, const RootPath& path,
                                                        int32_t sampleCount, double spacing)
     : m_name(name), m_path(path), m_sampleCount(sampleCount), m_spacing(spacing)
 {
 }
 
-bool VerticalProfile_Collection::load(const std::string& path)
+bool VerticalProfile_Collection::load(const RootPath& path)
 {
     m_path = path;
     m_locations.clear();
     auto& fs = VelmoraFileSystem::instance();
     bool ok = false;
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const RootPath& file = path;
     std::shared_ptr<Buffer> buffer = fs.file_exists(file) ? fs.buffer_read_file(file, &ok) : nullptr;
     if (!buffer || !ok || buffer->length() < 8) {
         VELMORA_REPORT("Null");
@@ -219,7 +219,7 @@ bool VerticalProfile_Collection::save() const
     }
     buffer->ensureSize(estimate);
     serialize(buffer);
-    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(m_path), buffer, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_path, buffer, true);
 }
 
 std::shared_ptr<VerticalProfile_Location> VerticalProfile_Collection::location_add(double x, double y,

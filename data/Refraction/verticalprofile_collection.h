@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,7 +60,7 @@ public:
 // file access is serialised by VelmoraFileSystem.
 class VerticalProfile_Collection {
 public:
-    VerticalProfile_Collection(const std::string& name, const std::string& path, int32_t sampleCount,
+    VerticalProfile_Collection(const std::string& name, const RootPath& path, int32_t sampleCount,
                                double spacing);
 
     // Reads the file at the path, which becomes the collection's path. A
@@ -66,7 +68,7 @@ public:
     // leaves the collection empty; a location record that cannot be read
     // stops the reading there, with one report, keeping the locations before
     // it. True when the whole file was read.
-    bool load(const std::string& path);
+    bool load(const RootPath& path);
     // Writes the whole collection to its path; false when it could not.
     [[nodiscard]] bool save() const;
     void serialize(const std::shared_ptr<Buffer>& buffer) const;
@@ -83,7 +85,7 @@ public:
     static constexpr int32_t kMaxSamples = 1 << 24;
 
     std::string m_name;
-    std::string m_path;
+    RootPath m_path;
     int32_t m_sampleCount = 0;
     double m_spacing = 0.0;
     std::vector<std::shared_ptr<VerticalProfile_Location>> m_locations;

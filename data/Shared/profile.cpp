@@ -62,16 +62,15 @@ void Profile_Bin::trace_add(int32_t shotID, int32_t stationID, const std::shared
 // Profile
 // ============================================================================
 
-Profile::Profile(const std::string& name, const std::string& path, int32_t samplesPerTrace, float sampleInterval,
+Profile::Profile(const std::string& name, const RootPath& folder, int32_t samplesPerTrace, float sampleInterval,
                  float time0)
     : m_name(name),
-      m_path(path),
+      m_path(folder),
       m_samplesPerTrace(samplesPerTrace),
       m_sampleInterval(sampleInterval),
       m_time0(time0),
       m_interpolator(std::make_unique<CubicArrayInterpolator1D>())
 {
-    const RootPath folder = VelmoraAppData::root_path_of(path);
     m_stacksFolder = folder.child("Stacks");
     m_binsFile = folder.child("bins.data");
     m_pathFile = folder.child("path.csv");
@@ -335,7 +334,7 @@ void Profile::print_datarange() const
 {
     size_t traces = 0;
     for (const auto& bin : m_bins) traces += bin->traces.size();
-    std::cout << "Profile::print_datarange() m_name " << m_name << " m_path " << m_path << " bins =  " << m_bins.size()
+    std::cout << "Profile::print_datarange() m_name " << m_name << " m_path " << m_path.text() << " bins =  " << m_bins.size()
               << " traces =  " << traces << std::endl;
 }
 

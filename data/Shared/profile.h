@@ -71,7 +71,7 @@ class Profile {
 public:
     // Creates the Stacks folder when missing and saves a new option record
     // with the time axis ("m_time0", "m_sampleInterval", "m_samplesPerTrace").
-    Profile(const std::string& name, const std::string& path, int32_t samplesPerTrace, float sampleInterval,
+    Profile(const std::string& name, const RootPath& folder, int32_t samplesPerTrace, float sampleInterval,
             float time0);
     ~Profile();
     Profile(const Profile&) = delete;
@@ -128,7 +128,7 @@ public:
     static constexpr int64_t kMaxBins = int64_t(1) << 24;
 
     std::string m_name;
-    std::string m_path;
+    RootPath m_path;
     std::string m_stacksPath;
     int32_t m_samplesPerTrace;
     float m_sampleInterval;

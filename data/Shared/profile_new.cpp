@@ -50,7 +50,7 @@ int32_t atLeastOne(int32_t n)
 
 void Profile_Stack_New::open_empty(const std::string& why)
 {
-    VELMORA_REPORT("Profile_Stack_New " + m_path + ": " + why);
+    VELMORA_REPORT("Profile_Stack_New " + m_path.text() + ": " + why);
     m_options = std::make_shared<DataStore>();
     m_headers = std::make_shared<Table>("Trace", 0);
     m_line = m_options->line_get("m_line");
@@ -59,9 +59,8 @@ void Profile_Stack_New::open_empty(const std::string& why)
     m_arrays.clear();
 }
 
-void Profile_Stack_New::files_set(const std::string& path)
+void Profile_Stack_New::files_set(const RootPath& folder)
 {
-    const RootPath folder = VelmoraAppData::root_path_of(path);
     m_optionsFile = folder.child("options.store");
     m_headersFile = folder.child("header.table");
     m_dataFile = folder.child("data.bin");
@@ -70,9 +69,9 @@ void Profile_Stack_New::files_set(const std::string& path)
     m_dataPath = m_dataFile.text();
 }
 
-Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string& path) : m_name(name), m_path(path)
+Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& folder) : m_name(name), m_path(folder)
 {
-    files_set(path);
+    files_set(folder);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::string missing;
     for (const RootPath* file : {&m_optionsFile, &m_headersFile, &m_dataFile})
@@ -139,22 +138,22 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string&
         m_arrays[arrayName] = array;
     }
     if (!leftOut.empty())
-        VELMORA_REPORT("Profile_Stack_New " + m_path + ": arrays not of " + std::to_string(m_traceCount) + " x " +
+        VELMORA_REPORT("Profile_Stack_New " + m_path.text() + ": arrays not of " + std::to_string(m_traceCount) + " x " +
                        std::to_string(m_samplesPerTrace) + " left out:" + leftOut);
 }
 
-Profile_Stack_New::Profile_Stack_New(const std::string& name, const std::string& path,
+Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& folder,
                                      const std::shared_ptr<Line>& line, double binSpacing, double radius,
                                      int32_t samplesPerTrace, float sampleInterval)
     : m_name(name),
-      m_path(path),
+      m_path(folder),
       m_line(line ? line->clone() : std::make_shared<Line>(0.0, 0.0, 1.0, 1.0)),
       m_bin_spacing(binSpacing),
       m_radius(radius),
       m_samplesPerTrace(samplesPerTrace),
       m_sampleInterval(sampleInterval)
 {
-    files_set(path);
+    files_set(folder);
     const double bins = m_line->length / binSpacing + 0.5;
     if (!(binSpacing > 0.0) || !(sampleInterval > 0.0) || samplesPerTrace < 1 || !(bins < 2e9) ||
         std::max(bins, 1.0) * samplesPerTrace > static_cast<double>(kMaxCells)) {
@@ -423,7 +422,7 @@ void Profile_New::files_set(const RootPath& folder)
     m_optionsPath = m_optionsFile.text();
 }
 
-Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_name(name), m_path(folder.text())
+Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_name(name), m_path(folder)
 {
     files_set(folder);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
@@ -433,7 +432,7 @@ Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_na
     if (files.file_exists(m_optionsFile)) {
         m_options = files.dataStore_read(m_optionsFile);
     } else {
-        VELMORA_REPORT("Profile_New " + m_path + ": no options.store, the default line is used");
+        VELMORA_REPORT("Profile_New " + m_path.text() + ": no options.store, the default line is used");
     }
     if (!m_options) m_options = std::make_shared<DataStore>();
     // Profiles drawn in the window keep their line under "Line"; those the
@@ -449,14 +448,14 @@ Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_na
             m_line = std::make_shared<Line>(x1, y1, x2, y2);
             return;
         }
-        VELMORA_REPORT("Profile_New " + m_path + ": the line's ends do not read, the default line is used");
+        VELMORA_REPORT("Profile_New " + m_path.text() + ": the line's ends do not read, the default line is used");
     }
     m_line = m_options->line_get("Line");
 }
 
 Profile_New::Profile_New(const std::string& name, const RootPath& folder, double x1, double y1, double x2,
                          double y2)
-    : m_name(name), m_path(folder.text())
+    : m_name(name), m_path(folder)
 {
     files_set(folder);
     m_line = std::make_shared<Line>(x1, y1, x2, y2);
@@ -486,7 +485,7 @@ std::shared_ptr<Profile_Stack_New> Profile_New::stack_get(const std::string& sta
         VELMORA_REPORT("Profile_New::stack_get " + m_name + ": refused stack name " + name_printable(stackName));
         return nullptr;
     }
-    return std::make_shared<Profile_Stack_New>(stackName, m_stacksPath.child(stackName).text());
+    return std::make_shared<Profile_Stack_New>(stackName, m_stacksPath.child(stackName));
 }
 
 bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Statics_Entry>>& solutions,
@@ -517,7 +516,7 @@ bool Profile_New::stacks_create(const std::map<std::string, std::shared_ptr<Stat
         // A folder that cannot be made fails the stack's saves, which report
         // it.
         if (!files.dir_exists(folder)) static_cast<void>(files.dir_create(folder));
-        auto stack = std::make_shared<Profile_Stack_New>(stackName, folder.text(), m_line, binSpacing, radius,
+        auto stack = std::make_shared<Profile_Stack_New>(stackName, folder, m_line, binSpacing, radius,
                                                          m_samplesPerTrace, m_sampleInterval);
         // The geometry refuses all stacks alike, and a disk that took no
         // stack takes no other: once is enough.

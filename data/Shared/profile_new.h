@@ -43,14 +43,14 @@ public:
     // data.bin magic ("Bad magic") or version ("Bd version") opens it
     // without arrays; arrays that are damaged or not of the stack's bin and
     // sample counts are left out (one report).
-    Profile_Stack_New(const std::string& name, const std::string& path);
+    Profile_Stack_New(const std::string& name, const RootPath& folder);
     // Creates a stack along a copy of the line with int(length / binSpacing
     // + 0.5) bins, builds the stacking state and saves the folder. A bin
     // spacing or sample interval that is not above 0, fewer than 1 sample
     // or more than kMaxCells cells are refused with one report: the stack
     // then has no bins, cannot stack and is not saved (`m_refused`). Whether
     // the new folder's files landed is `m_created`.
-    Profile_Stack_New(const std::string& name, const std::string& path, const std::shared_ptr<Line>& line,
+    Profile_Stack_New(const std::string& name, const RootPath& folder, const std::shared_ptr<Line>& line,
                       double binSpacing, double radius, int32_t samplesPerTrace, float sampleInterval);
     ~Profile_Stack_New();
     Profile_Stack_New(const Profile_Stack_New&) = delete;
@@ -97,7 +97,7 @@ public:
     static constexpr int64_t kMaxCells = int64_t(1) << 28;
 
     std::string m_name;
-    std::string m_path;
+    RootPath m_path;
     std::shared_ptr<Line> m_line;
     double m_bin_spacing = 100.0;
     double m_radius = 100.0;
@@ -140,7 +140,7 @@ private:
     bool m_skipSaid = false;
     // The folder's files as the file layer takes them; the texts above
     // follow them.
-    void files_set(const std::string& path);
+    void files_set(const RootPath& folder);
     RootPath m_optionsFile;
     RootPath m_headersFile;
     RootPath m_dataFile;
@@ -187,7 +187,7 @@ public:
     void stacks_add_gather();
 
     std::string m_name;
-    std::string m_path;
+    RootPath m_path;
     RootPath m_stacksPath;
     std::string m_optionsPath;
     std::shared_ptr<DataStore> m_options;

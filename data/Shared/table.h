@@ -14,6 +14,7 @@
 namespace Tarnwick {
 
 class Buffer;
+class RootPath;
 class Array_Bool_1D;
 class Array_I32_1D;
 class Array_I64_1D;
@@ -827,7 +828,7 @@ public:
     // Comma-separated text: the column names, then one line per row of the
     // cells' texts; with a column "InsideGrid" only rows above 0.5 there.
     // False when the file cannot be written.
-    [[nodiscard]] static bool exportCSV(const std::shared_ptr<const Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportCSV(const std::shared_ptr<const Table>& table, const RootPath& file);
 
     // ---- text forms (table_text.cpp) -------------------------------------------
     // The text exports write a new file (an existing one is replaced), one
@@ -839,13 +840,13 @@ public:
     //
     // As exportCSV, the rows of the list in list order (the same InsideGrid
     // rule); indices outside the table are skipped with one report.
-    [[nodiscard]] static bool exportCSV_rows(const std::shared_ptr<const Table>& table, const std::string& path,
+    [[nodiscard]] static bool exportCSV_rows(const std::shared_ptr<const Table>& table, const RootPath& file,
                                const std::vector<int64_t>& rows);
     // Names and cells each right-aligned in 20 characters ("%20s"), no
     // separator (a longer text is written whole); every row.
-    [[nodiscard]] static bool exportText(const std::shared_ptr<const Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportText(const std::shared_ptr<const Table>& table, const RootPath& file);
     // Names joined by five spaces, cells by four; every row.
-    [[nodiscard]] static bool exportSpace(const std::shared_ptr<const Table>& table, const std::string& path);
+    [[nodiscard]] static bool exportSpace(const std::shared_ptr<const Table>& table, const RootPath& file);
     // One 72-byte binary shot or receiver record per row, in the buffer's
     // byte order: int32 90909, the ID (`m_name` + "ID"), LineNumber,
     // PointNumber, PointIndex, Killed, then doubles Easting, Northing,

@@ -172,7 +172,7 @@ namespace {
 // columns of its line.
 class ExportLines {
 public:
-    ExportLines(const std::string& path, char separator) : m_path(path), m_separator(separator) {}
+    ExportLines(const RootPath& file, char separator) : m_file(file), m_separator(separator) {}
 
     void check(const std::string& text, int64_t row, const std::string& column)
     {
@@ -182,21 +182,21 @@ public:
             m_shiftReported = true;
             const std::string where = row < 0 ? "the name of column \"" + column + "\""
                                               : "row " + std::to_string(row) + " of column \"" + column + "\"";
-            VELMORA_REPORT(where + " holds a separator or a line break that shifts the columns of " + m_path);
+            VELMORA_REPORT(where + " holds a separator or a line break that shifts the columns of " + m_file.text());
             return;
         }
     }
     bool save()
     {
-        if (VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m_path), lines)) return true;
-        VELMORA_REPORT("cannot write " + m_path);
+        if (VelmoraFileSystem::instance().text_save(m_file, lines)) return true;
+        VELMORA_REPORT("cannot write " + m_file.text());
         return false;
     }
 
     std::vector<std::string> lines;
 
 private:
-    std::string m_path;
+    RootPath m_file;
     char m_separator;
     bool m_shiftReported = false;
 };
@@ -209,9 +209,10 @@ std::string padded20(const std::string& text)
 // One export in the named form over the given rows (every row when null).
 enum class TextForm { Csv, Fixed, Space };
 
-bool exportForm(const std::shared_ptr<const Table>& table, const std::string& path, TextForm form,
+bool exportForm(const std::shared_ptr<const Table>& table, const RootPath& file, TextForm form,
                 const std::vector<int64_t>* rowList)
 {
+    const std::string& path = file.text();
     if (!table) {
         VELMORA_REPORT("no table to write to " + path);
         return false;
@@ -228,7 +229,7 @@ bool exportForm(const std::shared_ptr<const Table>& table, const std::string& pa
         text[static_cast<size_t>(c)] = t.column_type(c) == ColumnType::Text;
     }
 
-    ExportLines out(path, separator);
+    ExportLines out(file, separator);
     std::string line;
     for (int32_t c = 0; c < columns; ++c) {
         const std::string& name = cells[static_cast<size_t>(c)]->m_name;
@@ -275,25 +276,25 @@ bool exportForm(const std::shared_ptr<const Table>& table, const std::string& pa
 
 }  // namespace
 
-bool Table::exportCSV(const std::shared_ptr<const Table>& table, const std::string& path)
+bool Table::exportCSV(const std::shared_ptr<const Table>& table, const RootPath& file)
 {
-    return exportForm(table, path, TextForm::Csv, nullptr);
+    return exportForm(table, file, TextForm::Csv, nullptr);
 }
 
-bool Table::exportCSV_rows(const std::shared_ptr<const Table>& table, const std::string& path,
+bool Table::exportCSV_rows(const std::shared_ptr<const Table>& table, const RootPath& file,
                            const std::vector<int64_t>& rows)
 {
-    return exportForm(table, path, TextForm::Csv, &rows);
+    return exportForm(table, file, TextForm::Csv, &rows);
 }
 
-bool Table::exportText(const std::shared_ptr<const Table>& table, const std::string& path)
+bool Table::exportText(const std::shared_ptr<const Table>& table, const RootPath& file)
 {
-    return exportForm(table, path, TextForm::Fixed, nullptr);
+    return exportForm(table, file, TextForm::Fixed, nullptr);
 }
 
-bool Table::exportSpace(const std::shared_ptr<const Table>& table, const std::string& path)
+bool Table::exportSpace(const std::shared_ptr<const Table>& table, const RootPath& file)
 {
-    return exportForm(table, path, TextForm::Space, nullptr);
+    return exportForm(table, file, TextForm::Space, nullptr);
 }
 
 // ============================================================================

@@ -31,10 +31,10 @@ bool holdsNumber(const std::string& cell)
 
 }  // namespace
 
-std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::string& name)
+std::shared_ptr<Table> table_from_csv_file(const RootPath& file, const std::string& name)
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const std::string& path = file.text();
     if (!files.file_exists(file)) return nullptr;
     std::vector<std::string> lines;
     if (!files.text_read(file, lines, false)) {

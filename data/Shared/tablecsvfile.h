@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <memory>
 #include <string>
 
@@ -18,6 +20,6 @@ class Table;
 // report, when the file exists but cannot be read or its header names a
 // column twice (letter case aside); null without a report for
 // a missing file or one without a line that is not blank.
-std::shared_ptr<Table> table_from_csv_file(const std::string& path, const std::string& name);
+std::shared_ptr<Table> table_from_csv_file(const RootPath& file, const std::string& name);
 
 }  // namespace Tarnwick

@@ -784,7 +784,7 @@ void TableFileManager::paths_set(const RootPath& base)
     m_fullTable = base.child("fulltable.bin");
     m_columnsBin = base.child("columns.bin");
     m_pathFullTable = m_fullTable.text();
-    m_pathColumnsCsv = base.child("columns.csv").text();
+    m_columnsCsv = base.child("columns.csv");
     m_pathColumnsBin = m_columnsBin.text();
 }
 
@@ -853,9 +853,9 @@ bool TableFileManager::list_save(bool writeCsv)
         m_saveFailure = m_pathColumnsBin;
         return false;
     }
-    if (writeCsv && !Table::exportCSV(m_columns, m_pathColumnsCsv)) {
-        VELMORA_REPORT("cannot write " + m_pathColumnsCsv);
-        m_saveFailure = m_pathColumnsCsv;
+    if (writeCsv && !Table::exportCSV(m_columns, m_columnsCsv)) {
+        VELMORA_REPORT("cannot write " + m_columnsCsv.text());
+        m_saveFailure = m_columnsCsv.text();
         return false;
     }
     return true;

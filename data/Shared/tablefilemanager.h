@@ -212,7 +212,6 @@ public:
     int32_t m_colName = -1;
     int32_t m_colType = -1;
     std::string m_pathFullTable;
-    std::string m_pathColumnsCsv;
     std::string m_pathColumnsBin;
 
 private:
@@ -298,6 +297,7 @@ private:
     RootPath column_path(const std::string& name) const;
     RootPath m_fullTable;
     RootPath m_columnsBin;
+    RootPath m_columnsCsv;
 };
 
 }  // namespace Tarnwick

@@ -37,7 +37,7 @@ GeometryStackManager::Side GeometryStackManager::side(bool station)
 
 std::string GeometryStackManager::branch_folder_name(int32_t branch) { return "Branch_" + std::to_string(branch); }
 
-GeometryStackManager::GeometryStackManager(const std::string& folder, const std::shared_ptr<Program_Merge>& merge)
+GeometryStackManager::GeometryStackManager(const RootPath& folder, const std::shared_ptr<Program_Merge>& merge)
     : m_folder(folder), m_merge(merge)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -46,19 +46,18 @@ GeometryStackManager::GeometryStackManager(const std::string& folder, const std:
     if (!m_mergeShotTable) m_mergeShotTable = std::make_shared<Table>("Shot", 0);
     if (!m_mergeStationTable) m_mergeStationTable = std::make_shared<Table>("Station", 0);
 
-    m_description = VelmoraFileSystem::instance().dataStore_read(
-        VelmoraAppData::root_path_of(m_folder).child("description"));
+    m_description = VelmoraFileSystem::instance().dataStore_read(m_folder.child("description"));
     if (!m_description) m_description = std::make_shared<DataStore>();
     const int32_t version = m_description->value_get_int("Version", 0);
     if (version != kVersion) {
-        std::cout << kWho << "GeometryStackManager " << " version " << version << " not readable " << m_folder
+        std::cout << kWho << "GeometryStackManager " << " version " << version << " not readable " << m_folder.text()
                   << std::endl;
         return;
     }
     const int32_t branches = m_description->value_get_int("BranchCount", 1);
     if (branches > kMaxBranches) {
         VELMORA_REPORT("BranchCount " + std::to_string(branches) + " above " + std::to_string(kMaxBranches) +
-                       ": the stack store " + m_folder + " is not opened");
+                       ": the stack store " + m_folder.text() + " is not opened");
         return;
     }
     m_valid = true;
@@ -73,15 +72,15 @@ GeometryStackManager::GeometryStackManager(const std::string& folder, const std:
                   << " outside 1 .. " << Gather::kMaxSamplesPerTrace << ": the stacks read no traces" << std::endl;
 
     for (int32_t b = 1; b <= m_branchCount; ++b) {
-        const RootPath path = VelmoraAppData::root_path_of(m_folder).child(branch_folder_name(b));
+        const RootPath path = m_folder.child(branch_folder_name(b));
         m_branchFolderName[b] = branch_folder_name(b);
-        m_branchPath[b] = path.text();
-        m_shotStacksPath[b] = path.child("shot.stacks").text();
-        m_stationStacksPath[b] = path.child("station.stacks").text();
-        m_shotTablePath[b] = path.child("ShotTable").text();
-        m_stationTablePath[b] = path.child("StationTable").text();
-        m_shotTableManager[b] = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(m_shotTablePath[b]), "Shot");
-        m_stationTableManager[b] = std::make_shared<TableFileManager>(VelmoraAppData::root_path_of(m_stationTablePath[b]), "Station");
+        m_branchPath[b] = path;
+        m_shotStacksPath[b] = path.child("shot.stacks");
+        m_stationStacksPath[b] = path.child("station.stacks");
+        m_shotTablePath[b] = path.child("ShotTable");
+        m_stationTablePath[b] = path.child("StationTable");
+        m_shotTableManager[b] = std::make_shared<TableFileManager>(m_shotTablePath[b], "Shot");
+        m_stationTableManager[b] = std::make_shared<TableFileManager>(m_stationTablePath[b], "Station");
     }
 }
 
@@ -170,7 +169,7 @@ std::shared_ptr<Gather> GeometryStackManager::empty_gather() const
     return g;
 }
 
-std::shared_ptr<Gather> GeometryStackManager::gather_shot(const std::string& tableName, const std::string& path)
+std::shared_ptr<Gather> GeometryStackManager::gather_shot(const std::string& tableName, const RootPath& stacks)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::shared_ptr<Gather> g = empty_gather();
@@ -186,7 +185,7 @@ std::shared_ptr<Gather> GeometryStackManager::gather_shot(const std::string& tab
         counts.push_back(static_cast<uint64_t>(recordBytes));
     }
     std::vector<std::shared_ptr<Buffer>> buffers;
-    VelmoraFileSystem::instance().buffer_read(VelmoraAppData::root_path_of(path), positions, counts, buffers);
+    VelmoraFileSystem::instance().buffer_read(stacks, positions, counts, buffers);
     if (buffers.size() != m_row_list.size()) return g;
 
     const int32_t rowH = g->headerIndexAdd(tableName, tableName + "Row", 1);
@@ -445,7 +444,7 @@ bool GeometryStackManager::column_save(int32_t branch, const std::string& name)
 bool GeometryStackManager::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid || !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(m_folder))) return true;
+    if (!m_valid || !VelmoraFileSystem::instance().dir_exists(m_folder)) return true;
     // Every branch lies inside the stack: a branch that cannot be made
     // current could not store its edits. The first failure ends the saves.
     for (int32_t b = 1; b <= m_branchCount; ++b)

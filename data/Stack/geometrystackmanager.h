@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,7 +60,7 @@ class TableFileManager;
 // pick repairs run under it on the caller's thread.
 class GeometryStackManager {
 public:
-    GeometryStackManager(const std::string& folder, const std::shared_ptr<Program_Merge>& merge);
+    GeometryStackManager(const RootPath& folder, const std::shared_ptr<Program_Merge>& merge);
     ~GeometryStackManager();
     GeometryStackManager(const GeometryStackManager&) = delete;
     GeometryStackManager& operator=(const GeometryStackManager&) = delete;
@@ -78,7 +80,7 @@ public:
     // ---- gathers -------------------------------------------------------------------
     // The records of the rows in `m_row_list` from one stack file, with the
     // headers (T, T + "Row"), (T, "StackFold") and (T, "Scalar").
-    std::shared_ptr<Gather> gather_shot(const std::string& tableName, const std::string& path);
+    std::shared_ptr<Gather> gather_shot(const std::string& tableName, const RootPath& stacks);
     // The rows of `m_row_list` of the current branch with their ID headers and
     // every column of the merge's table.
     std::shared_ptr<Gather> gather_shot_rows();
@@ -183,15 +185,15 @@ public:
 
     bool m_valid = false;
     std::recursive_mutex m_mutex;
-    std::string m_folder;
+    RootPath m_folder;
     std::map<int32_t, std::string> m_branchFolderName;
-    std::map<int32_t, std::string> m_branchPath;
-    std::map<int32_t, std::string> m_shotTablePath;
-    std::map<int32_t, std::string> m_stationTablePath;
+    std::map<int32_t, RootPath> m_branchPath;
+    std::map<int32_t, RootPath> m_shotTablePath;
+    std::map<int32_t, RootPath> m_stationTablePath;
     std::map<int32_t, std::shared_ptr<TableFileManager>> m_shotTableManager;
     std::map<int32_t, std::shared_ptr<TableFileManager>> m_stationTableManager;
-    std::map<int32_t, std::string> m_shotStacksPath;
-    std::map<int32_t, std::string> m_stationStacksPath;
+    std::map<int32_t, RootPath> m_shotStacksPath;
+    std::map<int32_t, RootPath> m_stationStacksPath;
     std::shared_ptr<const Table> m_mergeShotTable;
     std::shared_ptr<const Table> m_mergeStationTable;
     int32_t m_currentBranch = -1;
@@ -215,7 +217,7 @@ private:
         std::string rowHeader;  // "ShotRow" or "StationRow"
         std::shared_ptr<const Table> merge;
         std::shared_ptr<Table>* current;
-        std::map<int32_t, std::string>* stacks;
+        std::map<int32_t, RootPath>* stacks;
         std::map<int32_t, std::shared_ptr<TableFileManager>>* managers;
         std::set<std::string>* modified;
     };

@@ -69,7 +69,7 @@ ShotStationStackManagerV2::~ShotStationStackManagerV2() = default;
 
 ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<const Table>& shots,
                                                      const std::shared_ptr<const Table>& stations,
-                                                     const std::string& parent, const std::string& name,
+                                                     const RootPath& parent, const std::string& name,
                                                      float minTime, float maxTime, float sampleInterval)
     : m_geomShots(shots), m_geomStations(stations)
 {
@@ -78,11 +78,9 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     if (m_geomStations) m_geomStations->prepMapIDForLookup();
     // Folders that cannot be made show as the failures of the saves into
     // them, which report on their own.
-    if (parent.size() > 2) {
-        const RootPath folder = VelmoraAppData::root_path_of(parent).child(name);
-        m_folder = folder.text();
-        m_place = folder;
-        static_cast<void>(fs.dir_create(folder));
+    if (parent.valid()) {
+        m_folder = parent.child(name);
+        static_cast<void>(fs.dir_create(m_folder));
     }
     m_description = std::make_shared<DataStore>();
     m_description->value_set("Name", name);
@@ -96,9 +94,9 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     m_branchCount = std::clamp(branchCount, 0, kMaxBranches);
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        const RootPath branch = m_place.child(m_branchNames[b]);
+        const RootPath branch = m_folder.child(m_branchNames[b]);
         m_branchFolders[b] = branch;
-        if (!m_folder.empty()) static_cast<void>(fs.dir_create(branch));
+        if (m_folder.valid()) static_cast<void>(fs.dir_create(branch));
         m_shotTables[b] = side_table("Shot", m_geomShots);
         m_stationTables[b] = side_table("Station", m_geomStations);
         m_shotStacks[b] = std::make_shared<Array_Float_2D>(
@@ -112,22 +110,22 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(int32_t branchCount, const 
     m_description->value_set("BranchCount", std::to_string(m_branchCount));
 }
 
-ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
+ShotStationStackManagerV2::ShotStationStackManagerV2(const RootPath& folder,
                                                      const std::shared_ptr<Program_Merge>& merge)
-    : m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)), m_merge(merge)
+    : m_folder(folder), m_merge(merge)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (m_merge) {
         m_geomShots = m_merge->shot_table();
         m_geomStations = m_merge->station_table();
     }
-    m_description = fs.dataStore_read(m_place.child("description"));
+    m_description = fs.dataStore_read(m_folder.child("description"));
     if (!m_description) m_description = std::make_shared<DataStore>();
     if (m_description->value_get_int("Version", 0) < kVersion) return;
     const int32_t branches = m_description->value_get_int("BranchCount", 1);
     if (branches < 0 || branches > kMaxBranches) {
         VELMORA_REPORT("BranchCount " + std::to_string(branches) + " outside 0 .. " + std::to_string(kMaxBranches) +
-                       ": the stack store " + folder + " is not opened");
+                       ": the stack store " + folder.text() + " is not opened");
         return;
     }
     m_valid = true;
@@ -140,7 +138,7 @@ ShotStationStackManagerV2::ShotStationStackManagerV2(const std::string& folder,
     std::vector<std::pair<RootPath, RootPath>> made;
     for (int32_t b = 1; b <= m_branchCount; ++b) {
         m_branchNames[b] = branch_name(b);
-        const RootPath branch = m_place.child(m_branchNames[b]);
+        const RootPath branch = m_folder.child(m_branchNames[b]);
         const std::string bf = branch.text();
         m_branchFolders[b] = branch;
         const auto loadSide = [&](bool shots) -> std::shared_ptr<Table> {
@@ -362,7 +360,7 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
 {
     auto& m = shots ? m_shotManagers : m_stationManagers;
     auto found = at(m, b);
-    if (found || m_folder.size() <= 1) return found;
+    if (found || !m_folder.valid()) return found;
     const auto bf = m_branchFolders.find(b);
     if (bf == m_branchFolders.end()) return nullptr;
     const RootPath folder = bf->second.child(shots ? "ShotTable" : "StationTable");
@@ -374,7 +372,7 @@ std::shared_ptr<TableFileManager> ShotStationStackManagerV2::manager(int32_t b, 
 bool ShotStationStackManagerV2::tables_save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_folder.size() <= 1 || !VelmoraFileSystem::instance().dir_exists(m_place))
+    if (!m_folder.valid() || !VelmoraFileSystem::instance().dir_exists(m_folder))
         return true;
     // The first table that cannot be stored ends the saves; a branch folder
     // that cannot be made shows as the failure of its first table.
@@ -392,7 +390,7 @@ bool ShotStationStackManagerV2::tables_save()
 bool ShotStationStackManagerV2::save()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_folder.size() <= 1) return true;
+    if (!m_folder.valid()) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The first file that cannot be stored ends the save.
     if (!tables_save()) return false;
@@ -407,7 +405,7 @@ bool ShotStationStackManagerV2::save()
         if (!fs.buffer_save_file(file, buffer, true)) return false;
     }
     m_description->value_set("Version", std::to_string(kVersion));
-    return fs.dataStore_save(m_place.child("description"), m_description);
+    return fs.dataStore_save(m_folder.child("description"), m_description);
 }
 
 bool ShotStationStackManagerV2::column_save(int32_t branch, const std::string& name)

@@ -44,13 +44,13 @@ public:
     // has no stacks (one report per branch); a stored branch table whose IDs
     // repeat (a column file shorter than the table, say) is reported and
     // that side opens without table, its files untouched.
-    ShotStationStackManagerV2(const std::string& folder, const std::shared_ptr<Program_Merge>& merge);
-    // An empty store (zero stacks) over the geometry tables, in parent + "/"
-    // + name (created) when the parent text is longer than 2 characters,
-    // else without folder. Sample count = (int)((max - min) / interval + 0.5)
+    ShotStationStackManagerV2(const RootPath& folder, const std::shared_ptr<Program_Merge>& merge);
+    // An empty store (zero stacks) over the geometry tables, in the folder
+    // `name` of `parent` (created), or without folder when `parent` names
+    // nothing. Sample count = (int)((max - min) / interval + 0.5)
     // + 1.
     ShotStationStackManagerV2(int32_t branchCount, const std::shared_ptr<const Table>& shots,
-                              const std::shared_ptr<const Table>& stations, const std::string& parent,
+                              const std::shared_ptr<const Table>& stations, const RootPath& parent,
                               const std::string& name, float minTime, float maxTime, float sampleInterval);
     ~ShotStationStackManagerV2();
     ShotStationStackManagerV2(const ShotStationStackManagerV2&) = delete;
@@ -175,7 +175,7 @@ public:
     float min_time() const { return m_minTime; }
     float sample_interval() const { return m_sampleInterval; }
     // Names nothing for a store made without a folder.
-    const RootPath& folder() const { return m_place; }
+    const RootPath& folder() const { return m_folder; }
     std::shared_ptr<Table> shot_table(int32_t branch);
     std::shared_ptr<Table> station_table(int32_t branch);
     std::shared_ptr<Array_Float_2D> shot_stacks(int32_t branch);
@@ -226,9 +226,9 @@ private:
 
     bool m_valid = false;
     std::recursive_mutex m_mutex;
-    std::string m_folder;
-    // The store's folder, made once of `m_folder`, and its branches' folders.
-    RootPath m_place;
+    // The store's folder (none for a store without one), and its branches'
+    // folders.
+    RootPath m_folder;
     std::map<int32_t, std::shared_ptr<Table>> m_shotTables, m_stationTables;
     std::map<int32_t, std::shared_ptr<TableFileManager>> m_shotManagers, m_stationManagers;
     std::map<int32_t, std::shared_ptr<Array_Float_2D>> m_shotStacks, m_stationStacks;

@@ -185,7 +185,7 @@ TomoVNS::TomoVNS(const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<A
 TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
                  const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double bottomTopRatio, double bottomZ,
-                 const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
+                 const std::string& surfaceColumn, bool importElevations, const RootPath& elevationFile)
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
 {
     startValues();
@@ -197,7 +197,7 @@ TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
 TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
                  const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ, double bottomTopRatio,
-                 double smoothingRadius, double pushDown, bool importElevations, const std::string& elevationFile)
+                 double smoothingRadius, double pushDown, bool importElevations, const RootPath& elevationFile)
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
 {
     startValues();
@@ -209,7 +209,7 @@ TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
 TomoVNS::TomoVNS(bool marine, const RootPath& folder, const std::string& name,
                  const std::shared_ptr<const Table>& mergeShots, const std::shared_ptr<const Table>& mergeStations,
                  const std::shared_ptr<ModelGrid>& grid, const std::shared_ptr<Array_Float_1D>& depths,
-                 const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
+                 const std::string& surfaceColumn, bool importElevations, const RootPath& elevationFile)
     : Model_Base(newFolder(folder, name), name, mergeShots, mergeStations, grid)
 {
     startValues();
@@ -240,7 +240,7 @@ void TomoVNS::surfaceFromColumn(const std::string& column, bool announce)
 
 void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ratio, double bottomZ, double radius,
                        double pushDown, const std::shared_ptr<Array_Float_1D>& depths,
-                       const std::string& surfaceColumn, bool importElevations, const std::string& elevationFile)
+                       const std::string& surfaceColumn, bool importElevations, const RootPath& elevationFile)
 {
     // A folder that could not be made: nothing of the model can be stored,
     // and the creator learns it from saveFailure.

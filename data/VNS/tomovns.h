@@ -87,17 +87,17 @@ public:
     TomoVNS(bool marine, const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
             double bottomTopRatio, double bottomZ, const std::string& surfaceColumn, bool importElevations,
-            const std::string& elevationFile);
+            const RootPath& elevationFile);
     // New model, bottom following the smoothed surface pushed down.
     TomoVNS(bool marine, const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid, int32_t nodeCountZ,
             double bottomTopRatio, double smoothingRadius, double pushDown, bool importElevations,
-            const std::string& elevationFile);
+            const RootPath& elevationFile);
     // New model, the same depths below the top in every column.
     TomoVNS(bool marine, const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
             const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid,
             const std::shared_ptr<Array_Float_1D>& depths, const std::string& surfaceColumn, bool importElevations,
-            const std::string& elevationFile);
+            const RootPath& elevationFile);
     ~TomoVNS();
 
     // A copy through the memory form: with `slownessAndNodeZOnly` only
@@ -511,7 +511,7 @@ private:
     enum class Layout { BottomElevation, SmoothedSurface, GivenDepths };
     void newModel(Layout layout, bool marine, int32_t nodeCountZ, double ratio, double bottomZ, double radius,
                   double pushDown, const std::shared_ptr<Array_Float_1D>& depths, const std::string& surfaceColumn,
-                  bool importElevations, const std::string& elevationFile);
+                  bool importElevations, const RootPath& elevationFile);
     bool surfaceColumnUsable(const std::string& name) const;
     void surfaceFromColumn(const std::string& column, bool announce);
     void reportOnce(std::atomic<bool>& flag, const std::string& message, int line);

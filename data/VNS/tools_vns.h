@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -164,7 +166,7 @@ void checkCoverageArrayConsistency(const std::shared_ptr<TomoVNS>& model);
 // False at the first breach ("allocation error", reported once per model
 // object and array name).
 bool checkAllocation(const std::shared_ptr<TomoVNS>& model, const std::string& name);
-std::shared_ptr<VerticalProfile_Collection> make_profile_collection(const std::string& name, const std::string& path,
+std::shared_ptr<VerticalProfile_Collection> make_profile_collection(const std::string& name, const RootPath& path,
                                                                     int32_t sampleCount, double spacing);
 
 // ---- plane dispatch ----------------------------------------------------------------

@@ -161,7 +161,7 @@ bool writeCollection(const std::shared_ptr<TomoVNS>& model, const std::string& n
     const double water = waterVelocity(*model);
     const RootPath file = folder.child(name);
     if (!file.valid()) return false;
-    const auto collection = Tools_VNS::make_profile_collection(name, file.text(), samples, spacing);
+    const auto collection = Tools_VNS::make_profile_collection(name, file, samples, spacing);
     const bool ok = forLocations(*model, spacing, who, [&](ProfileColumns& p) {
         const float elevation = model->grid_value(Hdr::Elevation, p.x, p.y);
         const auto location = collection->location_add(p.x, p.y, elevation);
@@ -181,7 +181,7 @@ bool writeCollection(const std::shared_ptr<TomoVNS>& model, const std::string& n
     });
     if (!ok) return false;
     if (!collection->save()) {
-        VELMORA_REPORT("Could not save file " + collection->m_path);
+        VELMORA_REPORT("Could not save file " + collection->m_path.text());
         return false;
     }
     return true;

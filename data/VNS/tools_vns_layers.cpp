@@ -470,7 +470,7 @@ bool Tools_VNS::checkAllocation(const std::shared_ptr<TomoVNS>& model, const std
 }
 
 std::shared_ptr<VerticalProfile_Collection> Tools_VNS::make_profile_collection(const std::string& name,
-                                                                               const std::string& path,
+                                                                               const RootPath& path,
                                                                                int32_t sampleCount, double spacing)
 {
     return std::make_shared<VerticalProfile_Collection>(name, path, sampleCount, spacing);

@@ -114,14 +114,14 @@ void Pick_Stacker::stack()
     // The inline range of a worker that could not start is stacked here.
     for (const auto& worker : notStarted) worker->run();
 
-    SegyExporter writer(poststack_dictionary(), VelmoraAppData::root_path_of(m_outputFile), m_count, m_digi, {});
+    SegyExporter writer(poststack_dictionary(), m_outputFile, m_count, m_digi, {});
     if (!writer.isOpen()) return;
     for (const auto& worker : workers) {
         if (!worker->m_output) continue;
         m_tracesWritten += worker->m_output->traceCount();
         writer.appendEnsemble(worker->m_output, false);
     }
-    std::cout << "Pick_Stacker::stack traces = " << m_tracesWritten << " file = " << m_outputFile << std::endl;
+    std::cout << "Pick_Stacker::stack traces = " << m_tracesWritten << " file = " << m_outputFile.text() << std::endl;
 }
 
 void Pick_Stacker::run()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,7 +38,7 @@ public:
     std::shared_ptr<VIC_PickCollection> m_picks;
     std::shared_ptr<Grid3D> m_grid;
     std::shared_ptr<SegyCmpManager_NoGeometry> m_cmps;
-    std::string m_outputFile;
+    RootPath m_outputFile;
     double MaxOffset = 0.0;
     double MinOffset = 0.0;
     double m_stretchMute = 0.0;

@@ -357,25 +357,23 @@ std::shared_ptr<VIC_PickCollection> VIC_PickCollection::clone() const
     return std::make_shared<VIC_PickCollection>(buffer);
 }
 
-bool VIC_PickCollection::save(const std::string& path, bool report) const
+bool VIC_PickCollection::save(const RootPath& file, bool report) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_saveBuffer) m_saveBuffer->reset(1000);
     else m_saveBuffer = std::make_shared<Buffer>(1000);
     serialize(*m_saveBuffer);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     return report ? files.buffer_save_file(file, m_saveBuffer, false)
                   : files.buffer_save_file_quiet(file, m_saveBuffer, false);
 }
 
-void VIC_PickCollection::load(const std::string& path)
+void VIC_PickCollection::load(const RootPath& file)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_locations.clear();
     m_current.reset();
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (!files.file_exists(file)) return;
     auto buffer = files.buffer_read_file(file);
     if (buffer) buffer->m_position = 0;

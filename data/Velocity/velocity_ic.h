@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -116,9 +118,9 @@ public:
     // whole as one file (a temporary sibling renamed over it). Without
     // `report` a failing file is not reported (for callers that report it
     // once themselves). The buffer is kept for the next save.
-    [[nodiscard]] bool save(const std::string& path, bool report = true) const;
+    [[nodiscard]] bool save(const RootPath& file, bool report = true) const;
     // Locks. Empties the collection; reads the file when it exists.
-    void load(const std::string& path);
+    void load(const RootPath& file);
 
     // Locks. The nearest location closer than maxDistance, else a new one
     // (inheriting the "MaxOffset" picks of the nearest location that has

@@ -31,7 +31,7 @@ int truncated(double v)
 
 }  // namespace
 
-WellLogCollection::WellLogCollection(const std::string& folder)
+WellLogCollection::WellLogCollection(const RootPath& folder)
     : Folder(folder), Wells(std::make_shared<Table>("Wells", 0)), LasFiles(std::make_shared<Table>("LasFiles", 0))
 {
     LasFiles->column_add("API", ColumnType::Text);
@@ -47,22 +47,22 @@ void WellLogCollection::folder_make() const
 {
     // A folder that cannot be made shows as the failure of the database's
     // first statement, which reports on its own.
-    static_cast<void>(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(Folder)));
+    static_cast<void>(VelmoraFileSystem::instance().dir_create(Folder));
 }
 
 RootPath WellLogCollection::databaseFile() const
 {
-    return VelmoraAppData::root_path_of(Folder).child("marlowind_sqlite.db");
+    return Folder.child("marlowind_sqlite.db");
 }
 
-bool WellLogCollection::wells_load_csv(const std::string& csvPath, std::string* failed, std::string* refused)
+bool WellLogCollection::wells_load_csv(const RootPath& csv, std::string* failed, std::string* refused)
 {
     const auto refuse = [refused](const char* why) {
         if (refused) *refused = why;
         return false;
     };
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(csvPath), lines, false))
+    if (!VelmoraFileSystem::instance().text_read(csv, lines, false))
         return refuse("the file could not be read");
     WellsCsv = wellTable(lines);
     if (WellsCsv->row_count() < 1) return refuse("the list has no rows");
@@ -129,37 +129,36 @@ bool WellLogCollection::lasfiles_save()
     return true;
 }
 
-bool WellLogCollection::import_test(const std::string& lasFolder, const std::string& wellListPath,
-                                    const std::string& outputPath)
+bool WellLogCollection::import_test(const RootPath& lasFolder, const RootPath& wellList, const RootPath& output)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::vector<std::string> lines;
-    if (!fs.text_read(VelmoraAppData::root_path_of(wellListPath), lines, false)) return true;
+    if (!fs.text_read(wellList, lines, false)) return true;
     const auto wells = wellTable(lines);
     const int32_t colApi = wells->column_index("API", -9999);
     const int32_t colX = wells->column_index("Easting", -9999);
     const int32_t colY = wells->column_index("Northing", -9999);
     std::cout << "WellLogCollection::import_test " << " col_x " << colX << " col_y " << colY << " col_api " << colApi
               << " row " << wells->row_count() << std::endl;
-    std::vector<std::string> output;
+    std::vector<std::string> profiles;
     // The columns are checked once: a list without them matches no well.
     if (colApi < 0 || colX < 0 || colY < 0) {
         std::cout << "WellLogCollection::import_test the well list needs the columns API, Easting and Northing"
                   << std::endl;
-        return fs.text_save(VelmoraAppData::root_path_of(outputPath), output);
+        return fs.text_save(output, profiles);
     }
     std::map<std::string, int64_t> apiRows;
     for (int64_t r = 0; r < wells->row_count(); ++r) apiRows[wells->getString(static_cast<uint64_t>(r), colApi)] = r;
 
     std::vector<std::string> names;
-    fs.file_list(VelmoraAppData::root_path_of(lasFolder), "", names);
+    fs.file_list(lasFolder, "", names);
     int count = 0, numok = 0, numlas = 0, numdt = 0;
     for (const auto& name : names) {
         ++count;
         auto p = std::make_shared<WellLogParser>();
         // A folder of the user's, outside the data roots as a rule: its
         // names are taken as they are.
-        p->setFileName(lasFolder + "/" + name);
+        p->setFileName(lasFolder.child(name));
         if (!p->Valid) continue;
         ++numlas;
         const auto found = apiRows.find(p->API);
@@ -185,14 +184,14 @@ bool WellLogCollection::import_test(const std::string& lasFolder, const std::str
                                          static_cast<double>(static_cast<float>(velocity))));
             }
             if (block.size() > 3) {
-                output.insert(output.end(), block.begin(), block.end());
+                profiles.insert(profiles.end(), block.begin(), block.end());
                 ++numdt;
             }
         }
     }
     std::cout << "WellLogCollection::import_test " << " count " << count << " numok " << numok << " numlas "
               << numlas << " numdt " << numdt << std::endl;
-    return fs.text_save(VelmoraAppData::root_path_of(outputPath), output);
+    return fs.text_save(output, profiles);
 }
 
 }  // namespace Tarnwick

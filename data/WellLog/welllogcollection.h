@@ -21,7 +21,7 @@ public:
     // database (`wells_load_csv`, `lasfiles_save`); the catalogue starts empty with its
     // six columns ("API", "Curves", "Depth_Start", "Depth_Stop",
     // "Depth_Step", "FileName"; the depths are numbers).
-    explicit WellLogCollection(const std::string& folder);
+    explicit WellLogCollection(const RootPath& folder);
 
     RootPath databaseFile() const;
     void folder_make() const;
@@ -33,7 +33,7 @@ public:
     // table and `Wells`, and names the database in `failed`; a list that is
     // refused (unreadable, without rows or an "API" column) says why in
     // `refused`. True when the list replaced them.
-    [[nodiscard]] bool wells_load_csv(const std::string& csvPath, std::string* failed = nullptr,
+    [[nodiscard]] bool wells_load_csv(const RootPath& csv, std::string* failed = nullptr,
                                       std::string* refused = nullptr);
     void columns_find();
     void api_rows_build();
@@ -50,10 +50,10 @@ public:
     // A list without "API", "Easting" or "Northing" writes an empty output.
     // False when the output could not be written; a well list that cannot
     // be read writes nothing (true).
-    [[nodiscard]] static bool import_test(const std::string& lasFolder, const std::string& wellListPath,
-                                          const std::string& outputPath);
+    [[nodiscard]] static bool import_test(const RootPath& lasFolder, const RootPath& wellList,
+                                          const RootPath& output);
 
-    std::string Folder;
+    RootPath Folder;
     std::shared_ptr<Table> WellsCsv;
     std::shared_ptr<Table> Wells;
     int64_t ApiColumn = -1;

@@ -15,7 +15,7 @@ namespace Tarnwick {
 
 WellLogManager::WellLogManager() : Description(std::make_shared<DataStore>()) {}
 
-void WellLogManager::setPath(const std::string& folder)
+void WellLogManager::setPath(const RootPath& folder)
 {
     Wells = std::make_shared<Table>("Wells", 0);
     Valid = false;
@@ -23,38 +23,35 @@ void WellLogManager::setPath(const std::string& folder)
     Path = folder;
     m_visited.clear();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath place = VelmoraAppData::root_path_of(folder);
-    if (!fs.dir_exists(place)) return;
+    if (!fs.dir_exists(folder)) return;
     // The LAS folder the user chose, outside the data roots as a rule: its
     // names are taken as they are.
-    const std::string descriptionFile = folder + "/marlowind_description.dat";
-    const RootPath description = VelmoraAppData::root_path_of(descriptionFile);
+    const RootPath description = folder.child("marlowind_description.dat");
     if (fs.file_exists(description)) Description = fs.dataStore_read(description);
     scan_path(folder);
     Valid = !Parsers.empty();
 }
 
-bool WellLogManager::folder_visit(std::set<std::string>& visited, const std::string& folder)
+bool WellLogManager::folder_visit(std::set<std::string>& visited, const RootPath& folder)
 {
     // One folder reached by two names (a link) is visited once.
-    const std::string identity = VelmoraFileSystem::instance().dir_identity(VelmoraAppData::root_path_of(folder));
-    return visited.insert(identity.empty() ? folder : identity).second;
+    const std::string identity = VelmoraFileSystem::instance().dir_identity(folder);
+    return visited.insert(identity.empty() ? folder.text() : identity).second;
 }
 
-void WellLogManager::scan_path(const std::string& folder)
+void WellLogManager::scan_path(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath place = VelmoraAppData::root_path_of(folder);
-    if (!fs.dir_exists(place)) return;
+    if (!fs.dir_exists(folder)) return;
     if (!folder_visit(m_visited, folder)) return;
     if (!Wells) Wells = std::make_shared<Table>("Wells", 0);
-    std::cout << "WellLogManager::scan_path " << folder << std::endl;
+    std::cout << "WellLogManager::scan_path " << folder.text() << std::endl;
 
     std::vector<std::string> names;
-    fs.file_list(place, "", names);
+    fs.file_list(folder, "", names);
     for (const auto& name : names) {
         if (name.empty() || name[0] == '.' || !string_ends_with(string_to_lower(name), "las")) continue;
-        const std::string path = folder + "/" + name;
+        const RootPath path = folder.child(name);
         auto parser = std::make_shared<WellLogParser>();
         parser->setFileName(path);
         if (!parser->Valid) continue;
@@ -66,12 +63,12 @@ void WellLogManager::scan_path(const std::string& folder)
             Wells->putString(static_cast<uint64_t>(row), key, parser->parameterData(key, "?"));
         }
         Wells->column_add("FILE", ColumnType::Text);
-        Wells->putString(static_cast<uint64_t>(row), "FILE", path);
+        Wells->putString(static_cast<uint64_t>(row), "FILE", path.text());
     }
 
     std::vector<std::string> folders;
-    fs.dir_list(place, folders);
-    for (const auto& sub : folders) scan_path(folder + "/" + sub);
+    fs.dir_list(folder, folders);
+    for (const auto& sub : folders) scan_path(folder.child(sub));
 }
 
 }  // namespace Tarnwick

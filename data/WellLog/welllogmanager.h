@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <memory>
 #include <set>
 #include <string>
@@ -18,17 +20,17 @@ public:
     WellLogManager();
 
     // Rescans from scratch: replaces `Wells` and `Parsers`.
-    void setPath(const std::string& folder);
+    void setPath(const RootPath& folder);
     // Scans one folder's files, then its subfolders depth first. A folder
     // reached again through a link is skipped, so a link loop ends.
-    void scan_path(const std::string& folder);
+    void scan_path(const RootPath& folder);
     // The visited-folder set of a walk: true the first time the folder (by
     // its canonical path, so that links to it count as the folder) is met,
     // false when it was visited already.
-    static bool folder_visit(std::set<std::string>& visited, const std::string& folder);
+    static bool folder_visit(std::set<std::string>& visited, const RootPath& folder);
 
     bool Valid = false;
-    std::string Path;
+    RootPath Path;
     std::shared_ptr<DataStore> Description;
     std::vector<std::shared_ptr<WellLogParser>> Parsers;
     std::shared_ptr<Table> Wells;

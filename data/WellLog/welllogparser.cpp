@@ -133,17 +133,17 @@ WellLogCurve::WellLogCurve(int32_t rows, const std::string& name, const std::str
 
 WellLogParser::WellLogParser()
 {
-    setFileName("");
+    setFileName(RootPath());
 }
 
-void WellLogParser::setFileName(const std::string& path)
+void WellLogParser::setFileName(const RootPath& file)
 {
     // A file too large for memory ends as an unusable one, not as an
     // exception in the caller.
     try {
-        read(path);
+        read(file);
     } catch (const std::exception& e) {
-        VELMORA_REPORT(path + ": " + e.what());
+        VELMORA_REPORT(file.text() + ": " + e.what());
         Valid = false;
         Sections.clear();
         Curves.clear();
@@ -153,8 +153,9 @@ void WellLogParser::setFileName(const std::string& path)
     }
 }
 
-void WellLogParser::read(const std::string& path)
+void WellLogParser::read(const RootPath& file)
 {
+    const std::string& path = file.text();
     Valid = false;
     FileName = path;
     Sections.clear();
@@ -163,7 +164,7 @@ void WellLogParser::read(const std::string& path)
     RawLines.clear();
     TrimmedLines.clear();
     if (path.empty()) return;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), RawLines, false)) return;
+    if (!VelmoraFileSystem::instance().text_read(file, RawLines, false)) return;
     if (Verbose)
         std::cout << "WellLogParser::setFileName " << " FileName " << path << " RawLines.size() " << RawLines.size()
                   << std::endl;

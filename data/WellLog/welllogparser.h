@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,7 +69,7 @@ class WellLogParser {
 public:
     WellLogParser();
 
-    void setFileName(const std::string& path);
+    void setFileName(const RootPath& file);
     void extractInfo();
     bool curves_generate();
 
@@ -109,7 +111,7 @@ public:
     std::string CurveNames;
 
 private:
-    void read(const std::string& path);
+    void read(const RootPath& file);
 };
 
 }  // namespace Tarnwick

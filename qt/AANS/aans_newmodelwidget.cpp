@@ -127,7 +127,9 @@ bool AANS_NewModelWidget::createNewModel()
     // The fields and the name as OK of the form's dialog checks them.
     if (!fieldsAccepted(this)) return false;
     const bool importElevations = m_radImport->isChecked();
-    const std::string csv = m_csvFile->text().toStdString();
+    // The elevation file as the user named it.
+    const RootPath csv =
+        importElevations ? VelmoraAppData::root_path_of(m_csvFile->text().toStdString()) : RootPath();
     const std::string folder = m_merge->path("AANS").child(name).text();
 
     reloadPlot();

@@ -234,7 +234,7 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
                     fs.dir_create(targetPath)))
         return nullptr;
     auto model = std::make_shared<TomoVNS>(false, targetPath, name, merge->shot_table(), merge->station_table(), grid,
-                                           parsed.depths, Hdr::Elevation, false, std::string());
+                                           parsed.depths, Hdr::Elevation, false, RootPath());
     model->cardovane_store(file, parsed);
     history.push_back(" ");
     history.push_back("=====================================");

@@ -610,8 +610,10 @@ void SqliteWidget::save(bool csv)
     const QString path = Tools_Path::getSaveFileName(this, csv ? "CSV file" : "Text file", csv ? "csv" : "txt");
     if (path.size() <= 3) return;
     const std::string file = path.toStdString();
+    // The file the user named.
+    const RootPath target = VelmoraAppData::root_path_of(file);
     saveLanded(this, QStringLiteral("Query result not saved"), QStringLiteral("query result"), file,
-               csv ? Table::exportCSV(m_result, file) : Table::exportSpace(m_result, file));
+               csv ? Table::exportCSV(m_result, target) : Table::exportSpace(m_result, target));
 }
 
 // ---- cross-plot -----------------------------------------------------------------------------

@@ -536,7 +536,7 @@ void GravityModelWidget::testInversion()
     record->value_set("comboInversionDensityOut", textOf(densityOut));
     record->value_set("comboInversionMaxLayer", std::to_string(maxLayer->currentIndex()));
     record->value_set("GravityProject", m_project->m_name);
-    record->value_set("VelmoraPath", m_project->m_velmoraPath);
+    record->value_set("VelmoraPath", m_project->m_dataRoot.text());
     record->value_set("GravityModel", m_model->name);
     record->value_set("ClassName", "GravityInversion_GaussSeidel");
     Tools_Qt::launchSingleCPU(record);

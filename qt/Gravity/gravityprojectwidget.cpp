@@ -3,6 +3,7 @@
 #include "data/Gravity/gravity.h"
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Gravity/gravitymodelwidget.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
@@ -213,7 +214,8 @@ void GravityProjectWidget::raw_import()
 {
     const QString folder = Tools_Path::getPath("Top level path");
     if (folder.size() <= 2) return;
-    userSaveLanded(this, m_project->m_path, m_project->scanXYZ(folder.toStdString(), "dat", ""));
+    userSaveLanded(this, m_project->m_folder.text(),
+                   m_project->scanXYZ(VelmoraAppData::root_path_of(folder.toStdString()), "dat", ""));
     raw_reload();
 }
 
@@ -243,7 +245,7 @@ void GravityProjectWidget::raw_generate()
     if (!dialog.m_accepted) return;
     if (!Tools_Qt::pathNameAccepted(this, "Name of new field", name->text())) return;
     if (!Tools_Qt::pathNameAccepted(this, "Existing template field", templ->currentText())) return;
-    userSaveLanded(this, m_project->m_path,
+    userSaveLanded(this, m_project->m_folder.text(),
                    m_project->generate(column->currentText().toStdString(), name->text().toStdString(),
                                        templ->currentText().toStdString()));
 }

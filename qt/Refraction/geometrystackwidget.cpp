@@ -24,7 +24,7 @@ GeometryStackStore::GeometryStackStore(std::shared_ptr<GeometryStackManager> man
 
 GeometryStackStore::~GeometryStackStore() = default;
 
-std::shared_ptr<StackPickingStore> GeometryStackStore::open(const std::string& folder,
+std::shared_ptr<StackPickingStore> GeometryStackStore::open(const RootPath& folder,
                                                             const std::shared_ptr<Program_Merge>& merge)
 {
     return std::make_shared<GeometryStackStore>(std::make_shared<GeometryStackManager>(folder, merge));

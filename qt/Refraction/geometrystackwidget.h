@@ -13,7 +13,7 @@ public:
     explicit GeometryStackStore(std::shared_ptr<GeometryStackManager> manager);
     ~GeometryStackStore() override;
 
-    static std::shared_ptr<StackPickingStore> open(const std::string& folder,
+    static std::shared_ptr<StackPickingStore> open(const RootPath& folder,
                                                    const std::shared_ptr<Program_Merge>& merge);
 
     bool valid() const override;

@@ -386,17 +386,17 @@ void GlobalBasemapWidget::update_row_cardovane(int row)
         std::shared_ptr<Table> stationTable;
         // Without a version there is no CSV folder to look in.
         const RootPath csv = chosen.isEmpty() ? RootPath() : versions.child(chosen.toStdString(), "CSV");
-        const std::string shotFile = csv.child("SHOT.csv").text();
-        const std::string stationFile = csv.child("RECEIVER.csv").text();
-        if (csv.valid() && fs().file_exists(csv.child("SHOT.csv")) && fs().file_exists(csv.child("RECEIVER.csv"))) {
+        const RootPath shotFile = csv.child("SHOT.csv");
+        const RootPath stationFile = csv.child("RECEIVER.csv");
+        if (csv.valid() && fs().file_exists(shotFile) && fs().file_exists(stationFile)) {
             shotTable = table_from_csv_file(shotFile, Hdr::Shot);
             stationTable = table_from_csv_file(stationFile, Hdr::Station);
         }
         if (shotTable && stationTable) {
             shotTable->normalize_column_names();
             stationTable->normalize_column_names();
-            shotTable->prepMapIDKeepFirst(shotFile);
-            stationTable->prepMapIDKeepFirst(stationFile);
+            shotTable->prepMapIDKeepFirst(shotFile.text());
+            stationTable->prepMapIDKeepFirst(stationFile.text());
             shots = shotTable;
             stations = stationTable;
             label_setText_green(status, "Okay");

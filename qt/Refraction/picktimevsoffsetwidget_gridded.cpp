@@ -325,7 +325,7 @@ void PickTimeVsOffsetWidget_Gridded::handleComboBinning()
         w->reload_plot();
     }
     m_binning = std::make_shared<PVO_Gridded_Collection>();
-    m_binning->load(m_merge->path("PVO_Gridded").child(name.toStdString()).text());
+    m_binning->load(m_merge->path("PVO_Gridded").child(name.toStdString()));
     reload_polygons();
     m_leMaxTime->setText(QString::number(m_binning->m_acceptedLatestTime + 10, 'g', 6));
     m_leMaxOffset->setText(QString::number(m_binning->m_acceptedOffsetMax + 100, 'g', 6));

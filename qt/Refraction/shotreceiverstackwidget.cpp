@@ -145,7 +145,7 @@ ShotStationStackStore::ShotStationStackStore(std::shared_ptr<ShotStationStackMan
 
 ShotStationStackStore::~ShotStationStackStore() = default;
 
-std::shared_ptr<StackPickingStore> ShotStationStackStore::open(const std::string& folder,
+std::shared_ptr<StackPickingStore> ShotStationStackStore::open(const RootPath& folder,
                                                                const std::shared_ptr<Program_Merge>& merge)
 {
     return std::make_shared<ShotStationStackStore>(std::make_shared<ShotStationStackManagerV2>(folder, merge));
@@ -981,7 +981,7 @@ void ShotReceiverStackWidget::handleComboStack()
     if (m_comboStack->count() == 0) return;
 
     const RootPath path = stackFolder().child(m_comboStack->currentText().toStdString());
-    std::shared_ptr<StackPickingStore> store = m_kind.open(path.text(), m_merge);
+    std::shared_ptr<StackPickingStore> store = m_kind.open(path, m_merge);
     if (!store || !store->valid()) {
         m_openBox.show([this] {
             AskUser::instance().critical(this, QStringLiteral("Cannot open stack"),
@@ -990,7 +990,7 @@ void ShotReceiverStackWidget::handleComboStack()
         return;
     }
     m_stackStore = store;
-    m_stackPath = path;
+    m_stackPath = path.text();
     if (m_dtModel) addModelBranchColumns();
     QStringList branches;
     for (int32_t n = 1; n <= m_stackStore->branchCount(); ++n) branches << QStringLiteral("Branch #%1").arg(n);

@@ -140,7 +140,7 @@ public:
     ~ShotStationStackStore() override;
 
     // Opens the store folder against the merge.
-    static std::shared_ptr<StackPickingStore> open(const std::string& folder,
+    static std::shared_ptr<StackPickingStore> open(const RootPath& folder,
                                                    const std::shared_ptr<Program_Merge>& merge);
 
     bool valid() const override;
@@ -200,7 +200,7 @@ struct StackStoreKind {
     const char* className;
     // The folder of a model that holds the stores, one sub-folder per store.
     const char* folderName;
-    std::shared_ptr<StackPickingStore> (*open)(const std::string& folder, const std::shared_ptr<Program_Merge>& merge);
+    std::shared_ptr<StackPickingStore> (*open)(const RootPath& folder, const std::shared_ptr<Program_Merge>& merge);
     // The class name of the job that makes a new store.
     const char* jobClassName;
     // The source name of the window's error reports.

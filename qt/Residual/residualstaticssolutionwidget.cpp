@@ -32,9 +32,9 @@ const char* kStacks[] = {"stack_raw.sgy", "stack_pilot_statics.sgy", "stack_xcor
                          "stack_pilot_all.sgy", "stack_xcorr_all.sgy"};
 
 // A solution table; an empty one when the file is missing or holds no line.
-std::shared_ptr<Table> solutionTable(const std::string& path, const std::string& name)
+std::shared_ptr<Table> solutionTable(const RootPath& file, const std::string& name)
 {
-    auto table = table_from_csv_file(path, name);
+    auto table = table_from_csv_file(file, name);
     return table ? table : std::make_shared<Table>(name, 0);
 }
 
@@ -97,12 +97,12 @@ void ResidualStaticsSolutionWidget::select_path()
     std::cout << "ResidualStaticsSolutionWidget::select_path() "
               << "m_path " << m_path.text() << std::endl;
 
-    m_shotTable = solutionTable(folder.child("final_shot.csv").text(), Hdr::Shot);
+    m_shotTable = solutionTable(folder.child("final_shot.csv"), Hdr::Shot);
     // As the file has it: the difference below adds a missing operand.
     const bool shotNcor = m_shotTable->column_exists("Statics_NCOR");
     m_shotTable->column_combine("Statics_NCOR", "Statics_Pilot", -1.0, "Statics_DIFF");
     m_shotView->setTable(m_shotTable);
-    m_stationTable = solutionTable(folder.child("final_station.csv").text(), Hdr::Station);
+    m_stationTable = solutionTable(folder.child("final_station.csv"), Hdr::Station);
     m_stationTable->column_combine("Statics_NCOR", "Statics_Pilot", -1.0, "Statics_DIFF");
     m_stationView->setTable(m_stationTable);
     std::cout << "ResidualStaticsSolutionWidget::select_path() "

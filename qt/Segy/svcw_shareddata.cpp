@@ -228,7 +228,7 @@ bool SVCW_SharedData::save(const RootPath& folder)
         // A folder that cannot be made fails the picks saved into it.
         const RootPath& versions = m_pickVersionFolder;
         const RootPath path = versions.child(m_pickVersion);
-        if (!written(fs.dir_create(versions) && path.valid() && picks->save(path.text()), path.text())) return false;
+        if (!written(fs.dir_create(versions) && path.valid() && picks->save(path), path.text())) return false;
     }
 
     const RootPath gridCsv = folder.child("grid.csv");
@@ -344,7 +344,7 @@ std::shared_ptr<VIC_PickCollection> SVCW_SharedData::pickCollection(const std::s
     if (found != m_pickVersions.end() && found->second) return found->second;
     auto collection = std::make_shared<VIC_PickCollection>();
     const RootPath path = m_pickVersionFolder.child(name);
-    if (VelmoraFileSystem::instance().file_exists(path)) collection->load(path.text());
+    if (VelmoraFileSystem::instance().file_exists(path)) collection->load(path);
     m_pickVersions[name] = collection;
     return collection;
 }

@@ -153,9 +153,9 @@ void VerticalProfileWidget_Select::handleProfile()
         Q_EMIT modified();
         return;
     }
-    auto collection = std::make_shared<VerticalProfile_Collection>("", "", 0, 0.0);
+    auto collection = std::make_shared<VerticalProfile_Collection>("", RootPath(), 0, 0.0);
     const RootPath file = m_profilesFolder.child(m_profile->currentText().toStdString());
-    collection->load(file.text());
+    collection->load(file);
     m_collection = collection;
     Q_EMIT modified();
 }

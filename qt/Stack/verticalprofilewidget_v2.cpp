@@ -526,7 +526,7 @@ void VerticalProfileWidget_V2::compute_moveout_velocity()
 void VerticalProfileWidget_V2::handleLASChanged()
 {
     m_parser->Verbose = true;
-    m_parser->setFileName(m_lasFile->text().toStdString());
+    m_parser->setFileName(VelmoraAppData::root_path_of(m_lasFile->text().toStdString()));
     m_labelAPI->clear();
     m_labelUWI->clear();
     if (m_parser->Valid) {

@@ -9,6 +9,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "data/WellLog/welllogmanager.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -215,7 +216,7 @@ void DepthBuilderWidget::handle_well_path(QWidget*) {}
 
 void DepthBuilderWidget::scan_well_path()
 {
-    m_wellLogManager->setPath(m_wellPath->m_lePath->text().toStdString());
+    m_wellLogManager->setPath(VelmoraAppData::root_path_of(m_wellPath->m_lePath->text().toStdString()));
     if (m_wellLogManager->Valid) {
         m_wellTable->setTable(m_wellLogManager->Wells, true, true);
         label_setText_blue(m_lblScan, QString::number(m_wellLogManager->Parsers.size()) + " valid LAS files");

@@ -30,8 +30,7 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
     : QSplitter(Qt::Vertical, parent), m_parser(std::make_shared<WellLogParser>())
 {
     setObjectName("WellCollectionWidget");
-    m_collection =
-        std::make_shared<WellLogCollection>(VelmoraAppData::instance().subdir_path("WellCollection").text());
+    m_collection = std::make_shared<WellLogCollection>(VelmoraAppData::instance().subdir_path("WellCollection"));
 
     auto* wells = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     auto* actions = wells->addHBoxLayoutWidget(0, 3, 3);
@@ -78,7 +77,7 @@ void WellCollectionWidget::handleParserFile(QWidget*)
     m_lasPages.clear();
 
     m_parser->Verbose = true;
-    m_parser->setFileName(m_lasFile->m_lePath->text().toStdString());
+    m_parser->setFileName(VelmoraAppData::root_path_of(m_lasFile->m_lePath->text().toStdString()));
 
     const auto addPage = [this](const std::shared_ptr<Table>& table, const QString& title) {
         auto* page = new SimpleTableWidget;
@@ -98,7 +97,7 @@ void WellCollectionWidget::loadWellCSV()
     // A list without rows or an "API" column replaces nothing, as before, and
     // says why; one that the database did not take is told.
     std::string failed, why;
-    const bool stored = m_collection->wells_load_csv(file.toStdString(), &failed, &why);
+    const bool stored = m_collection->wells_load_csv(VelmoraAppData::root_path_of(file.toStdString()), &failed, &why);
     const QString refused = QString::fromStdString(why);
     if (!stored && !failed.empty()) {
         saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), failed, false);
@@ -120,7 +119,7 @@ void WellCollectionWidget::loadWellCSV()
 void WellCollectionWidget::walk(const RootPath& place, std::set<std::string>& visited)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(place) || !WellLogManager::folder_visit(visited, place.text())) return;
+    if (!fs.dir_exists(place) || !WellLogManager::folder_visit(visited, place)) return;
     // Subfolders first, then files, each in name order; a folder reached
     // again through a link is visited once.
     std::vector<std::string> subfolders, files;
@@ -129,7 +128,7 @@ void WellCollectionWidget::walk(const RootPath& place, std::set<std::string>& vi
     for (const std::string& sub : subfolders) walk(place.child(sub), visited);
     for (const std::string& file : files) {
         auto parser = std::make_shared<WellLogParser>();
-        parser->setFileName(place.child(file).text());
+        parser->setFileName(place.child(file));
         if (parser->Valid) m_collection->lasfile_add(parser);
     }
 }

@@ -300,7 +300,9 @@ bool NewVNSModelWidget::createNewModel()
     if (layout < 0 || layout > 2) return false;
     const std::string name = modelName();
     const bool importElevations = m_radImport->isChecked();
-    const std::string csv = m_csvFile->text().toStdString();
+    // The elevation file as the user named it.
+    const RootPath csv =
+        importElevations ? VelmoraAppData::root_path_of(m_csvFile->text().toStdString()) : RootPath();
     if (layout == 1) computeNodeDepths();
     const RootPath modelFolder = m_merge->path("VNS").child(name);
     if (!VelmoraFileSystem::instance().dir_create(modelFolder))

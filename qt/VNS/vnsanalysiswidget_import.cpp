@@ -398,7 +398,7 @@ void VNSAnalysisWidget::menu_Import_T_VS_X()
     const auto slowness = target->threeD_Get(Hdr::Slowness);
     const auto elevation = target->grid_get(Hdr::Elevation);
     PVO_Gridded_Collection collection;
-    collection.load(root.child(binning->currentText().toStdString()).text());
+    collection.load(root.child(binning->currentText().toStdString()));
     const std::shared_ptr<ModelGrid> mg = target->grid();
     const int32_t nx = mg->nodeCountX();
     const int32_t ny = mg->nodeCountY();

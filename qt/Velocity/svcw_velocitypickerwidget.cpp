@@ -774,8 +774,8 @@ bool SVCW_VelocityPickerWidget::save_current_version()
     const auto collection = m_project->currentPickCollection();
     const RootPath& folder = m_project->m_pickVersionFolder;
     if (!folder.valid()) return false;
-    const std::string path = folder.child(m_project->m_pickVersion).text();
-    return m_versionSave.run(this, path, [&] {
+    const RootPath path = folder.child(m_project->m_pickVersion);
+    return m_versionSave.run(this, path.text(), [&] {
         if (fs.dir_create(folder)) return collection->save(path, true);
         VELMORA_REPORT("cannot create " + folder.text());
         return false;

@@ -62,7 +62,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
                                      QString::fromStdString(VelmoraFileSystem::instance().failure_reason(versions)));
         return;
     }
-    const std::string output = versions.child(name).text();
+    const RootPath output = versions.child(name);
     const SVCW_VelocitySharedData& s = *m_state;
 
     Pick_AutoUpdate_Batch batch;
@@ -97,7 +97,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
     std::cout << "SVCW_VelocityPickerWidget::batch_picker() batch->m_positive_eta " << (batch.m_positive_eta ? 1 : 0)
               << std::endl;
     batch.run();
-    if (!saveLanded(this, "Picks not saved", "batch picks", output,
+    if (!saveLanded(this, "Picks not saved", "batch picks", output.text(),
                     VelmoraFileSystem::instance().dir_create(versions) &&
                         batch.m_output->save(output)))
         return;
@@ -160,7 +160,7 @@ void SVCW_VelocityPickerWidget::stack()
     stacker.m_picks = m_project->pickCollection(version->currentText().toStdString());
     stacker.m_grid = m_project->m_grid;
     stacker.m_cmps = m_project->m_cmpGathers;
-    stacker.m_outputFile = path;
+    stacker.m_outputFile = VelmoraAppData::root_path_of(path);
     stacker.MaxOffset = acceptedNumber(maxOffset);
     stacker.MinOffset = acceptedNumber(minOffset);
     stacker.m_stretchMute = acceptedNumber(m_leStretchMute);

@@ -747,14 +747,12 @@ void VelocityComparisonWidget::test_welllog_import()
     const RootPath base = VelmoraAppData::instance().velmoraPath().path().child("WellLogTest");
     for (const char* set : {"set1", "set2"}) {
         const RootPath setFolder = base.child(set);
-        const std::string folder = setFolder.text();
-        const std::string positions = setFolder.child("positions.csv").text();
-        const std::string locations = setFolder.child("locations.csv").text();
-        if (!VelmoraFileSystem::instance().dir_exists(setFolder) ||
-            !VelmoraFileSystem::instance().file_exists(setFolder.child("positions.csv")))
+        const RootPath positions = setFolder.child("positions.csv");
+        const RootPath locations = setFolder.child("locations.csv");
+        if (!VelmoraFileSystem::instance().dir_exists(setFolder) || !VelmoraFileSystem::instance().file_exists(positions))
             continue;
         // The first output that cannot be written ends the test, told once.
-        if (!userSaveLanded(this, locations, WellLogCollection::import_test(folder, positions, locations)))
+        if (!userSaveLanded(this, locations.text(), WellLogCollection::import_test(setFolder, positions, locations)))
             return;
     }
 }

@@ -140,13 +140,13 @@ void templateBuild(const std::string& root, Made& made)
     VnsSurvey vns;
     bool saved = false;
     survey.buildWith(root, [&](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
-        AANS_Model aans(merge, kMade, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
+        AANS_Model aans(merge, kMade, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, RootPath());
         aans.threeD_Get(Hdr::Slowness)->fill(0.5f);
         const bool aansSaved = aans.threeD_save() && aans.save();
         auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(vns.depths.size()));
         for (size_t k = 0; k < vns.depths.size(); ++k) depths->m_data[k] = vns.depths[k];
         TomoVNS tomo(false, merge->path("VNS").child(kMade), kMade, merge->shot_table(), merge->station_table(), grid,
-                     depths, "", false, "");
+                     depths, "", false, RootPath());
         tomo.threeD_Get(Hdr::Slowness)->fill(0.5f);
         const bool vnsSaved = tomo.save();
         const RootPath folder = merge->path_DelayTime().child(kMade);

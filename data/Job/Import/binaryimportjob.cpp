@@ -423,8 +423,8 @@ void BinaryImportJob::run()
         {shots.m_table, built.child("shot")}, {stations.m_table, built.child("station")}};
     std::cout << "BinaryImportJob::run(), call Table::exportCSV " << std::endl;
     for (const auto& [table, stem] : tables) {
-        const std::string csv = stem.suffixed(".csv").text();
-        if (!save_check(Table::exportCSV(table, csv), csv)) return;
+        const RootPath csv = stem.suffixed(".csv");
+        if (!save_check(Table::exportCSV(table, csv), csv.text())) return;
     }
     std::cout << "BinaryImportJob::run(), call table_save " << std::endl;
     for (const auto& [table, stem] : tables) {

@@ -86,8 +86,8 @@ void ResidualStatics_Segy::statics_tables(bool initial)
     const std::string suffix = initial ? "_initial.csv" : ".csv";
     const RootPath station = folder.child((initial ? "station" : "final_station") + suffix);
     const RootPath shot = folder.child((initial ? "shot" : "final_shot") + suffix);
-    if (!station.valid() || !Table::exportCSV(StationTable, station.text())) output_failed(station.text());
-    if (!shot.valid() || !Table::exportCSV(ShotTable, shot.text())) output_failed(shot.text());
+    if (!station.valid() || !Table::exportCSV(StationTable, station)) output_failed(station.text());
+    if (!shot.valid() || !Table::exportCSV(ShotTable, shot)) output_failed(shot.text());
     if (initial) return;
     statics_tables(StationTable, folder.child("station.txt").text());
     statics_tables(ShotTable, folder.child("shot.txt").text());

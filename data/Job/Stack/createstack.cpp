@@ -769,7 +769,7 @@ void CreateShotStationStack::run()
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath stacksPath = model->path_of("ShotStationStacks");
     const bool stacksMade = !files.dir_exists(stacksPath);
-    const std::string stacksFolder = model->path_ShotStationStacks().text();
+    const RootPath stacksFolder = model->path_ShotStationStacks();
     const RootPath stackPath = stacksPath.child(stackName);
     const bool stackMade = stacksMade || !files.dir_exists(stackPath);
     auto mainStore = std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
@@ -799,7 +799,7 @@ void CreateShotStationStack::run()
         merges.push_back(other);
         // The per-merge stores are never saved: they need no folder.
         stores.push_back(std::make_shared<ShotStationStackManagerV2>(maxBranch, model->table_shot(),
-                                                                     model->table_station(), "", stackName,
+                                                                     model->table_station(), RootPath(), stackName,
                                                                      minTime, maxTime, digi));
     }
     if (merges.empty()) return result_failed(std::string(kWho) + " the merge could not be opened again");

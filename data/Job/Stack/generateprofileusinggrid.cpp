@@ -197,11 +197,11 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
         if (!job.saveFailure().empty()) return nullptr;
         const RootPath folder = collectionFolder.child(name);
         if (!job.save_check(fs.dir_create(folder), folder.text())) return nullptr;
-        auto profile = std::make_shared<Profile>(name, folder.text(), samples, digi, time0);
+        auto profile = std::make_shared<Profile>(name, folder, samples, digi, time0);
         profiles.push_back(profile);
         return profile;
     };
-    const auto prepared = [&](const std::shared_ptr<Profile>& p, bool saved) { job.save_check(saved, p->m_path); };
+    const auto prepared = [&](const std::shared_ptr<Profile>& p, bool saved) { job.save_check(saved, p->m_path.text()); };
     const auto numbered = [&]() { return "Profile_" + std::to_string(number++); };
 
     if (form == ProfileForm::GridFile) {
@@ -270,7 +270,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     std::cout << prefix << range->min << "  " << range->max << std::endl;
 
     for (const auto& p : profiles) {
-        if (!job.save_check(p->save() && p->options_save(), p->m_path)) return;
+        if (!job.save_check(p->save() && p->options_save(), p->m_path.text())) return;
         p->print_datarange();
     }
     job.result_success();

@@ -54,7 +54,7 @@ struct MergeRoot {
                                        double maximumZ = 100.0)
     {
         return std::make_shared<AANS_Model>(merge, name, merge->shot_table(), merge->station_table(), aansGrid(), 11,
-                                            maximumZ, 10.0, useFile, file);
+                                            maximumZ, 10.0, useFile, VelmoraAppData::root_path_of(file));
     }
 };
 
@@ -217,7 +217,7 @@ TEST(AansModelChild, LayerNamesUnderAGermanLocale)
     MergeRoot r;
     auto made = quietly([&] {
         return std::make_shared<AANS_Model>(r.merge, "m", r.merge->shot_table(), r.merge->station_table(),
-                                            aansGrid(), 3, 12.5, 2.5, false, "");
+                                            aansGrid(), 3, 12.5, 2.5, false, RootPath());
     });
     EXPECT_EQ(made->dataStore()->value_get("m_maximumZ", ""), "12.500000");
     EXPECT_EQ(made->dataStore()->value_get("m_nodeSpacingZ", ""), "2.500000");

@@ -662,8 +662,8 @@ TEST(ToolsAansUpdates, VerticalProfilesCollection)
     auto model = layeredModel(f);
     setEverywhere(*model, Hdr::Weight, std::vector<float>(11, 3.0f));
     VELMORA_SETUP(Tools_AANS::verticalProfiles_save(model, "H500", 100, 500));
-    VerticalProfile_Collection read("", "", 0, 0);
-    ASSERT_TRUE(read.load(f.file("VerticalProfiles/H500")));
+    VerticalProfile_Collection read("", RootPath(), 0, 0);
+    ASSERT_TRUE(read.load(VelmoraAppData::root_path_of(f.file("VerticalProfiles/H500"))));
     ASSERT_EQ(read.m_locations.size(), 1u);
     const auto& location = read.m_locations[0];
     EXPECT_EQ(location->m_x, 1000.0);
@@ -678,8 +678,8 @@ TEST(ToolsAansUpdates, VerticalProfilesCollection)
     model->table_shot()->putDouble(0, model->table_shot()->column_index(Hdr::Easting, -1), 9000.0);
     model->table_station()->putDouble(0, model->table_station()->column_index(Hdr::Easting, -1), 9000.0);
     VELMORA_SETUP(Tools_AANS::verticalProfiles_save(model, "H_2000_Iter_3", 10, 2000));
-    VerticalProfile_Collection empty("", "", 0, 0);
-    EXPECT_TRUE(empty.load(f.file("VerticalProfiles/H_2000_Iter_3")));
+    VerticalProfile_Collection empty("", RootPath(), 0, 0);
+    EXPECT_TRUE(empty.load(VelmoraAppData::root_path_of(f.file("VerticalProfiles/H_2000_Iter_3"))));
     EXPECT_TRUE(empty.m_locations.empty());
 
     Reports reports;

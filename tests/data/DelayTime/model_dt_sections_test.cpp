@@ -152,8 +152,8 @@ TEST(Model_DT_Sections, ProfileCollectionsOfTheSurvey)
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + before)) ||
                 QFileInfo::exists(QString::fromStdString(folder + after)));
 
-    VerticalProfile_Collection current("", "", 0, 0);
-    ASSERT_TRUE(current.load(folder + "Current"));
+    VerticalProfile_Collection current("", RootPath(), 0, 0);
+    ASSERT_TRUE(current.load(VelmoraAppData::root_path_of(folder + "Current")));
     EXPECT_EQ(current.m_name, "Current");
     EXPECT_EQ(current.m_sampleCount, 4);
     EXPECT_EQ(current.m_spacing, 500);
@@ -183,8 +183,8 @@ TEST(Model_DT_Sections, CollectionsNeedCoverageRefractorsAndASingleName)
     DtMerge merge;
     auto m = layered(merge, {88});
     EXPECT_TRUE(m->verticalProfiles_compute());  // no coverage: an empty collection
-    VerticalProfile_Collection current("", "", 0, 0);
-    ASSERT_TRUE(current.load(merge.folder + "/VerticalProfiles/Current"));
+    VerticalProfile_Collection current("", RootPath(), 0, 0);
+    ASSERT_TRUE(current.load(VelmoraAppData::root_path_of(merge.folder + "/VerticalProfiles/Current")));
     EXPECT_TRUE(current.m_locations.empty());
 
     m->grid()->array_bool("RayPath_Coverage", true)->fill(true);

@@ -30,9 +30,9 @@ TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
     GravityProject created(root, "Survey_A");
     ASSERT_TRUE(created.valid());
-    EXPECT_EQ(created.m_path, root + "/GravityProjects/Survey_A");
-    EXPECT_TRUE(fs.dir_exists(VelmoraAppData::root_path_of(created.m_path)));
-    EXPECT_EQ(created.m_descriptionPath.text(), created.m_path + "/Description.file");
+    EXPECT_EQ(created.m_folder.text(), root + "/GravityProjects/Survey_A");
+    EXPECT_TRUE(fs.dir_exists(created.m_folder));
+    EXPECT_EQ(created.m_descriptionPath.text(), created.m_folder.text() + "/Description.file");
     EXPECT_EQ(created.m_description->value_get("Name", ""), "Survey_A");
     EXPECT_FALSE(created.m_description->value_get("Time", "").empty());
     EXPECT_TRUE(fs.file_exists(created.m_descriptionPath)) << "opening writes the record";
@@ -118,7 +118,7 @@ TEST(GravityProject, ReopeningKeepsTheRecordRangesAndBinnings)
         EXPECT_TRUE(p.description_save());
         QTemporaryDir dir;
         writeText(dir.path().toStdString() + "/pts.dat", "0 0 1\n300 200 2\n");
-        printed([&] { EXPECT_TRUE(p.scanXYZ(dir.path().toStdString(), "dat", "")); });
+        printed([&] { EXPECT_TRUE(p.scanXYZ(VelmoraAppData::root_path_of(dir.path().toStdString()), "dat", "")); });
         printed([&] { ASSERT_TRUE(p.binnedData_Add("zeta", 50.0)); });
         printed([&] { ASSERT_TRUE(p.binnedData_Add("alpha", 100.0)); });
         EXPECT_EQ(p.binnedData_names(), (std::vector<std::string>{"zeta", "alpha"}));
@@ -147,11 +147,11 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
     std::string out = printed([&] { EXPECT_FALSE(p.binnedData_Add("early", 100.0)); });
     EXPECT_NE(out.find("GravityProject::binnedData_Add no imported data"), std::string::npos);
     EXPECT_FALSE(
-        VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(p.m_path + "/BinnedData/early")));
+        VelmoraFileSystem::instance().dir_exists(p.m_folder.child("BinnedData", "early")));
 
     QTemporaryDir dir;
     writeText(dir.path().toStdString() + "/grav.dat", "1000 500 1\n2000 800 3\n1500 650 2\n850 500 7\n");
-    printed([&] { EXPECT_TRUE(p.scanXYZ(dir.path().toStdString(), "dat", "")); });
+    printed([&] { EXPECT_TRUE(p.scanXYZ(VelmoraAppData::root_path_of(dir.path().toStdString()), "dat", "")); });
     std::shared_ptr<GravityProject_BinnedData> bin;
     printed([&] { bin = p.binnedData_Add("b100", 100.0); });
     ASSERT_TRUE(bin);
@@ -161,16 +161,16 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
 
     GravityProject q(root(), "Binning2");
     writeText(dir.path().toStdString() + "/b/grav2.dat", "1000 500 1\n2000 800 3\n");
-    printed([&] { EXPECT_TRUE(q.scanXYZ(dir.path().toStdString() + "/b", "dat", "")); });
+    printed([&] { EXPECT_TRUE(q.scanXYZ(VelmoraAppData::root_path_of(dir.path().toStdString() + "/b"), "dat", "")); });
     printed([&] { bin = q.binnedData_Add("b100", 100.0); });
     ASSERT_TRUE(bin);
-    auto stored = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(bin->m_descriptionPath));
+    auto stored = VelmoraFileSystem::instance().dataStore_read(bin->m_descriptionPath);
     EXPECT_EQ(stored->value_get("m_originX", ""), "900.000000");
     EXPECT_EQ(stored->value_get("m_originY", ""), "400.000000");
     EXPECT_EQ(stored->value_get("m_binCountX", ""), "11");
     EXPECT_EQ(stored->value_get("m_binCountY", ""), "4");
 
-    GravityProject_BinnedData opened(bin->m_path);
+    GravityProject_BinnedData opened(bin->m_folder);
     EXPECT_EQ(opened.m_name, "b100");
     EXPECT_EQ(opened.m_binCountY, 4);
     std::shared_ptr<GravityGrid> grid;
@@ -203,7 +203,7 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/two.xyz";
     writeText(file, "0 0 1\n4000000 4000000 2\n");
-    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(file, "", 1.0)); });
+    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(VelmoraAppData::root_path_of(file), "", 1.0)); });
     printed([&] { ASSERT_TRUE(p.binnedData_Add("coarse", 1000000.0)); });
     Counter signals(p);
     Reports reports;
@@ -214,7 +214,7 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     EXPECT_NE(reports.messages()[0].find("40001 by 40001 nodes"), std::string::npos) << reports.messages()[0];
     EXPECT_NE(reports.messages()[0].find("25000000"), std::string::npos) << reports.messages()[0];
     EXPECT_EQ(signals.bin, 0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(p.m_path + "/BinnedData/b")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(p.m_folder.child("BinnedData", "b")));
     EXPECT_EQ(p.binnedData_names(), (std::vector<std::string>{"coarse"}));
     auto kept = p.binnedData_get("coarse");
     ASSERT_TRUE(kept);
@@ -230,18 +230,18 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     EXPECT_TRUE(GravityProject_BinnedData::counts_ok(2500000, 1));
     EXPECT_FALSE(GravityProject_BinnedData::counts_ok(1, 2500001));
     EXPECT_FALSE(GravityProject_BinnedData::counts_ok(10000000, 2));
-    auto stored = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(kept->m_descriptionPath));
+    auto stored = VelmoraFileSystem::instance().dataStore_read(kept->m_descriptionPath);
     stored->value_set_int("m_binCountX", 40001);
     stored->value_set_int("m_binCountY", 40001);
     VELMORA_SETUP(
-        VelmoraFileSystem::instance().dataStore_save(VelmoraAppData::root_path_of(kept->m_descriptionPath), stored));
-    GravityProject_BinnedData reopened(kept->m_path);
+        VelmoraFileSystem::instance().dataStore_save(kept->m_descriptionPath, stored));
+    GravityProject_BinnedData reopened(kept->m_folder);
     Reports gridReports;
     auto points = p.imported_get("two");
     printed([&] { EXPECT_TRUE(reopened.grid_add("again", points)); });
     EXPECT_EQ(gridReports.messages().size(), 1u);
     EXPECT_FALSE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(kept->m_path + "/Grids/again")));
+        VelmoraFileSystem::instance().file_exists(kept->m_folder.child("Grids", "again")));
 
     GravityProject again(root(), "FarApart");
     EXPECT_EQ(again.binnedData_names(), (std::vector<std::string>{"coarse"}));
@@ -264,7 +264,7 @@ TEST(GravityProject, ImportsTheTreeOfTextFiles)
     writeText(top + "/empty.dat", "\n\n");
     // A link back up the tree is not followed.
     ASSERT_TRUE(QFile::link(QString::fromStdString(top), QString::fromStdString(top + "/Survey A/up")));
-    const std::string out = printed([&] { EXPECT_TRUE(p.scanXYZ(top, "dat", "")); });
+    const std::string out = printed([&] { EXPECT_TRUE(p.scanXYZ(VelmoraAppData::root_path_of(top), "dat", "")); });
     EXPECT_EQ(p.imported_list(), (std::vector<std::string>{"line1"}));
     EXPECT_NE(out.find("GravityProject::loadSingleXYZ skipped lines 2"), std::string::npos) << out;
 
@@ -286,8 +286,8 @@ TEST(GravityProject, ImportsTheTreeOfTextFiles)
     writeText(top + "/named/Area7.Final.dat", "1 2 3\n");
     writeText(top + "/named/.dat", "1 2 3\n");
     Reports reports;
-    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(top + "/named/Area7.Final.dat", "", 2.0)); });
-    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(top + "/named/.dat", "", 1.0)); });
+    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(VelmoraAppData::root_path_of(top + "/named/Area7.Final.dat"), "", 2.0)); });
+    printed([&] { EXPECT_TRUE(p.loadSingleXYZ(VelmoraAppData::root_path_of(top + "/named/.dat"), "", 1.0)); });
     EXPECT_EQ(reports.messages().size(), 1u) << "the empty name is refused";
     auto area = p.imported_get("area7.final");
     EXPECT_TRUE(area->column_exists("area7.finalID"));
@@ -301,7 +301,7 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     Counter signals(p);
     QTemporaryDir dir;
     writeText(dir.path().toStdString() + "/tmpl.dat", "0 0 1\n1000 0 1\n0 500 1\n1000 500 1\n");
-    printed([&] { EXPECT_TRUE(p.scanXYZ(dir.path().toStdString(), "dat", "")); });
+    printed([&] { EXPECT_TRUE(p.scanXYZ(VelmoraAppData::root_path_of(dir.path().toStdString()), "dat", "")); });
     printed([&] { EXPECT_TRUE(p.generate("Elevation", "none", "tmpl")); });
     EXPECT_EQ(p.imported_list().size(), 1u) << "no merge linked: nothing written";
 
@@ -347,7 +347,7 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     const int32_t k = killed->column_add("Killed", ColumnType::Int32);
     for (int64_t r = 0; r <= far; ++r) killed->putInt32(r, k, r == far ? 1 : 0);
     ASSERT_TRUE(
-        VelmoraFileSystem::instance().table_save(VelmoraAppData::root_path_of(p.m_path + "/Imported/killed"), killed));
+        VelmoraFileSystem::instance().table_save(p.m_folder.child("Imported", "killed"), killed));
     {
         Reports reports;
         printed([&] { EXPECT_TRUE(p.generate("Elevation", "withkilled", "killed")); });
@@ -378,7 +378,7 @@ TEST(GravityProject, PolygonIsReadOnceAndWrittenOnSet)
     GravityProject p(root(), "Polygon");
     Counter signals(p);
     EXPECT_EQ(p.polygon_get()->pointCount(), 0);
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(p.m_path + "/polygon.csv")));
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(p.m_folder.child("polygon.csv")));
     auto poly = std::make_shared<Polygon>();
     poly->addPoint(1.0, 2.0);
     poly->addPoint(3.5, 4.0);

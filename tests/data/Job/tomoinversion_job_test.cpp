@@ -70,7 +70,7 @@ struct AansKind {
     // A model named `name` without shots beside the start model.
     static void saveWithoutShots(const std::shared_ptr<Program_Merge>& m, const std::string& name)
     {
-        AANS_Model empty(m, name, noShots(), m->station_table(), m->model_grid(), 41, 110.0, 5.0, false, "");
+        AANS_Model empty(m, name, noShots(), m->station_table(), m->model_grid(), 41, 110.0, 5.0, false, RootPath());
         VELMORA_SETUP(empty.save());
     }
 };
@@ -96,7 +96,7 @@ struct VnsKind {
         auto depths = std::make_shared<Array_Float_1D>(6);
         for (uint64_t k = 0; k < 6; ++k) depths->m_data[k] = 6.0f * static_cast<float>(k);
         TomoVNS empty(false, m->path("VNS").child(name), name, noShots(), m->station_table(), m->model_grid(),
-                      depths, "", false, "");
+                      depths, "", false, RootPath());
         VELMORA_SETUP(empty.save());
     }
 };

@@ -836,12 +836,12 @@ TEST(ModelBaseGrids, BuildersFromTablesPolygonsAndFiles)
     EXPECT_FALSE(m->grid_CreateFromPolygons("Level2", {missing}));
 
     QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/e.csv";
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), {"X,Y,Z"}));
+    const RootPath path = VelmoraAppData::root_path_of(dir.path().toStdString() + "/e.csv");
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, {"X,Y,Z"}));
     EXPECT_TRUE(m->grid_CreateFromFile(path, "FromFile"));
     EXPECT_FALSE(m->grid_exists("FromFile"));
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
-        VelmoraAppData::root_path_of(path),
+        path,
         {"X,Y,Z", std::to_string(merge.grid->nodeX(3, 3)) + "," + std::to_string(merge.grid->nodeY(3, 3)) + ",25",
          "1,2", "a,b,c"}));
     EXPECT_TRUE(m->grid_CreateFromFile(path, "FromFile"));

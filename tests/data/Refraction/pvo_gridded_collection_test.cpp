@@ -8,6 +8,7 @@
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/velmora.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +109,7 @@ TEST(PVO_Gridded_Data, CurvesAndStatistics)
     QTemporaryDir dir;
     // Offset bins 0 and 2 hold picks: centres 50 and 250; latest time bin 3: 35 ms.
     writeFile(dir.filePath("0_0"), cellBytes({{1, 0, 0, 0}, {0.4, 0, 0, 0}, {0, 0, 0, 2}}));
-    PVO_Gridded_Data cell(dir.filePath("0_0").toStdString(), {0, 0});
+    PVO_Gridded_Data cell(VelmoraAppData::root_path_of(dir.filePath("0_0").toStdString()), {0, 0});
     EXPECT_DOUBLE_EQ(cell.TraceCount, 3.4);
     EXPECT_DOUBLE_EQ(cell.OffsetMin, 50);
     EXPECT_DOUBLE_EQ(cell.OffsetMax, 250);
@@ -130,7 +131,7 @@ TEST(PVO_Gridded_Data, CurvesAndStatistics)
 
     // A foreign magic gives the empty cell.
     writeFile(dir.filePath("1_0"), cellBytes({{1}}, 123));
-    PVO_Gridded_Data foreign(dir.filePath("1_0").toStdString(), {1, 0});
+    PVO_Gridded_Data foreign(VelmoraAppData::root_path_of(dir.filePath("1_0").toStdString()), {1, 0});
     EXPECT_EQ(foreign.TraceCount, 0);
     EXPECT_EQ(foreign.OffsetMin, 1e10);
     EXPECT_EQ(foreign.Weight, 1);
@@ -159,7 +160,7 @@ TEST(PVO_Gridded_Collection, AcceptedCellsAndDamage)
     PVO_Gridded_Collection c;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    c.load(folder.toStdString());
+    c.load(VelmoraAppData::root_path_of(folder.toStdString()));
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ErrorReporter::instance().errorCount() - before, 1);
@@ -179,14 +180,14 @@ TEST(PVO_Gridded_Collection, AcceptedCellsAndDamage)
     QTemporaryDir dir2;
     writeDescription(dir2.path(), {}, {{"Pick", "Pick_User"}});
     PVO_Gridded_Collection d;
-    d.load(dir2.path().toStdString());
+    d.load(VelmoraAppData::root_path_of(dir2.path().toStdString()));
     EXPECT_EQ(d.m_pick, "Pick_User");
     EXPECT_TRUE(d.m_record);
 
     // Another version: no record, no cells, values kept.
     writeDescription(folder, {{0, 0}}, {{"Pick", "Pick_User"}}, 1001);
     PVO_Gridded_Collection e;
-    e.load(folder.toStdString());
+    e.load(VelmoraAppData::root_path_of(folder.toStdString()));
     EXPECT_FALSE(e.m_record);
     EXPECT_TRUE(e.m_cells.empty());
     EXPECT_EQ(e.m_pick, "Error");
@@ -199,7 +200,7 @@ namespace {
 // 10 ms, its curve t = x * slope, and the weight given.
 std::shared_ptr<PVO_Gridded_Data> memoryCell(PVO_CellKey key, double slope, double weight)
 {
-    auto c = std::make_shared<PVO_Gridded_Data>("/nonexistent/cell", key);
+    auto c = std::make_shared<PVO_Gridded_Data>(VelmoraAppData::root_path_of("/nonexistent/cell"), key);
     c->m_counts = std::make_shared<Array_Double_2D>(100, 1);
     c->m_counts->fill(1.0);
     c->OffsetBin = 100;

@@ -2,6 +2,7 @@
 
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ void writeAll(const std::string& path, const QByteArray& bytes)
 std::string writeThree(const QTemporaryDir& dir)
 {
     const std::string path = dir.path().toStdString() + "/profiles";
-    VerticalProfile_Collection c("three", path, 3, 50);
+    VerticalProfile_Collection c("three", VelmoraAppData::root_path_of(path), 3, 50);
     for (int i = 0; i < 3; ++i) {
         auto l = c.location_add(100.0 * i, 0, 10);
         l->array_get("Velocity")->set(0, 1000.0f + i);
@@ -48,7 +49,7 @@ TEST(VerticalProfile_Collection, FileLayout)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/c";
-    VerticalProfile_Collection c("ab", path, 4, 25.0);
+    VerticalProfile_Collection c("ab", VelmoraAppData::root_path_of(path), 4, 25.0);
     c.location_add(1, 2, 3);
     ASSERT_TRUE(c.save());
     const QByteArray bytes = readAll(path);
@@ -68,16 +69,16 @@ TEST(VerticalProfile_Collection, ArraysComeBackInNameOrder)
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/c";
     {
-        VerticalProfile_Collection c("Current", path, 10, 500);
+        VerticalProfile_Collection c("Current", VelmoraAppData::root_path_of(path), 10, 500);
         auto l = c.location_add(5, 6, 7);
         l->array_get("Velocity")->set(9, 2500.0f);
         l->array_get("Count");  // made on request: 10 zeros, saved too
         l->array_get("Elevation")->set(0, 99.5f);
         ASSERT_TRUE(c.save());
-        EXPECT_TRUE(VerticalProfile_Collection("empty", dir.path().toStdString() + "/e", 2, 1).save());
+        EXPECT_TRUE(VerticalProfile_Collection("empty", VelmoraAppData::root_path_of(dir.path().toStdString() + "/e"), 2, 1).save());
     }
-    VerticalProfile_Collection c("", "", 0, 0);
-    ASSERT_TRUE(c.load(path));
+    VerticalProfile_Collection c("", RootPath(), 0, 0);
+    ASSERT_TRUE(c.load(VelmoraAppData::root_path_of(path)));
     EXPECT_EQ(c.m_name, "Current");
     EXPECT_EQ(c.m_sampleCount, 10);
     EXPECT_EQ(c.m_spacing, 500);
@@ -92,15 +93,15 @@ TEST(VerticalProfile_Collection, ArraysComeBackInNameOrder)
     EXPECT_EQ(l.m_arrays.at("Count")->get(9), 0.0f);
     EXPECT_EQ(l.m_arrays.at("Velocity")->get(9), 2500.0f);
 
-    VerticalProfile_Collection empty("", "", 0, 0);
-    EXPECT_TRUE(empty.load(dir.path().toStdString() + "/e"));
+    VerticalProfile_Collection empty("", RootPath(), 0, 0);
+    EXPECT_TRUE(empty.load(VelmoraAppData::root_path_of(dir.path().toStdString() + "/e")));
     EXPECT_TRUE(empty.m_locations.empty());
     EXPECT_FALSE(empty.location_nearest(0, 0));
 }
 
 TEST(VerticalProfile_Collection, NearestLocationPrefersTheEarlierOfEqualOnes)
 {
-    VerticalProfile_Collection c("n", "", 2, 1);
+    VerticalProfile_Collection c("n", RootPath(), 2, 1);
     auto a = c.location_add(0, 0, 0);
     auto b = c.location_add(10, 0, 0);
     auto far = c.location_add(0, 100, 0);
@@ -148,12 +149,12 @@ TEST(VerticalProfile_Collection, DamagedFilesAreReportedAndKeepWhatWasWhole)
         QFile::remove(QString::fromStdString(path));
         if (!c.content.isEmpty()) writeAll(path, c.content);
         Reports reports;
-        VerticalProfile_Collection read("", "", 0, 0);
-        EXPECT_FALSE(read.load(path)) << c.label;
+        VerticalProfile_Collection read("", RootPath(), 0, 0);
+        EXPECT_FALSE(read.load(VelmoraAppData::root_path_of(path))) << c.label;
         EXPECT_EQ(read.m_locations.size(), c.kept) << c.label;
         EXPECT_EQ(reports.messages().size(), 1u) << c.label;
         EXPECT_TRUE(reports.any(c.message)) << c.label;
-        EXPECT_EQ(read.m_path, path);
+        EXPECT_EQ(read.m_path.text(), path);
         for (size_t i = 0; i < read.m_locations.size(); ++i)
             EXPECT_EQ(read.m_locations[i]->m_arrays.at("Velocity")->get(0), 1000.0f + i) << c.label;
     }

@@ -127,7 +127,7 @@ TEST(ProfileNew, OpensTheLinesTheGridJobWrites)
 {
     Folder f;
     {
-        Profile made("Profile_1", f.path, 100, 4.0f, 0.0f);
+        Profile made("Profile_1", VelmoraAppData::root_path_of(f.path), 100, 4.0f, 0.0f);
         auto grid = std::make_shared<ModelGrid>();
         grid->setup(0, 0, 100, 0, 10, 10);
         ASSERT_TRUE(made.prepareBins_FixedX(grid, 3));
@@ -179,7 +179,7 @@ TEST(ProfileNew, CreatedAndReopened)
     for (const Case& c : {Case{1049, 10}, Case{1050, 11}}) {
         const std::string folder = f.root + "/stack_" + std::to_string(c.bins);
         QDir().mkpath(QString::fromStdString(folder));
-        Profile_Stack_New s("S", folder, std::make_shared<Line>(0, 0, c.length, 0), 100, 150, 50, 4.0f);
+        Profile_Stack_New s("S", VelmoraAppData::root_path_of(folder), std::make_shared<Line>(0, 0, c.length, 0), 100, 150, 50, 4.0f);
         EXPECT_EQ(s.m_traceCount, c.bins);
         EXPECT_EQ(s.m_headers->row_count(), c.bins);
     }
@@ -199,7 +199,7 @@ TEST(ProfileNew, CreatedAndReopened)
     EXPECT_EQ(options->arrayDouble1D_get("m_fold")->m_data[3], 1e-8);
 
     Reports reports;
-    Profile_Stack_New back("S", stackFolder);
+    Profile_Stack_New back("S", VelmoraAppData::root_path_of(stackFolder));
     EXPECT_TRUE(reports.messages().empty());
     EXPECT_EQ(back.m_traceCount, 11);
     EXPECT_EQ(back.m_samplesPerTrace, 50);
@@ -215,7 +215,7 @@ TEST(ProfileNew, IncompleteOrDamagedStackFolders)
     Folder f;
     const std::string folder = f.root + "/S";
     QDir().mkpath(QString::fromStdString(folder));
-    Profile_Stack_New made("S", folder, std::make_shared<Line>(0, 0, 300, 0), 100, 100, 5, 4.0f);
+    Profile_Stack_New made("S", VelmoraAppData::root_path_of(folder), std::make_shared<Line>(0, 0, 300, 0), 100, 100, 5, 4.0f);
     made.array_get("Stack")->m_data[1][2] = 3.0f;
     ASSERT_TRUE(made.save());
     const auto good = fileBytes(folder + "/data.bin");
@@ -246,7 +246,7 @@ TEST(ProfileNew, IncompleteOrDamagedStackFolders)
     for (const Case& c : cases) {
         writeBytes(folder + "/data.bin", c.data);
         Reports reports;
-        Profile_Stack_New s("S", folder);
+        Profile_Stack_New s("S", VelmoraAppData::root_path_of(folder));
         EXPECT_EQ(reports.messages(), c.reports) << c.what;
         EXPECT_EQ(s.m_traceCount, 3) << c.what << ": the options are read";
         EXPECT_EQ(s.m_arrays.size(), c.arrays) << c.what;
@@ -255,13 +255,13 @@ TEST(ProfileNew, IncompleteOrDamagedStackFolders)
         }
     }
     writeBytes(folder + "/data.bin", good);
-    EXPECT_NEAR(Profile_Stack_New("S", folder).stack_power(), 9.0 / 15.0, 1e-9);
+    EXPECT_NEAR(Profile_Stack_New("S", VelmoraAppData::root_path_of(folder)).stack_power(), 9.0 / 15.0, 1e-9);
 
     // A missing file opens the stack empty, with one report.
     for (const char* file : {"/data.bin", "/header.table", "/options.store"}) {
         QFile::remove(QString::fromStdString(folder + file));
         Reports reports;
-        Profile_Stack_New s("S", folder);
+        Profile_Stack_New s("S", VelmoraAppData::root_path_of(folder));
         EXPECT_EQ(reports.messages().size(), 1u) << file;
         EXPECT_EQ(s.m_traceCount, 0) << file;
         EXPECT_EQ(s.gather_get(0)->traceCount(), 0) << file;

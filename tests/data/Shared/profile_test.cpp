@@ -79,7 +79,7 @@ struct ProfileFolder {
     std::string path = dir.path().toStdString() + "/Profile_1";
     std::unique_ptr<Profile> make(int32_t samples = 10, float interval = 4.0f, float time0 = 0.0f)
     {
-        return std::make_unique<Profile>("Profile_1", path, samples, interval, time0);
+        return std::make_unique<Profile>("Profile_1", VelmoraAppData::root_path_of(path), samples, interval, time0);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/rootpath.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
@@ -183,7 +185,7 @@ TEST_F(ExportFolder, TheFourTextForms)
 {
     struct Case {
         const char* what;
-        bool (*write)(const std::shared_ptr<const Table>&, const std::string&);
+        bool (*write)(const std::shared_ptr<const Table>&, const RootPath&);
         std::shared_ptr<Table> table;
         std::string text;
     };
@@ -199,14 +201,14 @@ TEST_F(ExportFolder, TheFourTextForms)
     for (const Case& c : cases) {
         const std::string file = path(c.what);
         Reports reports;
-        EXPECT_TRUE(c.write(c.table, file)) << c.what;
+        EXPECT_TRUE(c.write(c.table, VelmoraAppData::root_path_of(file))) << c.what;
         EXPECT_EQ(read(file), c.text) << c.what;
         EXPECT_TRUE(reports.messages().empty()) << c.what;
     }
     // A chosen list of rows, in list order, the InsideGrid rule kept; an
     // index outside the table is skipped with one report.
     Reports reports;
-    EXPECT_TRUE(Table::exportCSV_rows(small({"x", "y", "z"}, {1, 1, 0}), path("rows"), {1, -1, 0, 2, 7}));
+    EXPECT_TRUE(Table::exportCSV_rows(small({"x", "y", "z"}, {1, 1, 0}), VelmoraAppData::root_path_of(path("rows")), {1, -1, 0, 2, 7}));
     EXPECT_EQ(read(path("rows")), "A,B,insidegrid\ny,1,1.000000\nx,0,1.000000\n");
     EXPECT_EQ(reports.messages().size(), 1u);
 }
@@ -214,20 +216,20 @@ TEST_F(ExportFolder, TheFourTextForms)
 TEST_F(ExportFolder, FailuresAndShiftingCellsAreReported)
 {
     Reports reports;
-    EXPECT_FALSE(Table::exportCSV(small({"x"}, {}), path("missing/folder/t.csv")));
+    EXPECT_FALSE(Table::exportCSV(small({"x"}, {}), VelmoraAppData::root_path_of(path("missing/folder/t.csv"))));
     EXPECT_TRUE(reports.any("cannot write"));
 
     // Unquoted, as other systems read them, but said once per export.
     Reports shifting;
-    EXPECT_TRUE(Table::exportCSV(small({"a,b", "c\nd", "e,f"}, {}), path("t.csv")));
+    EXPECT_TRUE(Table::exportCSV(small({"a,b", "c\nd", "e,f"}, {}), VelmoraAppData::root_path_of(path("t.csv"))));
     EXPECT_EQ(read(path("t.csv")), "A,B\na,b,0\nc\nd,1\ne,f,2\n");
     EXPECT_EQ(shifting.messages().size(), 1u);
     EXPECT_TRUE(shifting.any("row 0 of column \"A\""));
     // A comma does not shift space-separated text; a blank does.
     Reports space;
-    EXPECT_TRUE(Table::exportSpace(small({"a,b"}, {}), path("s1.txt")));
+    EXPECT_TRUE(Table::exportSpace(small({"a,b"}, {}), VelmoraAppData::root_path_of(path("s1.txt"))));
     EXPECT_TRUE(space.messages().empty());
-    EXPECT_TRUE(Table::exportSpace(small({"a b"}, {}), path("s2.txt")));
+    EXPECT_TRUE(Table::exportSpace(small({"a b"}, {}), VelmoraAppData::root_path_of(path("s2.txt"))));
     EXPECT_EQ(space.messages().size(), 1u);
 }
 

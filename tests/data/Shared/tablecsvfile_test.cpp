@@ -1,6 +1,7 @@
 #include "data/Shared/tablecsvfile.h"
 
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/testsupport.h"
 
 #include <QFile>
@@ -54,7 +55,7 @@ TEST(TableFromCsvFile, ReadsOtherProgramsFilesWithOneReportForAMalformedFile)
         SCOPED_TRACE(c.name);
         const std::string path = written(dir, c.name, c.text);
         const Reports reports;
-        const auto table = table_from_csv_file(path, "Station");
+        const auto table = table_from_csv_file(VelmoraAppData::root_path_of(path), "Station");
         ASSERT_EQ(reports.messages().size(), c.reports);
         if (c.reports) {
             EXPECT_NE(reports.messages()[0].find(path), std::string::npos);
@@ -68,18 +69,18 @@ TEST(TableFromCsvFile, ReadsOtherProgramsFilesWithOneReportForAMalformedFile)
         EXPECT_EQ(table->m_name, "Station");
         EXPECT_EQ(table->row_count(), c.rows);
     }
-    const auto cells = table_from_csv_file(dir.filePath("empty cells and a trailing comma").toStdString(), "T");
+    const auto cells = table_from_csv_file(VelmoraAppData::root_path_of(dir.filePath("empty cells and a trailing comma").toStdString()), "T");
     EXPECT_EQ(cells->getDouble(0, 0), -9999);
     EXPECT_EQ(cells->getDouble(1, 2), -9999);
     EXPECT_EQ(cells->getDouble(2, 1), 6);
-    const auto words = table_from_csv_file(dir.filePath("one word cell").toStdString(), "T");
+    const auto words = table_from_csv_file(VelmoraAppData::root_path_of(dir.filePath("one word cell").toStdString()), "T");
     EXPECT_EQ(words->getDouble(1, 1), -9999) << "the row is kept";
-    const auto nan = table_from_csv_file(dir.filePath("nan and inf cells").toStdString(), "T");
+    const auto nan = table_from_csv_file(VelmoraAppData::root_path_of(dir.filePath("nan and inf cells").toStdString()), "T");
     EXPECT_EQ(nan->getDouble(0, 1), 1e20);
     EXPECT_EQ(nan->getDouble(1, 1), -9999);
     EXPECT_EQ(nan->getDouble(2, 0), -9999);
 
     const Reports none;
-    EXPECT_FALSE(table_from_csv_file(dir.filePath("missing.csv").toStdString(), "T"));
+    EXPECT_FALSE(table_from_csv_file(VelmoraAppData::root_path_of(dir.filePath("missing.csv").toStdString()), "T"));
     EXPECT_TRUE(none.messages().empty());
 }

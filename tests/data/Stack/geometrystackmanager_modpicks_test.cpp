@@ -32,7 +32,7 @@ protected:
                                 [](int32_t r) { return 50.0 + 100.0 * (r / 4); }));
         writeStore(1, 4, 4.0, [](const std::string&, int32_t r) { return stackOf(r, {0, 0, 0, 0}, 5); });
         testing::internal::CaptureStdout();
-        m_store = std::make_unique<GeometryStackManager>(store(), m_merge);
+        m_store = std::make_unique<GeometryStackManager>(VelmoraAppData::root_path_of(store()), m_merge);
         m_store->setCurrentBranch(1);
         m_out.clear();
         fill(kPick, [](bool, int32_t) { return 20.0; });

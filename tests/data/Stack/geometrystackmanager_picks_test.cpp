@@ -33,7 +33,7 @@ protected:
             return stackOf(r, s, table == "Shot" && r == 4 ? 0 : 3);
         });
         testing::internal::CaptureStdout();
-        m_store = std::make_unique<GeometryStackManager>(store(), m_merge);
+        m_store = std::make_unique<GeometryStackManager>(VelmoraAppData::root_path_of(store()), m_merge);
     }
     void TearDown() override
     {

@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<GeometryStackManager> open()
     {
         testing::internal::CaptureStdout();
-        auto s = std::make_unique<GeometryStackManager>(store(), m_merge);
+        auto s = std::make_unique<GeometryStackManager>(VelmoraAppData::root_path_of(store()), m_merge);
         testing::internal::GetCapturedStdout();
         return s;
     }

@@ -83,7 +83,7 @@ class ShotStationStore : public testing::Test {
 protected:
     std::shared_ptr<ShotStationStackManagerV2> build(const std::string& parent, int32_t branches = 2)
     {
-        return std::make_shared<ShotStationStackManagerV2>(branches, m_shots, m_stations, parent, "S", 0.0f, 76.0f,
+        return std::make_shared<ShotStationStackManagerV2>(branches, m_shots, m_stations, VelmoraAppData::root_path_of(parent), "S", 0.0f, 76.0f,
                                                            4.0f);
     }
     QTemporaryDir m_dir;
@@ -98,9 +98,9 @@ TEST_F(ShotStationStore, BuildsTablesAndSampleCount)
         int32_t count;
     } cases[] = {{1000.0f, 251}, {1001.0f, 251}, {1002.0f, 252}};
     for (const auto& c : cases)
-        EXPECT_EQ(ShotStationStackManagerV2(1, m_shots, m_stations, "", "S", 0.0f, c.maxTime, 4.0f).sample_count(),
+        EXPECT_EQ(ShotStationStackManagerV2(1, m_shots, m_stations, RootPath(), "S", 0.0f, c.maxTime, 4.0f).sample_count(),
                   c.count);
-    auto s = build("ab");
+    auto s = build("");
     EXPECT_FALSE(s->folder().valid());
     EXPECT_FALSE(s->valid());
     auto shots = s->shot_table(2);
@@ -149,7 +149,7 @@ TEST_F(ShotStationStore, StacksCountsAndMergesChildren)
 
     // A child over more shots: rows whose ID this store lacks are skipped,
     // one report for the call.
-    auto wider = std::make_shared<ShotStationStackManagerV2>(1, geometry("Shot", 5, false), m_stations, "", "S",
+    auto wider = std::make_shared<ShotStationStackManagerV2>(1, geometry("Shot", 5, false), m_stations, RootPath(), "S",
                                                              0.0f, 76.0f, 4.0f);
     wider->stack_gather(gatherOf({{104, 100, 1, false, 1.0f, 5}, {103, 100, 1, false, 1.0f, 5}}), 1);
     Reports reports;
@@ -167,7 +167,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     const std::string folder = m_dir.path().toStdString() + "/S";
     auto merge = std::shared_ptr<Program_Merge>();
     {
-        ShotStationStackManagerV2 opened(folder, merge);
+        ShotStationStackManagerV2 opened(VelmoraAppData::root_path_of(folder), merge);
         ASSERT_TRUE(opened.valid());
         EXPECT_EQ(opened.branch_count(), 2);
         EXPECT_EQ(opened.sample_count(), 20);
@@ -182,7 +182,7 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     {
         Reports reports;
-        ShotStationStackManagerV2 opened(folder, merge);
+        ShotStationStackManagerV2 opened(VelmoraAppData::root_path_of(folder), merge);
         EXPECT_TRUE(opened.valid());
         EXPECT_FALSE(opened.shot_stacks(1));
         EXPECT_FALSE(opened.station_stacks(2));
@@ -194,14 +194,14 @@ TEST_F(ShotStationStore, SavesAndOpensAndRefusesMisfits)
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
     {
         Reports reports;
-        ShotStationStackManagerV2 opened(folder, merge);
+        ShotStationStackManagerV2 opened(VelmoraAppData::root_path_of(folder), merge);
         EXPECT_FALSE(opened.valid());
         EXPECT_EQ(reports.messages().size(), 1u);
     }
     d->value_set("BranchCount", "2");
     d->value_set("Version", "999");
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/description"), d));
-    ShotStationStackManagerV2 old(folder, merge);
+    ShotStationStackManagerV2 old(VelmoraAppData::root_path_of(folder), merge);
     EXPECT_FALSE(old.valid());
     EXPECT_EQ(old.branch_count(), 0);
 }
@@ -221,7 +221,7 @@ TEST_F(ShotStationStore, StoredTableWithRepeatedIDsOpensWithoutThatSide)
     }
     {
         Reports reports;
-        ShotStationStackManagerV2 opened(folder, std::shared_ptr<Program_Merge>());
+        ShotStationStackManagerV2 opened(VelmoraAppData::root_path_of(folder), std::shared_ptr<Program_Merge>());
         ASSERT_TRUE(opened.valid());
         EXPECT_FALSE(opened.shot_table(1));
         EXPECT_FALSE(opened.shot_stacks(1));
@@ -355,7 +355,7 @@ TEST(CrossCorrelationPicks, WritesShiftsInMs)
 {
     auto shots = geometry("Shot", 2, false);
     auto stations = geometry("Station", 1, false);
-    ShotStationStackManagerV2 s(1, shots, stations, "", "S", 0.0f, 1000.0f, 4.0f);
+    ShotStationStackManagerV2 s(1, shots, stations, RootPath(), "S", 0.0f, 1000.0f, 4.0f);
     auto a = s.shot_stacks(1);
     // Row 0 the reference shape, row 1 three samples later: their sum peaks
     // at both, and row 1 matches best 3 samples late.
@@ -401,7 +401,7 @@ protected:
             m_shots->column_at(n)->setDouble(u, r % 2 ? 50.0 : 0.0);
             m_shots->column_at(l)->setInt64(u, r < 2 ? 1 : 2);
         }
-        m_store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, geometry("Station", 2, false), "", "S",
+        m_store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, geometry("Station", 2, false), RootPath(), "S",
                                                               0.0f, 36.0f, 4.0f);
         for (int32_t r = 0; r < 5; ++r) m_store->shot_stacks(1)->m_data[r][2] = static_cast<float>(r + 1);
     }
@@ -573,7 +573,7 @@ TEST_F(ShotStationGathers, RepairsChangeAndSaveTheBranchPicks)
 {
     QTemporaryDir dir;
     auto stations = geometry("Station", 2, false);
-    auto store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, stations, dir.path().toStdString(), "S",
+    auto store = std::make_shared<ShotStationStackManagerV2>(1, m_shots, stations, VelmoraAppData::root_path_of(dir.path().toStdString()), "S",
                                                              0.0f, 36.0f, 4.0f);
     VELMORA_SETUP(store->save());
     auto t = store->shot_table(1);

@@ -91,7 +91,7 @@ struct ProjectFixture {
         const float d[4] = {0, 10, 30, 60};
         std::copy(d, d + 4, depths->m_data);
         model = vnsQuietly([&] {
-            return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, grid, depths, "", false, "");
+            return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, grid, depths, "", false, RootPath());
         });
         auto s = model->threeD_Get(Hdr::Slowness);
         for (int32_t i = 0; i < 2; ++i)

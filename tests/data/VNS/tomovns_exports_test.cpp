@@ -421,7 +421,7 @@ std::shared_ptr<TomoVNS> smallModel()
     auto depths = std::make_shared<Array_Float_1D>(3);
     for (int32_t k = 0; k < 3; ++k) depths->m_data[k] = 10.0f * k;
     auto model = vnsQuietly(
-        [&] { return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, grid, depths, "", false, ""); });
+        [&] { return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, grid, depths, "", false, RootPath()); });
     model->threeD_Get(Hdr::Slowness)->fill(0.5f);
     model->grid_get(Hdr::Elevation)->fill(100.0f);
     return model;

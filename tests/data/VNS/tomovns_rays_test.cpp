@@ -131,7 +131,7 @@ TEST(TomoVnsRays, AddRayGivesEachCornerTheNodeSumsWhicheverWayTheRayRuns)
             auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(f.nz));
             for (int32_t k = 0; k < f.nz; ++k) depths->m_data[k] = 10.0f * k;
             return vnsQuietly([&] {
-                return std::make_shared<TomoVNS>(false, RootPath(), "M", f.shots, f.stations, grid, depths, "", false, "");
+                return std::make_shared<TomoVNS>(false, RootPath(), "M", f.shots, f.stations, grid, depths, "", false, RootPath());
             });
         };
         auto viaRay = build();
@@ -463,7 +463,7 @@ std::shared_ptr<TomoVNS> uniformModel(float velocity)
     auto shots = Tarnwick::Test::vnsTable("Shot", 1);
     auto stations = Tarnwick::Test::vnsTable("Station", 11);
     auto m = vnsQuietly(
-        [&] { return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, grid, depths, "", false, ""); });
+        [&] { return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, grid, depths, "", false, RootPath()); });
     m->threeD_Get(Hdr::Slowness)->fill(1000.0f / velocity);
     return m;
 }

@@ -133,7 +133,7 @@ TEST(TomoVnsStorage, SavedNewModelReopensWithItsSlowness)
     auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(f.nz));
     for (int32_t k = 0; k < f.nz; ++k) depths->m_data[k] = 10.0f * k;
     auto model = vnsQuietly([&] {
-        return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, Tarnwick::Test::vnsGrid(), depths, "", false, "");
+        return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, Tarnwick::Test::vnsGrid(), depths, "", false, RootPath());
     });
     model->threeD_Get(Hdr::Slowness)->fill(0.25f);
     vnsQuietly([&] {

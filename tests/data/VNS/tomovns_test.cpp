@@ -70,13 +70,13 @@ TEST(TomoVns, NewModelsInTheThreeLayoutsReopenAndCopy)
         const std::string out = vnsPrinted([&] {
             if (layout == "bottom")
                 made = std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder), "M", f.shots, f.stations, vnsGrid(), 4, 3.0, 80.0, "",
-                                                 false, "");
+                                                 false, RootPath());
             else if (layout == "smoothed")
                 made = std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder), "M", f.shots, f.stations, vnsGrid(), 4, 3.0, 100.0,
-                                                 20.0, false, "");
+                                                 20.0, false, RootPath());
             else
                 made = std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder), "M", f.shots, f.stations, vnsGrid(),
-                                                 floatsOf({0, 5, 20, 60}), "", false, "");
+                                                 floatsOf({0, 5, 20, 60}), "", false, RootPath());
         });
         if (layout == "bottom") {
             EXPECT_NE(out.find("TomoVNS::TomoVNS     surface  import_elevations 0 m_nodeCountZ 4 bottomTopRatio 3 "
@@ -115,7 +115,7 @@ TEST(TomoVns, GridWithoutCoverageGivesNoColumnsAndOpenLimits)
     grid->array_bool(Hdr::RayPath_Coverage, false)->fill(false);
     auto model = vnsQuietly([&] {
         return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, grid, floatsOf({0, 10, 20}), "",
-                                         false, "");
+                                         false, RootPath());
     });
     EXPECT_EQ(model->node_column_count(), 0);
     EXPECT_DOUBLE_EQ(model->dataStore()->value_get_double("MinZ", 0), 1e10);
@@ -128,7 +128,7 @@ TEST(TomoVns, MarineLayoutHangsColumnsFromTheWaterBottom)
     for (const auto& t : {f.shots, f.stations}) t->column_set_double(Hdr::WaterDepth, 12.0);
     auto model = vnsQuietly([&] {
         return std::make_shared<TomoVNS>(true, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, vnsGrid(), floatsOf({0, 10}), "",
-                                         false, "");
+                                         false, RootPath());
     });
     EXPECT_TRUE(model->m_marineNodeLayout);
     const auto column = columnOf(*model, Hdr::NodeZ, 1, 1);
@@ -154,7 +154,7 @@ TEST(TomoVns, SurfaceColumnReplacesTheSurfaceOnlyWhenUsable)
         }
         auto model = vnsQuietly([&] {
             return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(f.folder()), "M", f.shots, f.stations, vnsGrid(), 3, 1.0, -100.0,
-                                             c.column, false, "");
+                                             c.column, false, RootPath());
         });
         EXPECT_NEAR(columnOf(*model, Hdr::NodeZ, 2, 2)[0], c.top, 1e-3);
     }

@@ -193,8 +193,8 @@ TEST(ToolsVnsExport, CollectionInTheModelsVerticalProfilesFolder)
         m->threeD_Get(Hdr::Count)->fill(3.0f);
         ASSERT_TRUE(Tools_VNS::export_profileCollection(m, "H_2000_Iter_3", 100));
         const std::string path = f.folder() + "/VerticalProfiles/H_2000_Iter_3";
-        VerticalProfile_Collection c("", "", 0, 0);
-        ASSERT_TRUE(c.load(path)) << path;
+        VerticalProfile_Collection c("", RootPath(), 0, 0);
+        ASSERT_TRUE(c.load(VelmoraAppData::root_path_of(path))) << path;
         const int32_t n = marine ? 7 : 5;
         const int32_t first = marine ? 2 : 0;
         EXPECT_EQ(c.m_sampleCount, n);

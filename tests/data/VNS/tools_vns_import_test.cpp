@@ -156,7 +156,7 @@ std::shared_ptr<TomoVNS> upholeModel()
     for (int32_t k = 0; k < 11; ++k) depths->m_data[k] = 50.0f * k;
     auto m = vnsQuietly([&] {
         return std::make_shared<TomoVNS>(false, RootPath(), "U", oneRow("Shot"), oneRow("Station"), grid, depths, "", false,
-                                         "");
+                                         RootPath());
     });
     m->threeD_Get(Hdr::Slowness)->fill(0.5f);
     m->grid_get(Hdr::Elevation)->fill(100.0f);

@@ -94,7 +94,7 @@ struct VnsFixture {
         auto depths = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(nz));
         for (int32_t k = 0; k < nz; ++k) depths->m_data[k] = 10.0f * k;
         auto model = vnsQuietly([&] {
-            return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder()), "M", shots, stations, vnsGrid(), depths, "", false, "");
+            return std::make_shared<TomoVNS>(false, VelmoraAppData::root_path_of(folder()), "M", shots, stations, vnsGrid(), depths, "", false, RootPath());
         });
         auto s = model->threeD_Get(Hdr::Slowness);
         for (int32_t i = 0; i < 6; ++i)

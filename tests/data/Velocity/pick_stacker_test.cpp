@@ -2,6 +2,7 @@
 
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "data/Velocity/velocity_ic.h"
 #include "tests/data/Velocity/cmpsource_double.h"
 #include "tests/tools/testsupport.h"
@@ -68,7 +69,7 @@ std::vector<uint8_t> stackWith(int32_t workers, const std::string& path, bool fi
     location->list_get("Eta")->pick_add(0, 0, 0);
     s.m_grid = gridFixture();
     s.m_cmps = cmpSource();
-    s.m_outputFile = path;
+    s.m_outputFile = VelmoraAppData::root_path_of(path);
     s.MinOffset = 0;
     s.MaxOffset = 1000;
     s.m_stretchMute = 30;

@@ -5,6 +5,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/interpolators.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/buffersupport.h"
 #include "tests/tools/testsupport.h"
 
@@ -88,21 +89,21 @@ TEST(VicPickCollection, RecordsReadSortedAndSaveAsThousandBytes)
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.size()), expected) << what;
         EXPECT_EQ(std::count(bytes.begin() + expected.size(), bytes.end(), 0), 1000 - int(expected.size())) << what;
     };
-    ASSERT_TRUE(c.save(path));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(path)));
     checkFile("first save");
     // After a save of a larger record the next save still writes the bytes
     // of a new 1000-byte buffer: nothing of the larger record is left.
     for (int k = 0; k < 100; ++k) c.location_get(1000 + k, 0, 0)->list_get("Eta")->pick_add(k, 0.5, 0);
-    ASSERT_TRUE(c.save(path));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(path)));
     c.m_locations.resize(2);
-    ASSERT_TRUE(c.save(path, false));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(path), false));
     checkFile("save after a larger one");
 
     VIC_PickCollection loaded;
-    loaded.load(path);
+    loaded.load(VelmoraAppData::root_path_of(path));
     ASSERT_EQ(loaded.m_locations.size(), 2u);
     EXPECT_EQ(loaded.pick_count("Velocity"), 3);
-    loaded.load(path + ".missing");
+    loaded.load(VelmoraAppData::root_path_of(path + ".missing"));
     EXPECT_TRUE(loaded.m_locations.empty());
 }
 

@@ -42,7 +42,7 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/new/collection";
     auto& fs = VelmoraFileSystem::instance();
-    WellLogCollection c(folder);
+    WellLogCollection c(VelmoraAppData::root_path_of(folder));
     EXPECT_FALSE(fs.dir_exists(VelmoraAppData::root_path_of(folder)));  // made by the first store
     const std::string db = folder + "/marlowind_sqlite.db";
 
@@ -55,11 +55,11 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
 
     quietly([&] {
         auto p = std::make_shared<WellLogParser>();
-        p->setFileName(lasPath);
+        p->setFileName(VelmoraAppData::root_path_of(lasPath));
         c.lasfile_add(p);
         c.lasfile_add(std::make_shared<WellLogParser>());  // invalid: nothing added
         EXPECT_TRUE(c.lasfiles_save());
-        EXPECT_TRUE(c.wells_load_csv(csv));
+        EXPECT_TRUE(c.wells_load_csv(VelmoraAppData::root_path_of(csv)));
     });
     EXPECT_EQ(queryRows(db, "SELECT name, type FROM pragma_table_info('Wells')"),
               (Strings{"API|TEXT", "Easting|REAL", "Northing|REAL", "Well Name|TEXT",
@@ -76,7 +76,7 @@ TEST(WellLogCollection, StoresWellsAndCatalogueWithQuotedNames)
 
     // A list without "API" changes neither the database nor Wells.
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv), {"Id,Easting,Northing", "7,1,2"}));
-    quietly([&] { EXPECT_FALSE(c.wells_load_csv(csv)); });
+    quietly([&] { EXPECT_FALSE(c.wells_load_csv(VelmoraAppData::root_path_of(csv))); });
     EXPECT_EQ(c.WellsCsv->row_count(), 1);
     EXPECT_EQ(c.Wells->row_count(), 3);
     EXPECT_EQ(queryRows(db, "SELECT COUNT(*) FROM Wells"), (Strings{"3"}));
@@ -89,18 +89,18 @@ TEST(WellLogCollection, AListThatCannotBeStoredKeepsTheOldTable)
 {
     QTemporaryDir dir;
     auto& fs = VelmoraFileSystem::instance();
-    WellLogCollection c(dir.path().toStdString() + "/collection");
+    WellLogCollection c(VelmoraAppData::root_path_of(dir.path().toStdString() + "/collection"));
     const std::string db = c.databaseFile().text();
     const std::string csv = dir.path().toStdString() + "/wells.csv";
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv),
                                {"API,Easting,Northing", "42-001,1000.5,2000", "42-002,3000,4000"}));
     bool stored = false;
-    quietly([&] { stored = c.wells_load_csv(csv); });
+    quietly([&] { stored = c.wells_load_csv(VelmoraAppData::root_path_of(csv)); });
     ASSERT_TRUE(stored);
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(csv),
                                {"WellsID,API,Easting,Northing", "1,42-003,1,2", "1,42-004,3,4"}));
     ErrorReporter::instance().resetCount();
-    quietly([&] { stored = c.wells_load_csv(csv); });
+    quietly([&] { stored = c.wells_load_csv(VelmoraAppData::root_path_of(csv)); });
     EXPECT_FALSE(stored);
     EXPECT_EQ(ErrorReporter::instance().errorCount(), 1);
     EXPECT_EQ(queryRows(db, "SELECT * FROM Wells"), (Strings{"42-001|1000.5|2000.0", "42-002|3000.0|4000.0"}));
@@ -130,7 +130,7 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/las/sub/e.las"),
                                las("42-001", "DT.US/M  : sonic", {"1 100", "2 100", "3 100"})));
     const std::string out = root + "/out.txt";
-    quietly([&] { EXPECT_TRUE(WellLogCollection::import_test(root + "/las", root + "/wells.csv", out)); });
+    quietly([&] { EXPECT_TRUE(WellLogCollection::import_test(VelmoraAppData::root_path_of(root + "/las"), VelmoraAppData::root_path_of(root + "/wells.csv"), VelmoraAppData::root_path_of(out))); });
     Strings lines;
     ASSERT_TRUE(fs.text_read(VelmoraAppData::root_path_of(out), lines, true));
     EXPECT_EQ(lines, (Strings{"42-001,1000,2000,35", "100.00,10000.00", "100.50,20000.00", "101.00,5000.00"}));
@@ -138,7 +138,7 @@ TEST(WellLogCollection, DtCurvesBecomeVelocityProfiles)
     // Without an API column: one line, an empty output.
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root + "/wells.csv"), {"Easting,Northing", "1,2"}));
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(WellLogCollection::import_test(root + "/las", root + "/wells.csv", out));
+    EXPECT_TRUE(WellLogCollection::import_test(VelmoraAppData::root_path_of(root + "/las"), VelmoraAppData::root_path_of(root + "/wells.csv"), VelmoraAppData::root_path_of(out)));
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("needs the columns"), std::string::npos);
     EXPECT_TRUE(fs.file_exists(VelmoraAppData::root_path_of(out)));

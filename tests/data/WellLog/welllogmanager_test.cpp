@@ -42,7 +42,7 @@ TEST(WellLogManager, ScansTheTreeOnceInOrder)
 
     WellLogManager m;
     testing::internal::CaptureStdout();
-    m.setPath(root);
+    m.setPath(VelmoraAppData::root_path_of(root));
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(m.Valid);
     ASSERT_EQ(m.Parsers.size(), 3u);
@@ -64,7 +64,7 @@ TEST(WellLogManager, ScansTheTreeOnceInOrder)
     // A rescan of a folder without LAS files discards everything.
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(dir.path().toStdString() + "/empty")));
     testing::internal::CaptureStdout();
-    m.setPath(dir.path().toStdString() + "/empty");
+    m.setPath(VelmoraAppData::root_path_of(dir.path().toStdString() + "/empty"));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(m.Valid);
     EXPECT_TRUE(m.Parsers.empty());

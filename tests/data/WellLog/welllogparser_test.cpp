@@ -16,10 +16,10 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::string writeLines(const QTemporaryDir& dir, const std::string& name, const Strings& lines)
+RootPath writeLines(const QTemporaryDir& dir, const std::string& name, const Strings& lines)
 {
-    const std::string path = dir.path().toStdString() + "/" + name;
-    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), lines));
+    const RootPath path = VelmoraAppData::root_path_of(dir.path().toStdString()).child(name);
+    VELMORA_SETUP(VelmoraFileSystem::instance().text_save(path, lines));
     return path;
 }
 
@@ -177,7 +177,7 @@ TEST(WellLogParser, IncompleteAndReusedFiles)
     EXPECT_EQ(p.curvesTable()->column_count(), 0);
     EXPECT_EQ(p.parametersTable()->column_count(), 0);
 
-    p.setFileName(dir.path().toStdString() + "/missing.las");
+    p.setFileName(VelmoraAppData::root_path_of(dir.path().toStdString()).child("missing.las"));
     EXPECT_FALSE(p.Valid);
     EXPECT_TRUE(p.RawLines.empty());
 }

@@ -36,7 +36,7 @@ struct Panel {
             // A model of three depth nodes beside M1.
             testing::internal::CaptureStdout();
             AANS_Model m(f.m_merge, name, f.m_merge->shot_table(), f.m_merge->station_table(), fixtureGrid(), 3,
-                         320.0, 20.0, false, "");
+                         320.0, 20.0, false, RootPath());
             VELMORA_SETUP(m.threeD_save());
             f.reopen();
             testing::internal::GetCapturedStdout();

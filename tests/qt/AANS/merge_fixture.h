@@ -72,13 +72,13 @@ public:
         reopen();
         {
             AANS_Model model(m_merge, "M1", m_merge->shot_table(), m_merge->station_table(), fixtureGrid(), 20,
-                             320.0, 20.0, false, "");
+                             320.0, 20.0, false, RootPath());
             model.threeD_Get(Hdr::Slowness)->fill_linear(1000.0f / 2000.0f, 1000.0f / 2001.0f);
             VELMORA_SETUP(model.threeD_save());
         }
         {
             TomoVNS vns(false, m_merge->path_VNS().child("V1"), "V1", m_merge->shot_table(), m_merge->station_table(),
-                        fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
+                        fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, RootPath());
         }
         {
             Model_DT dt(m_merge->path_DelayTime().child("DT1"), "DT1", m_merge->shot_table(), m_merge->station_table(),

@@ -74,7 +74,7 @@ struct ModelKindsMerge {
             }
 
             aans = std::make_shared<AANS_Model>(merge.m_merge, "aans", shots, stations, grid, 41, 1200.0, 10.0, false,
-                                                std::string());
+                                                RootPath());
             fill(aans->threeD_Get(Hdr::Slowness));
             VELMORA_SETUP(aans->threeD_save());
             VELMORA_SETUP(aans->save());
@@ -84,7 +84,7 @@ struct ModelKindsMerge {
             auto depths = std::make_shared<Array_Float_1D>(31);
             for (int32_t k = 0; k < 31; ++k) depths->m_data[k] = 10.0f * static_cast<float>(k);
             vns = std::make_shared<TomoVNS>(false, vnsFolder, "vns", shots, stations, grid, depths, std::string(),
-                                            false, std::string());
+                                            false, RootPath());
             fill(vns->threeD_Get(Hdr::Slowness));
             VELMORA_SETUP(vns->threeD_save(Hdr::Slowness));
             vns->save();

@@ -40,7 +40,7 @@ std::shared_ptr<GravityProject> projectWithTable()
     const QString file = dir.filePath("Txx.xyz");
     writeText(file, "1000 2000 5\n1100 2000 6\n1000 2100 7\n1200 2300 8\n");
     quietly([&] {
-        EXPECT_TRUE(project->loadSingleXYZ(file.toStdString(), "", 1.0));
+        EXPECT_TRUE(project->loadSingleXYZ(VelmoraAppData::root_path_of(file.toStdString()), "", 1.0));
         return 0;
     });
     return project;
@@ -120,7 +120,7 @@ TEST(GravityDataViews, ADrawnPolygonOfThreePointsRedrawsEveryView)
         Q_EMIT project->ascii_changed();
         return 0;
     });
-    const QString csv = QString::fromStdString(project->m_path) + "/polygon.csv";
+    const QString csv = QString::fromStdString(project->m_folder.text()) + "/polygon.csv";
 
     // Two points, or a line still being drawn: nothing changes.
     import.m_polyHandler->Points = {{1000, 2000}, {1100, 2000}};

@@ -265,11 +265,11 @@ TEST(GravityProjectSelection, ProjectListFollowsTheDataRoot)
 TEST(GravityProjectSelection, AsciiSelectorSignalsOnlyAfterBuilding)
 {
     const auto project = newGravityProject("Asc");
-    QDir().mkpath(QString::fromStdString(project->m_path + "/Imported"));
+    QDir().mkpath(QString::fromStdString(project->m_folder.text() + "/Imported"));
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(
-        VelmoraAppData::root_path_of(project->m_path + "/Imported/txx"), {"x"}));
+        project->m_folder.child("Imported", "txx"), {"x"}));
     const auto bare = newGravityProject("Bare");
-    QDir(QString::fromStdString(bare->m_path + "/Imported")).removeRecursively();
+    QDir(QString::fromStdString(bare->m_folder.text() + "/Imported")).removeRecursively();
 
     // A signal while building would reach this connection made first.
     auto panel = std::make_unique<GravityWidget_SelectAscii>();

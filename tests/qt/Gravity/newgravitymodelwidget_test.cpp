@@ -45,7 +45,7 @@ void importTables(GravityProject& project, const std::vector<std::pair<std::stri
         const QString file = dir.filePath(QString::fromStdString(name) + ".xyz");
         writeText(file, text);
         quietly([&] {
-            EXPECT_TRUE(project.loadSingleXYZ(file.toStdString(), "", 1.0));
+            EXPECT_TRUE(project.loadSingleXYZ(VelmoraAppData::root_path_of(file.toStdString()), "", 1.0));
             return 0;
         });
     }
@@ -152,7 +152,7 @@ TEST(NewGravityModelWidget, RefusesBadNamesAndHugeLatticesBeforeCreatingAnything
     EXPECT_FALSE(labelTexts(w).contains("Deepest prism X multiple"));
     ScriptedAskScope scope;
     const std::vector<Said>& messages = scope.ask->said;
-    const QString models = QString::fromStdString(project->m_path) + "/Models";
+    const QString models = QString::fromStdString(project->m_folder.text()) + "/Models";
 
     for (const char* name : {"", "..", "a/b", "c:d"}) {
         w.m_leName->setText(name);
@@ -233,7 +233,7 @@ TEST(NewGravityModelWidget, NumbersAreRefusedOnTheirField)
         EXPECT_EQ(((*panel).*c.edit)->text(), c.text);
         ASSERT_EQ(scope.ask->said.size(), 2u);
         for (const Said& m : scope.ask->said) EXPECT_EQ(m.title, c.field);
-        EXPECT_FALSE(QDir(QString::fromStdString(project->m_path) + "/Models/g1").exists());
+        EXPECT_FALSE(QDir(QString::fromStdString(project->m_folder.text()) + "/Models/g1").exists());
     }
 }
 
@@ -260,7 +260,7 @@ TEST(NewGravityModelWidget, WithoutBoundariesNoModelIsBuilt)
         EXPECT_EQ(m.text.rfind("No ASCII file defines the model's boundaries", 0), 0u) << m.text;
     }
     EXPECT_EQ(panel->m_leName->text(), "h1");
-    EXPECT_TRUE(QDir(QString::fromStdString(project->m_path) + "/Models")
+    EXPECT_TRUE(QDir(QString::fromStdString(project->m_folder.text()) + "/Models")
                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
 }

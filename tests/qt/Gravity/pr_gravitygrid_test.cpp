@@ -4,6 +4,7 @@
 #include "data/Gravity/gravitymodel.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/bounds.h"
+#include "data/Shared/velmora.h"
 #include "tests/qt/Graphics/render_testing.h"
 #include "tests/qt/Gravity/gravity_testing.h"
 
@@ -47,7 +48,7 @@ std::shared_ptr<GravityModel_Grid> modelGrid(int nx, int ny, const std::vector<d
 std::shared_ptr<GravityGrid> binnedGrid(double origin, double binSize, const std::shared_ptr<GravityModel_Grid>& from)
 {
     QTemporaryDir dir;
-    auto g = quietly([&] { return std::make_shared<GravityGrid>((dir.path() + "/none").toStdString()); });
+    auto g = quietly([&] { return std::make_shared<GravityGrid>(VelmoraAppData::root_path_of((dir.path() + "/none").toStdString())); });
     g->m_originX = g->m_originY = origin;
     g->m_binSize = binSize;
     g->m_values = from->values;

@@ -218,7 +218,7 @@ TEST(MergeDisplays, ModelDisplaysAreFoundAgainByTabOrHiddenWindow)
     // The AANS windows open models that exist (a missing one is said in a box).
     for (const char* name : {"m1", "m2"})
         AANS_Model(window->m_merge, name, window->m_merge->shot_table(), window->m_merge->station_table(),
-                   window->m_merge->model_grid(), 5, 100.0, 10.0, false, "");
+                   window->m_merge->model_grid(), 5, 100.0, 10.0, false, RootPath());
     script.then(place(1));
     EXPECT_TRUE(window->add_aans(record("ModelName_AANS", "m1")));
     const int tabs = window->m_tabMain->count();
@@ -264,12 +264,12 @@ TEST(MergeDisplays, AModelThatCannotBeOpenedIsToldWithItsReasonAndLeavesNoDispla
     delayTimeModel(merge, "dt");
     testing::internal::CaptureStdout();
     AANS_Model(window->m_merge, "am1", merge.shot_table(), merge.station_table(), merge.model_grid(), 5, 100.0, 10.0,
-               false, "");
+               false, RootPath());
     {
         auto depths = std::make_shared<Array_Float_1D>(5);
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
         TomoVNS vns(false, merge.path_VNS().child("vns"), "vns", merge.shot_table(), merge.station_table(),
-                    merge.model_grid(), depths, Hdr::Elevation, false, "");
+                    merge.model_grid(), depths, Hdr::Elevation, false, RootPath());
         EXPECT_TRUE(vns.threeD_saveAll());
     }
     testing::internal::GetCapturedStdout();
@@ -754,12 +754,12 @@ TEST(MergeDisplays, EveryDisplayGoesIdleOnceDrawn)
     delayTimeModel(*merge, "dt");
     testing::internal::CaptureStdout();
     AANS_Model(merge, "aans", merge->shot_table(), merge->station_table(), merge->model_grid(), 5, 100.0, 10.0, false,
-               "");
+               RootPath());
     {
         auto depths = std::make_shared<Array_Float_1D>(5);
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
         TomoVNS vns(false, merge->path_VNS().child("vns"), "vns", merge->shot_table(), merge->station_table(),
-                    merge->model_grid(), depths, Hdr::Elevation, false, "");
+                    merge->model_grid(), depths, Hdr::Elevation, false, RootPath());
         EXPECT_TRUE(vns.threeD_saveAll());
     }
     testing::internal::GetCapturedStdout();

@@ -341,7 +341,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
         auto* project = dynamic_cast<GravityProjectWidget*>(gravity.widget);
         ASSERT_TRUE(project);
         EXPECT_EQ(project->m_project->m_name, "FTG_2");
-        EXPECT_EQ(project->m_project->m_velmoraPath, root());
+        EXPECT_EQ(project->m_project->m_dataRoot.text(), root());
         delete gravity.widget;
         QCoreApplication::setApplicationName(appName);
     }

@@ -42,7 +42,7 @@ protected:
                                 [](int32_t) { return 10.0; }));
         writeStore(2, 4, 2.0, [](const std::string&, int32_t r) { return stackOf(r, {1, 2, 3, 4}, 1 + r); });
         testing::internal::CaptureStdout();
-        m_store = GeometryStackStore::open(store(), m_merge);
+        m_store = GeometryStackStore::open(VelmoraAppData::root_path_of(store()), m_merge);
         testing::internal::GetCapturedStdout();
         m_geometry = dynamic_cast<GeometryStackStore*>(m_store.get())->m_manager;
     }
@@ -170,7 +170,7 @@ TEST_F(GeometryStackWindowTest, OpensOnlyItsOwnStoresAndSavesOnReopening)
     w->m_picksModified = true;
     testing::internal::CaptureStdout();
     w->reloadComboStack();
-    GeometryStackManager reread(m_stacks + "/G", m_merge);
+    GeometryStackManager reread(VelmoraAppData::root_path_of(m_stacks + "/G"), m_merge);
     reread.setCurrentBranch(1);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(w->m_picksModified);

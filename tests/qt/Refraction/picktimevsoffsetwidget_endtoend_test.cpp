@@ -10,6 +10,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/widgets.h"
@@ -158,7 +159,7 @@ TEST_F(PvoEndToEnd, NewBinningRunsTheGriddedJobAndEveryCellLoads)
     files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral("_lock")); });
     ASSERT_TRUE(files.contains("Description.file")) << out;
     PVO_Gridded_Collection c;
-    c.load(folder);
+    c.load(VelmoraAppData::root_path_of(folder));
     ASSERT_TRUE(c.m_record);
     EXPECT_EQ(c.CenterSpacing, 2000.0) << "a metric merge";
     EXPECT_EQ(static_cast<int>(c.m_cells.size()), files.size() - 1);

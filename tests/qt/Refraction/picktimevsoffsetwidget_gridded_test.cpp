@@ -5,6 +5,7 @@
 #include "data/Refraction/moveouttrenddata.h"
 #include "data/Refraction/pvo_gridded_collection.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/datastore.h"
 #include "qt/Graphics/graphics.h"
@@ -87,7 +88,7 @@ TEST(PVO_Gridded_CellWidgetContainer, PlotOfACell)
     PVO_Gridded_CellWidgetContainer grid(nullptr, viewport, 3, 3);
     PVO__Gridded_CellWidget& w = *grid.m_widgets[0];
     w.reload_plot();  // no data: an empty plot
-    auto data = std::make_shared<PVO_Gridded_Data>("/nonexistent/0_0", PVO_CellKey{0, 0});
+    auto data = std::make_shared<PVO_Gridded_Data>(VelmoraAppData::root_path_of("/nonexistent/0_0"), PVO_CellKey{0, 0});
     data->m_counts = std::make_shared<Array_Double_2D>(2, 2);
     data->m_counts->fill(0.0);
     data->m_counts->set(0, 0, 1.0);

@@ -334,7 +334,7 @@ double storedCell(const std::string& folder, const std::shared_ptr<Program_Merge
                   const std::string& column)
 {
     testing::internal::CaptureStdout();
-    ShotStationStackManagerV2 reopened(folder, merge);
+    ShotStationStackManagerV2 reopened(VelmoraAppData::root_path_of(folder), merge);
     testing::internal::GetCapturedStdout();
     return cell(station ? reopened.station_table(1) : reopened.shot_table(1), row, column);
 }
@@ -380,7 +380,7 @@ TEST(ShotReceiverStackWidgetPicks, ThresholdPicksFindKnownPeaksOnDisk)
     testing::internal::CaptureStdout();
     {
         ShotStationStackManagerV2 s(1, world.merge->shot_table(), world.merge->station_table(),
-                                    world.dt->path_ShotStationStacks().text(), "K", -40.0f, 40.0f, 4.0f);
+                                    world.dt->path_ShotStationStacks(), "K", -40.0f, 40.0f, 4.0f);
         for (bool station : {false, true}) {
             const std::shared_ptr<Table> t = station ? s.station_table(1) : s.shot_table(1);
             const std::shared_ptr<Array_Float_2D> a = station ? s.station_stacks(1) : s.shot_stacks(1);

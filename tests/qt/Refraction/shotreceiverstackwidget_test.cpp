@@ -606,7 +606,7 @@ TEST(ShotReceiverStackWidget, OpeningAddsTheModelsDelayTimesOnce)
     world.dt->table_shot()->column_set_double("DelayTime_1", 99.0);
     auto again = openWindow(world);
     testing::internal::CaptureStdout();
-    ShotStationStackManagerV2 reread(world.folder("A"), world.merge);
+    ShotStationStackManagerV2 reread(VelmoraAppData::root_path_of(world.folder("A")), world.merge);
     testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(cell(reread.shot_table(1), 0, "DelayTime_1"), 12.0);
     EXPECT_DOUBLE_EQ(cell(reread.station_table(2), 0, "DelayTime_2"), 20.0);

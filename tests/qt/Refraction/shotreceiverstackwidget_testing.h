@@ -57,7 +57,7 @@ struct StackWorld {
     {
         testing::internal::CaptureStdout();
         ShotStationStackManagerV2 s(branches, merge->shot_table(), merge->station_table(),
-                                    dt->path_ShotStationStacks().text(), name, -40.0f, 40.0f, 4.0f);
+                                    dt->path_ShotStationStacks(), name, -40.0f, 40.0f, 4.0f);
         for (int32_t b = 1; b <= branches; ++b)
             for (bool station : {false, true}) {
                 const std::shared_ptr<Table> t = station ? s.station_table(b) : s.shot_table(b);

@@ -167,7 +167,7 @@ std::shared_ptr<AANS_Model> aansIn(const StackWorld& world, const std::string& n
 {
     testing::internal::CaptureStdout();
     auto m = std::make_shared<AANS_Model>(world.merge, name, world.merge->shot_table(), world.merge->station_table(),
-                                          worldGrid(), 11, 100.0, 10.0, false, "");
+                                          worldGrid(), 11, 100.0, 10.0, false, RootPath());
     VELMORA_SETUP(m->save());
     testing::internal::GetCapturedStdout();
     return m;
@@ -179,7 +179,7 @@ std::shared_ptr<TomoVNS> vnsIn(const StackWorld& world, const std::string& name)
     for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 10.0f * k;
     testing::internal::CaptureStdout();
     auto m = std::make_shared<TomoVNS>(false, world.merge->path_VNS().child(name), name, world.merge->shot_table(),
-                                       world.merge->station_table(), worldGrid(), depths, "", false, "");
+                                       world.merge->station_table(), worldGrid(), depths, "", false, RootPath());
     m->save();
     testing::internal::GetCapturedStdout();
     return m;
@@ -193,7 +193,7 @@ std::unique_ptr<ShotReceiverStackWidget> tomographyWindow(const StackWorld& worl
     auto w = std::make_unique<ShotReceiverStackWidget>(world.merge, world.dt, aans, vns);
     testing::internal::GetCapturedStdout();
     // The stores of the delay-time model's folder.
-    w->m_stackStore = ShotStationStackStore::open(world.folder("A"), world.merge);
+    w->m_stackStore = ShotStationStackStore::open(VelmoraAppData::root_path_of(world.folder("A")), world.merge);
     return w;
 }
 

@@ -264,7 +264,7 @@ TEST_F(SharedDataProject, PickVersionsLoadOrStartEmpty)
         VelmoraFileSystem::instance().dir_create(m_project.m_pickVersionFolder));
     VIC_PickCollection saved;
     saved.location_get(5, 6, 1)->list_get("Velocity")->pick_add(100.0, 1500.0, 1.0);
-    ASSERT_TRUE(saved.save(m_project.m_pickVersionFolder.child("Stored").text()));
+    ASSERT_TRUE(saved.save(m_project.m_pickVersionFolder.child("Stored")));
     m_project.selectPickVersion("Stored");
     ASSERT_EQ(m_project.currentPickCollection()->m_locations.size(), 1u);
     EXPECT_EQ(m_project.currentPickCollection()->m_locations[0]->pick_count("Velocity"), 1);

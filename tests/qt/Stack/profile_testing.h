@@ -115,7 +115,7 @@ public:
         for (size_t k = 0; k < depths.size(); ++k) list->m_data[k] = depths[k];
         testing::internal::CaptureStdout();
         TomoVNS model(marine, m_merge->path_vns(name), name, m_merge->shot_table(), m_merge->station_table(),
-                      grid, list, "", false, "");
+                      grid, list, "", false, RootPath());
         fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
         VELMORA_SETUP(model.threeD_save(Hdr::Slowness));
         testing::internal::GetCapturedStdout();
@@ -128,7 +128,7 @@ public:
     {
         testing::internal::CaptureStdout();
         AANS_Model model(m_merge, name, m_merge->shot_table(), m_merge->station_table(), grid, nodeCountZ, maximumZ,
-                         spacingZ, false, "");
+                         spacingZ, false, RootPath());
         fillColumns(*model.threeD_Get(Hdr::Slowness), grid, slowness);
         VELMORA_SETUP(model.threeD_save());
         testing::internal::GetCapturedStdout();

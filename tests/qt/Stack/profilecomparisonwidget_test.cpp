@@ -99,9 +99,9 @@ TEST(ProfileComparison, ListsTheOpenModelsByKind)
     auto depths = std::make_shared<Array_Float_1D>(4);
     for (int i = 0; i < 4; ++i) depths->set(i, 10.0f * static_cast<float>(i));
     TomoVNS(false, vnsFolder, "A", c.m.m_merge->shot_table(), c.m.m_merge->station_table(),
-            c.m.m_merge->model_grid(), depths, "", false, "");
+            c.m.m_merge->model_grid(), depths, "", false, RootPath());
     AANS_Model(c.m.m_merge, "B", c.m.m_merge->shot_table(), c.m.m_merge->station_table(), c.m.m_merge->model_grid(),
-               11, 100.0, 10.0, false, "");
+               11, 100.0, 10.0, false, RootPath());
     auto held = std::make_tuple(c.m.m_merge->delayTime_get("C", false), c.m.m_merge->aans_get("B", false),
                                 c.m.m_merge->vns_get("A", false));
     testing::internal::GetCapturedStdout();

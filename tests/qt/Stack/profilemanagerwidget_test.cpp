@@ -202,7 +202,7 @@ TEST(ProfileManagerWidget, StackListsKeysAndPower)
     testing::internal::CaptureStdout();
     for (const char* n : {"s2", "S1", "x"}) {
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(stacks + "/" + n)));
-        Profile_Stack_New s(n, stacks + "/" + n, std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
+        Profile_Stack_New s(n, VelmoraAppData::root_path_of(stacks + "/" + n), std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
         s.array_get("Stack")->fill(1.5f);
         const int32_t distance = s.m_headers->column_add("Distance", ColumnType::Double);
         for (int64_t r = 0; r < s.m_headers->row_count(); ++r) s.m_headers->putDouble(uint64_t(r), distance, 100.0 * r);
@@ -268,7 +268,7 @@ TEST(ProfileManagerWidget, DeleteAllStacksAsksDeletesAndSaysHowMany)
              {"Profile_1", "A"}, {"Profile_1", "B"}, {"Profile_2", "A"}}) {
         const std::string stack = folder + "/" + profile + "/Stacks/" + name;
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(stack)));
-        Profile_Stack_New s(name, stack, std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
+        Profile_Stack_New s(name, VelmoraAppData::root_path_of(stack), std::make_shared<Line>(0, 0, 1000, 0), 100.0, 100.0, 20, 4.0f);
         VELMORA_SETUP(s.save());
     }
     testing::internal::GetCapturedStdout();

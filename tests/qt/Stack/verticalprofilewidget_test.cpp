@@ -33,7 +33,7 @@ void storeProfiles(ProfileMerge& m, const std::string& file, const std::vector<s
 {
     const std::string folder = m.m_folder + "/DelayTime/dt/VerticalProfiles";
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
-    VerticalProfile_Collection c(file, folder + "/" + file, 2, 100.0);
+    VerticalProfile_Collection c(file, VelmoraAppData::root_path_of(folder + "/" + file), 2, 100.0);
     for (const auto& p : at) {
         auto loc = c.location_add(p.first, p.second, 100.0);
         loc->array_get("Velocity")->set(0, 1000.0f);

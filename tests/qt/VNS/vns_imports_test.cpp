@@ -287,7 +287,7 @@ TEST(VNSImports, OtherModelsLaterRowWins)
     testing::internal::CaptureStdout();
     for (const auto& [name, slowness] : {std::pair<std::string, float>{"V2", 0.25f}, {"V3", 0.2f}}) {
         TomoVNS m(false, p.f.m_merge->path_VNS().child(name), name, p.f.m_merge->shot_table(),
-                  p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, "");
+                  p.f.m_merge->station_table(), fixtureGrid(), 6, 1.0, -200.0, Hdr::Elevation, false, RootPath());
         m.threeD_Get(Hdr::Slowness)->fill(slowness);
         EXPECT_TRUE(m.threeD_saveAll());
     }

@@ -231,7 +231,7 @@ TEST(VNSMapWidget, ComparisonRefusesItselfAndOtherLayouts)
         grid->array_bool(Hdr::RayPath_Coverage, false)->fill(true);
         testing::internal::CaptureStdout();
         TomoVNS vns(false, f.m_merge->path_VNS().child(name), name, f.m_merge->shot_table(),
-                    f.m_merge->station_table(), grid, 6, 1.0, -200.0, Hdr::Elevation, false, "");
+                    f.m_merge->station_table(), grid, 6, 1.0, -200.0, Hdr::Elevation, false, RootPath());
         setVelocities(vns);
         EXPECT_TRUE(vns.threeD_saveAll());
         testing::internal::GetCapturedStdout();

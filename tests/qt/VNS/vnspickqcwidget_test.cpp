@@ -133,7 +133,7 @@ TEST(VNSPickQCWidget, UniformSurveyAndModelAgree)
     survey.line.dataset = "QcVnsLineData";
     survey.buildWith(root, [](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
         TomoVNS vns(false, merge->path_VNS().child("uniform"), "uniform", merge->shot_table(), merge->station_table(), grid,
-                    10, 1.0, -90.0, Hdr::Elevation, false, "");
+                    10, 1.0, -90.0, Hdr::Elevation, false, RootPath());
         auto s = vns.threeD_Get(Hdr::Slowness);
         fillColumns(s, [](int32_t) { return 0.5; });
         EXPECT_TRUE(vns.threeD_save(Hdr::Slowness));

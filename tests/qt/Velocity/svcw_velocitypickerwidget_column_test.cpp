@@ -109,7 +109,7 @@ protected:
     Picks savedPicks(const std::string& kind) const
     {
         VIC_PickCollection saved;
-        saved.load(m_project->m_pickVersionFolder.child("Default").text());
+        saved.load(m_project->m_pickVersionFolder.child("Default"));
         auto l = saved.location_get(2, 2, 1);
         return picksOf(*l, kind);
     }

@@ -132,7 +132,7 @@ TEST_F(PickerExchange, StackWithThePickedVelocityPeaksAtTheEvent)
     for (const auto& [name, v] : {std::pair<std::string, double>{"V2000", 2000}, {"V2500", 2500}}) {
         VIC_PickCollection c;
         pickEverywhere(c, v);
-        ASSERT_TRUE(c.save(m_project->m_pickVersionFolder.child(name).text()));
+        ASSERT_TRUE(c.save(m_project->m_pickVersionFolder.child(name)));
     }
     pickEverywhere(picks(), 2000);
 
@@ -182,14 +182,14 @@ TEST_F(PickerExchange, StackOffersOnlyTheStoredVersions)
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
     VIC_PickCollection c;
     pickEverywhere(c, 2000);
-    ASSERT_TRUE(c.save(folder + "/V2000"));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(folder + "/V2000")));
     // The home folder lies outside the data root the tests' folders are in
     // (known to the file layer once the application data is).
     ASSERT_EQ(VelmoraAppData::instance().velmoraPath().text(), QDir::homePath().toStdString() + "/VelmoraData");
     QTemporaryDir outside(QDir::homePath() + "/outside_XXXXXX");
     ASSERT_TRUE(outside.isValid());
     const std::string far = outside.path().toStdString() + "/V9999";
-    ASSERT_TRUE(c.save(far));
+    ASSERT_TRUE(c.save(VelmoraAppData::root_path_of(far)));
     ASSERT_EQ(::symlink(far.c_str(), (folder + "/V9999").c_str()), 0);
     if (::access((folder + "/V2000_lock").c_str(), F_OK) != 0) {
         std::ofstream lock(folder + "/V2000_lock");

@@ -228,7 +228,7 @@ TEST_F(VelocityPickerPanel, ClearingEtaSavesAndTellsTheColumns)
     EXPECT_EQ(picks().pick_count("Velocity"), 1);
     EXPECT_EQ(picks().pick_count("MaxOffset"), 1);
     VIC_PickCollection saved;
-    saved.load(m_project->m_pickVersionFolder.child("Default").text());
+    saved.load(m_project->m_pickVersionFolder.child("Default"));
     ASSERT_EQ(saved.m_locations.size(), 2u);
     EXPECT_EQ(saved.pick_count("Eta"), 0);
     EXPECT_EQ(saved.pick_count("Velocity"), 1);
@@ -377,7 +377,7 @@ TEST_F(VelocityPickerPanel, AFailingVersionFileIsReportedOnceAndSavedWhenItCanBe
         const std::string saved = m_project->m_pickVersionFolder.child("Default").text();
         EXPECT_TRUE(QFileInfo(QString::fromStdString(saved)).isFile());
         VIC_PickCollection back;
-        back.load(saved);
+        back.load(VelmoraAppData::root_path_of(saved));
         EXPECT_EQ(back.m_locations.size(), picks().m_locations.size());
         // A later failure is reported again.
         ASSERT_TRUE(QFile::remove(QString::fromStdString(saved)));

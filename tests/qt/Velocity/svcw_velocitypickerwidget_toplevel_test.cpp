@@ -102,7 +102,7 @@ TEST_F(VelocityAnalysisWindow, NewProjectIsIndexedAndKeepsItsVersionsOnASecondSt
     // A pick makes "Default"; a second "new" start leaves it as it was.
     auto picks = w->m_project->currentPickCollection();
     picks->location_get(1, 1, 0)->list_get("Velocity")->pick_add(500, 2000, 1);
-    VELMORA_SETUP(picks->save(folder + "/VelocityPickVersions/Default"));
+    VELMORA_SETUP(picks->save(VelmoraAppData::root_path_of(folder + "/VelocityPickVersions/Default")));
     const QByteArray before = bytes(folder + "/VelocityPickVersions/Default");
     ASSERT_FALSE(before.isEmpty());
     w.reset();

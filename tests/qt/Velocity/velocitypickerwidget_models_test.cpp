@@ -48,7 +48,7 @@ protected:
         auto depths = std::make_shared<Array_Float_1D>(uint64_t(5));
         for (int32_t k = 0; k < 5; ++k) depths->m_data[k] = 99.0f * k;
         auto model = vnsQuietly([&] {
-            return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, vnsGrid(), depths, "", false, "");
+            return std::make_shared<TomoVNS>(false, RootPath(), "M", shots, stations, vnsGrid(), depths, "", false, RootPath());
         });
         auto s = model->threeD_Get(Hdr::Slowness);
         for (int32_t i = 0; i < 6; ++i)

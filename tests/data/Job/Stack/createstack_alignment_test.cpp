@@ -148,7 +148,7 @@ TEST_F(StackAlignment, BothStoresPeakAtTimeZeroWithTheLiveFolds)
 
     // The quantised store: one record per row (row, fold, scale, samples).
     const std::string branch = modelFolder() + "/GeometryStacks/A/Branch_1";
-    ShotStationStackManagerV2 v2(modelFolder() + "/ShotStationStacks/A", std::make_shared<Program_Merge>(
+    ShotStationStackManagerV2 v2(VelmoraAppData::root_path_of(modelFolder() + "/ShotStationStacks/A"), std::make_shared<Program_Merge>(
                                                                              "Aligned", root(), false, -9999));
     ASSERT_TRUE(v2.valid());
     struct Side {

@@ -250,7 +250,7 @@ TEST_F(CreateGeometryStacksJob, WritesTheStore)
 
     // The picking window's store opens it.
     {
-        GeometryStackManager opened(storeFolder(), std::make_shared<Program_Merge>(m_root.survey().merge,
+        GeometryStackManager opened(VelmoraAppData::root_path_of(storeFolder()), std::make_shared<Program_Merge>(m_root.survey().merge,
                                                                                   m_root.root(), false, -9999));
         EXPECT_TRUE(opened.valid());
         EXPECT_EQ(opened.branch_count(), 1);
@@ -393,7 +393,7 @@ TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
     ASSERT_EQ(run({}), "Success");
     EXPECT_NE(m_printed.find("CreateShotStationStack::run() after status_SetMap"), std::string::npos);
     auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, m_root.root(), false, -9999);
-    ShotStationStackManagerV2 store(storeFolder(), merge);
+    ShotStationStackManagerV2 store(VelmoraAppData::root_path_of(storeFolder()), merge);
     ASSERT_TRUE(store.valid());
     EXPECT_EQ(store.branch_count(), 1);
     EXPECT_EQ(store.sample_count(), 26);  // (80 + 20) / 4 + 0.5, truncated, + 1
@@ -449,7 +449,7 @@ TEST_F(CreateShotStationStackJob, WorkersThatCannotStartStackOnTheJobsThread)
     ASSERT_EQ(result, "Success");
     EXPECT_TRUE(reports.any("Cannot start worker thread"));
     auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, m_root.root(), false, -9999);
-    ShotStationStackManagerV2 store(storeFolder(), merge);
+    ShotStationStackManagerV2 store(VelmoraAppData::root_path_of(storeFolder()), merge);
     auto t = store.shot_table(1);
     ASSERT_TRUE(t);
     const int32_t c = t->column_index("StackFold", -1);

@@ -103,7 +103,7 @@ TEST_F(ProfileStacksTest, ZeroOffsetSpikesLandAtTheirTimePlusBothStaticsInTheBin
         EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + file))) << file;
 
     testing::internal::CaptureStdout();
-    Profile_Stack_New stack("P___DT____M____A", folder);
+    Profile_Stack_New stack("P___DT____M____A", VelmoraAppData::root_path_of(folder));
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(stack.m_traceCount, 10);
     auto data = stack.array_get("Stack");
@@ -170,7 +170,7 @@ TEST_F(ProfileStacksTest, AProfileOutOfReachGetsFinishedEmptyStacks)
     profile("Far", 1000.0, 6000.0, 1200.0, 6000.0);
     ASSERT_EQ(run(), "Success");
     testing::internal::CaptureStdout();
-    Profile_Stack_New stack("P___DT____M____A", collection() + "/Far/Stacks/P___DT____M____A");
+    Profile_Stack_New stack("P___DT____M____A", VelmoraAppData::root_path_of(collection() + "/Far/Stacks/P___DT____M____A"));
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(stack.m_traceCount, 10);
     const auto fold = stack.m_headers->column(Hdr::Fold);

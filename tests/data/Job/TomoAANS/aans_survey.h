@@ -81,7 +81,7 @@ struct AansSurvey {
     void build(const std::string& root) const
     {
         buildWith(root, [this](const std::shared_ptr<Program_Merge>& merge, const std::shared_ptr<ModelGrid>& grid) {
-            AANS_Model m(merge, model, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, "");
+            AANS_Model m(merge, model, merge->shot_table(), merge->station_table(), grid, 41, 110.0, 5.0, false, RootPath());
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / startVelocity));
             VELMORA_SETUP(m.threeD_save());
             VELMORA_SETUP(m.save());

@@ -40,7 +40,7 @@ struct VnsSurvey {
             auto d = std::make_shared<Array_Float_1D>(static_cast<uint64_t>(depths.size()));
             for (size_t k = 0; k < depths.size(); ++k) d->m_data[k] = depths[k];
             TomoVNS m(false, merge->path("VNS").child(model), model, merge->shot_table(), merge->station_table(), grid,
-                      d, "", false, "");
+                      d, "", false, RootPath());
             m.threeD_Get(Hdr::Slowness)->fill(static_cast<float>(1000.0 / base.startVelocity));
             VELMORA_SETUP(m.save());
         });
