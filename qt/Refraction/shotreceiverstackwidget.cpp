@@ -990,7 +990,7 @@ void ShotReceiverStackWidget::handleComboStack()
         return;
     }
     m_stackStore = store;
-    m_stackPath = path.text();
+    m_stackPath = path;
     if (m_dtModel) addModelBranchColumns();
     QStringList branches;
     for (int32_t n = 1; n <= m_stackStore->branchCount(); ++n) branches << QStringLiteral("Branch #%1").arg(n);
