@@ -394,27 +394,28 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
 
 TEST(TorchTrainingJob, ANetworkFileLinkedOutOfTheDataRootIsNotWrittenThrough)
 {
-    QTemporaryDir out;
-    QTemporaryDir elsewhere;
-    const std::string root = out.path().toStdString();
+    // The test home's data root holds the network's folder; the linked file
+    // lies in the home folder, outside it.
+    const RootPath dataRoot = VelmoraAppData::instance().velmoraPath().path();
+    QTemporaryDir elsewhere(QString::fromStdString(dataRoot.parent().text() + "/outside_XXXXXX"));
+    const std::string root = dataRoot.text() + "/Training";
     const std::string outside = elsewhere.filePath("kept.pt").toStdString();
     const std::string folder = root + "/Torch/Unet_Segmentation_3x3";
-    VELMORA_SETUP(QDir().mkpath(QString::fromStdString(folder)));
+    VELMORA_SETUP(elsewhere.isValid() && QDir().mkpath(QString::fromStdString(folder)));
     QFile kept(QString::fromStdString(outside));
     VELMORA_SETUP(kept.open(QIODevice::WriteOnly) && kept.write("not the network") == 15);
     kept.close();
     VELMORA_SETUP(QFile::link(QString::fromStdString(outside), QString::fromStdString(folder + "/L.pt")));
-    VelmoraFileSystem::instance().data_roots_set({root});
     // No training data: the untrained network is saved all the same.
     TorchTraining job;
     Reports reports;
     const JobRun run = runJob(job, trainingOptions({}, root, "L"));
-    VelmoraFileSystem::instance().data_roots_set({});
     EXPECT_EQ(run.result, "Failed");
     EXPECT_EQ(countContaining({run.printed}, "cannot save the network file " + folder + "/L.pt"), 1) << run.printed;
     VELMORA_SETUP(kept.open(QIODevice::ReadOnly));
     EXPECT_TRUE(kept.readAll() == "not the network") << "the file outside the data root was written";
     EXPECT_TRUE(QFileInfo(QString::fromStdString(folder + "/L.pt")).isSymLink());
+    VELMORA_SETUP(QDir(QString::fromStdString(root)).removeRecursively());
 }
 
 TEST(TorchTrainingJob, TheFullyConnectedJobDoesNothingAndSaysSo)
