@@ -226,7 +226,10 @@ void ExportSegy::run()
                                      : slash == 0                ? std::string("/")
                                                                  : fileRoot.substr(0, slash);
     const std::string stem = fileRoot.substr(slash == std::string::npos ? 0 : slash + 1);
-    const RootPath outputAt = VelmoraAppData::root_path_of(outputFolder);
+    // The files lie beside the name given: a path that names nothing there
+    // is refused below, before any file is named.
+    const RootPath given = VelmoraAppData::root_path_of(trimmed(fsout));
+    const RootPath outputAt = given.parent();
     const auto fileAt = [&](int32_t k) { return outputAt.child(stem + suffixOf(k)); };
     // Every name the export may take is checked before any work: a set
     // that cannot be put in place whole is not begun. The name given is
@@ -234,7 +237,6 @@ void ExportSegy::run()
     // /dev/stdout) is no place for files named after it.
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const RootPath given = VelmoraAppData::root_path_of(trimmed(fsout));
         std::string refusal = fs.dir_exists(given) ? std::string() : fs.output_name_refusal(given);
         for (int32_t k = 1; k <= fileCount && refusal.empty(); ++k)
             refusal = fs.output_name_refusal(fileAt(k));
