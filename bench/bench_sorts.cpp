@@ -298,8 +298,8 @@ std::vector<Range>& dxdyRanges()
     static std::vector<Range> ranges = [] {
         std::vector<Range> out;
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const std::string scratch = root() + "/dxdy_scratch";
-        VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(scratch)));
+        const RootPath scratch = VelmoraAppData::root_path_of(root() + "/dxdy_scratch");
+        VELMORA_SETUP(fs.dir_create(scratch));
         std::cout.setstate(std::ios::failbit);
         auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("bench", scratch, 25, 3000, true);
         const auto& gathers = templates();
@@ -319,7 +319,7 @@ std::vector<Range>& dxdyRanges()
             out.push_back({dxdyFolder() + "/" + DXDY_Sort::data_file_name(c.first), sort.m_cellOffset[c],
                            sort.m_cellLength[c], c.first, c.second});
         }
-        QDir(QString::fromStdString(scratch)).removeRecursively();
+        QDir(QString::fromStdString(scratch.text())).removeRecursively();
         return out;
     }();
     return ranges;

@@ -20,6 +20,7 @@
 #include "data/PyTorch/torchgathermanager.h"
 #include "data/PyTorch/unet.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,10 +88,10 @@ Setup& setup()
         QDir().mkpath(QString::fromStdString(folder));
         n->file = folder + "/bench.pt";
         torch::manual_seed(3);
-        save_network(*unet_create(3, 1, 1, 0), n->file);
+        save_network(*unet_create(3, 1, 1, 0), VelmoraAppData::root_path_of(n->file));
         torch_threads_set();
         n->net = unet_create(3, 1, 1, 0);
-        load_network(*n->net, n->file, torch::Device(torch::kCPU));
+        load_network(*n->net, VelmoraAppData::root_path_of(n->file), torch::Device(torch::kCPU));
         n->net->eval();
         n->gather = makeGather();
         return n;
@@ -266,7 +267,7 @@ void BM_TrainingPair(benchmark::State& state)
     Setup& s = setup();
     const auto made = unet_create(3, 1, 1, 0);
     torch::nn::Module& net = *made;
-    load_network(net, s.file, torch::Device(torch::kCPU));
+    load_network(net, VelmoraAppData::root_path_of(s.file), torch::Device(torch::kCPU));
     net.train();
     torch::optim::Adam adam(net.parameters(), torch::optim::AdamOptions(1e-6));
     const torch::Tensor x = torch::randn({1, 1, kPairSamples, kPairTraces});

@@ -89,11 +89,12 @@ bool writeStackFile()
 void BM_StackVolumeImport(benchmark::State& state)
 {
     const std::string path = scratch("stack.sgy");
+    const RootPath map = VelmoraAppData::root_path_of(scratch("stack.segy_csv"));
     for (auto _ : state) {
         QuietStdout quiet;
         auto segy = std::make_shared<Segy>();
         segy->setFileName(path, false);
-        auto volume = SimpleVolume::create_from_segy(path, scratch("stack.segy_csv"));
+        auto volume = SimpleVolume::create_from_segy(path, map);
         if (!segy->valid() || !volume || volume->volume("Data")->trace_count() != kStackIL * kStackXL)
             state.SkipWithError("stack import failed");
         benchmark::DoNotOptimize(volume.get());

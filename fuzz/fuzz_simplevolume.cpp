@@ -12,6 +12,7 @@
 #include "data/Seismic/simplevolume.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 
 #include <memory>
 #include <vector>
@@ -25,7 +26,7 @@ std::shared_ptr<SimpleVolume> loadFile(const uint8_t* data, size_t size)
 {
     const std::string path = scratchFolder() + "/set.vol";
     writeFile(path, data, size);
-    return std::make_shared<SimpleVolume>(path);
+    return std::make_shared<SimpleVolume>(VelmoraAppData::root_path_of(path));
 }
 
 void readSet(const uint8_t* data, size_t size)

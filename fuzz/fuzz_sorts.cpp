@@ -64,7 +64,7 @@ void readDxdy(const std::string& folder)
 void readOffsets(const std::string& folder)
 {
     beginOperation();
-    Offset_Sort sort("offset", folder);
+    Offset_Sort sort("offset", VelmoraAppData::root_path_of(folder));
     for (double offset = 0.0; offset < 200.0; offset += 20.0) {
         beginOperation();
         reachedWith(sort.gather(offset));

@@ -337,8 +337,9 @@ FolderLayout sortLayout(const std::string& root)
         cmp.final_sort();
     }
 
-    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/build")));
-    auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("fuzz", root + "/build", 25, 3000, true);
+    const RootPath buildFolder = VelmoraAppData::root_path_of(root + "/build");
+    VELMORA_SETUP(fs.dir_create(buildFolder));
+    auto builder = std::make_shared<DeltaX_DeltaY_Sort_Manager>("fuzz", buildFolder, 25, 3000, true);
     builder->addGather(gather);
     for (auto& [x, column] : builder->m_columns) VELMORA_SETUP(column->flush(0));
     {
@@ -348,9 +349,10 @@ FolderLayout sortLayout(const std::string& root)
     builder.reset();
     QDir(QString::fromStdString(root + "/build")).removeRecursively();
 
-    VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/offset")));
+    const RootPath offsetFolder = VelmoraAppData::root_path_of(root + "/offset");
+    VELMORA_SETUP(fs.dir_create(offsetFolder));
     {
-        Offset_Sort offsets("offset", root + "/offset", 20.0, 200.0);
+        Offset_Sort offsets("offset", offsetFolder, 20.0, 200.0);
         offsets.addGather(gather);
         offsets.finish();
     }

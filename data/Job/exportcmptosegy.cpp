@@ -115,8 +115,9 @@ void ExportCmpToSegy::run()
     PendingFile pending(VelmoraAppData::root_path_of(fsout));
     if (!pending_accepted(pending, fsout, "ExportCmpToSegy::run()")) return;
     const RootPath& output = pending.path();
+    const RootPath dictionaryAt = VelmoraAppData::root_path_of(fsdict);
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(fsdict));
+    dictionary->readFile(dictionaryAt);
     for (const LabelEntry& e : kLabelEntries)
         if (!dictionary->exists(Hdr::Trace, e.column))
             dictionary->addEntry(Hdr::Trace, e.column, e.byteOffset, SegyType::Int32, SegyType::Int32, 1,
@@ -266,7 +267,7 @@ void ExportCmpToSegy::run()
     }
     // The completed dictionary is written once the file is whole: a run
     // that ends without it leaves the dictionary as it was.
-    if (!dictionary->writeFile(VelmoraAppData::root_path_of(fsdict))) {
+    if (!dictionary->writeFile(dictionaryAt)) {
         pending.discard();
         save_failed(fsdict);
         return;

@@ -168,10 +168,11 @@ void ExportSegy::run()
     const std::string fileRoot = o.holds("fsout") ? file_root(fsout) : std::string();
     // The name of file k of the export (from 1): the one file's, or k of
     // "leFileCount".
-    const auto fileName = [&](int32_t k) {
-        if (fileCount < 2) return fileRoot + ".sgy";
-        return fileRoot + "_" + std::to_string(k) + "_of_" + std::to_string(fileCount) + ".sgy";
+    const auto suffixOf = [&](int32_t k) {
+        if (fileCount < 2) return std::string(".sgy");
+        return "_" + std::to_string(k) + "_of_" + std::to_string(fileCount) + ".sgy";
     };
+    const auto fileName = [&](int32_t k) { return fileRoot + suffixOf(k); };
     std::cout << "ExportSegy::run() root " << fileRoot << " single " << fileRoot << ".sgy" << std::endl;
     if (fileRoot.empty()) {
         result_failed("ExportSegy::run() the output name \"" + fsout + "\" leaves no file name; nothing written");
@@ -224,29 +225,33 @@ void ExportSegy::run()
     const std::string outputFolder = slash == std::string::npos ? std::string(".")
                                      : slash == 0                ? std::string("/")
                                                                  : fileRoot.substr(0, slash);
+    const std::string stem = fileRoot.substr(slash == std::string::npos ? 0 : slash + 1);
+    // The files lie beside the name given: a path that names nothing there
+    // is refused below, before any file is named.
+    const RootPath given = VelmoraAppData::root_path_of(trimmed(fsout));
+    const RootPath outputAt = given.parent();
+    const auto fileAt = [&](int32_t k) { return outputAt.child(stem + suffixOf(k)); };
     // Every name the export may take is checked before any work: a set
     // that cannot be put in place whole is not begun. The name given is
     // checked as well: one that names a device, FIFO or link (such as
     // /dev/stdout) is no place for files named after it.
     {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-        const RootPath given = VelmoraAppData::root_path_of(trimmed(fsout));
         std::string refusal = fs.dir_exists(given) ? std::string() : fs.output_name_refusal(given);
         for (int32_t k = 1; k <= fileCount && refusal.empty(); ++k)
-            refusal = fs.output_name_refusal(VelmoraAppData::root_path_of(fileName(k)));
+            refusal = fs.output_name_refusal(fileAt(k));
         if (!refusal.empty()) {
             result_failed("ExportSegy::run() " + refusal + "; nothing written");
             return;
         }
     }
     info_set(JobInfo::PendingFolder, outputFolder);
-    const RootPath outputAt = VelmoraAppData::root_path_of(outputFolder);
     PendingFiles::sweep(outputAt);
     PendingFiles files(outputAt);
     // The files of an export of this name are one set: a re-run in fewer
     // files takes the earlier run's other files with it, while they are as
     // it left them.
-    files.record_set(fileRoot.substr(slash == std::string::npos ? 0 : slash + 1) + ".sgy");
+    files.record_set(stem + ".sgy");
     PendingFile* pending = nullptr;
     const auto failed = [&](const std::string& name) {
         writer.reset();
@@ -300,7 +305,7 @@ void ExportSegy::run()
                     const auto first = out->getTrace(0, false);
                     const auto samples = first->getSamples();
                     const int32_t traceSamples = samples ? static_cast<int32_t>(samples->length) : 0;
-                    pending = &files.add(VelmoraAppData::root_path_of(name));
+                    pending = &files.add(fileAt(fileNumber));
                     if (!pending->ok()) {
                         failed(name);
                         return;

@@ -341,11 +341,11 @@ void Job_Base::log_time(const std::string& text, bool timeStamp, bool blankLine,
 
 void Job_Base::save_log()
 {
-    if (m_detailsLines.empty() || m_detailsPath.empty()) return;
+    if (m_detailsLines.empty() || !m_detailsPath.valid()) return;
     // The details are the job's log: its outcome is in its record, whether
     // or not they land (the file layer reports a failure).
     static_cast<void>(
-        VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m_detailsPath), m_detailsLines));
+        VelmoraFileSystem::instance().text_save(m_detailsPath, m_detailsLines));
 }
 
 bool Job_Base::option_required(const std::string& key, std::string& value, const std::string& who)

@@ -182,9 +182,9 @@ public:
     Stopwatch m_clock;
     // Set by the launcher: the details file (under "JobDetails") and the log
     // file (under "JobFiles"), which the launcher fills from `m_logLines`.
-    std::string m_detailsPath;
+    RootPath m_detailsPath;
     std::vector<std::string> m_detailsLines;
-    std::string m_logPath;
+    RootPath m_logPath;
     std::vector<std::string> m_logLines;
     // Cleared in the worker objects of parallel flows, which are jobs of their
     // own but must not announce a second end of the job they work for.

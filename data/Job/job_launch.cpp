@@ -138,8 +138,8 @@ std::string runFilesName(Job_Base& job, const std::string& className, const std:
     // Where the job monitor finds the job's files.
     if (!summaryPath.empty()) job.info_set(JobInfo::SummaryFile, summaryPath);
     job.info_set(JobInfo::DetailsFile, details.child(name + ".txt").text());
-    job.m_logPath = files.child(name + ".log").text();
-    job.m_detailsPath = details.child(name + ".txt").text();
+    job.m_logPath = files.child(name + ".log");
+    job.m_detailsPath = details.child(name + ".txt");
     return name;
 }
 
@@ -412,7 +412,7 @@ public:
         }
 
         if (!m_job.m_logLines.empty())
-            static_cast<void>(fs.text_save(VelmoraAppData::root_path_of(m_job.m_logPath), m_job.m_logLines));
+            static_cast<void>(fs.text_save(m_job.m_logPath, m_job.m_logLines));
         m_job.save_log();
 
         // The finished message carries the outcome with the job's record, so
@@ -705,7 +705,7 @@ Job_Launch::Job_Launch()
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string name = runFilesName(*job, className, runName, jobFiles, jobDetails);
-    std::cout << "=========== DETAILS FILE NAME ============== " << job->m_detailsPath << std::endl;
+    std::cout << "=========== DETAILS FILE NAME ============== " << job->m_detailsPath.text() << std::endl;
 
     Stopwatch clock;
     Run run(*job, record, runName, jobFiles, name, !refusal.empty());

@@ -196,7 +196,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     }
     if (seismic.valid()) m_seismicPath = seismic.text();
     if (seismic.valid() && files.file_exists(seismic))
-        m_seismic = std::make_shared<CardovaneCompressed>(m_seismicPath);
+        m_seismic = std::make_shared<CardovaneCompressed>(seismic);
 
     // ---- trace table description ----
     readDescription();

@@ -113,7 +113,7 @@ std::shared_ptr<Offset_Sort> offsetSortOpen(Program_Merge& merge, const std::str
     // No sort of that name; one reached through a link out of the data root
     // (its folder or "OffsetSorts") is opened, and refused naming the link.
     if (!StoredKind::present(folder)) return nullptr;
-    auto sort = std::make_shared<Offset_Sort>(name, folder.text());
+    auto sort = std::make_shared<Offset_Sort>(name, folder);
     // A damaged sort is not registered: a later call opens it again.
     if (!sort->whole()) return refused(sort);
     merge.m_offsetSorts[name] = sort;

@@ -67,11 +67,10 @@ bool Stream_TorchGatherFilter::networkReady()
         std::cout << kPrefix << "bad file: " << name_printable(name) << std::endl;
         return false;
     }
-    const std::string path = VelmoraAppData::root_path_of(root)
-                                 .child("Torch", torch_model_name("Unet", approach, kernel))
-                                 .child(name)
-                                 .text();
-    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) {
+    const RootPath file =
+        VelmoraAppData::root_path_of(root).child("Torch", torch_model_name("Unet", approach, kernel)).child(name);
+    const std::string& path = file.text();
+    if (!VelmoraFileSystem::instance().file_exists(file)) {
         std::cout << kPrefix << "bad file: " << path << std::endl;
         return false;
     }
@@ -85,7 +84,7 @@ bool Stream_TorchGatherFilter::networkReady()
         } else {
             return false;
         }
-        load_network(*net.m_unet, path, net.device);
+        load_network(*net.m_unet, file, net.device);
         std::cout << kPrefix << "try unet " << path << std::endl;
     } catch (const std::exception& e) {
         net.m_unet.reset();

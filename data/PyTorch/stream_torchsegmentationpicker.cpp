@@ -216,8 +216,9 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
         m_badNameReported = true;
         return missing();
     }
-    path = folder.child(name).text();
-    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) return missing();
+    const RootPath file = folder.child(name);
+    path = file.text();
+    if (!VelmoraFileSystem::instance().file_exists(file)) return missing();
 
     try {
         if (modelType == 0) {
@@ -228,7 +229,7 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
         } else {
             nets.m_quadAtrous = atrous_quad_unet_create(1, 1, 0);
         }
-        load_network(*nets.loaded(modelType), path, nets.device);
+        load_network(*nets.loaded(modelType), file, nets.device);
     } catch (const std::exception& e) {
         nets.drop(modelType);
         const std::string text = e.what() ? e.what() : "";

@@ -1,8 +1,10 @@
 #include "data/PyTorch/torch_tools.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmorafilesystem.h"
 
 #include <torch/torch.h>
 
@@ -132,18 +134,31 @@ bool cuda_test()
     return false;
 }
 
-void load_network(torch::nn::Module& network, const std::string& path, const c10::Device& device)
+void load_network(torch::nn::Module& network, const RootPath& path, const c10::Device& device)
 {
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    // A missing file reads as 4 zero bytes: it is no network file.
+    if (!fs.plain_file_at(path)) throw std::runtime_error("no network file " + path.text());
+    bool ok = false;
+    const std::shared_ptr<Buffer> bytes = fs.buffer_read_file(path, &ok);
+    if (!ok || !bytes) throw std::runtime_error("cannot read the network file " + path.text());
     torch::serialize::InputArchive archive;
-    archive.load_from(path, device);
+    archive.load_from(reinterpret_cast<const char*>(bytes->data()), static_cast<size_t>(bytes->length()), device);
     loadChecked(network, archive, "");
 }
 
-void save_network(torch::nn::Module& network, const std::string& path)
+void save_network(torch::nn::Module& network, const RootPath& path)
 {
     torch::serialize::OutputArchive archive;
     network.save(archive);
-    archive.save_to(path);
+    std::string bytes;
+    archive.save_to([&bytes](const void* data, size_t size) {
+        bytes.append(static_cast<const char*>(data), size);
+        return size;
+    });
+    const auto buffer = std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!VelmoraFileSystem::instance().buffer_save_file(path, buffer, false))
+        throw std::runtime_error("cannot save the network file " + path.text());
 }
 
 int torch_thread_count(const char* ompNumThreads, unsigned share)

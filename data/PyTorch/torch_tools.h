@@ -5,6 +5,8 @@
 // here, so that every file may include this header; the callers that use
 // the tensor functions are libtorch files themselves.
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,11 +74,13 @@ bool cuda_test();
 // Loads the network's registered parameters and buffers from a file written
 // by save_network. Throws on any failure, among them a stored tensor whose
 // shape or type differs from the network's (libtorch's own reader would
-// reshape it silently) and a missing entry.
-void load_network(torch::nn::Module& network, const std::string& path, const c10::Device& device);
-// Writes the network's parameters and buffers as a libtorch output archive.
+// reshape it silently) and a missing entry. The file is read through the
+// file layer, as every file below a data root is.
+void load_network(torch::nn::Module& network, const RootPath& path, const c10::Device& device);
+// Writes the network's parameters and buffers as a libtorch output archive,
+// saved whole (an earlier file stays until the new one is in place).
 // Throws on failure.
-void save_network(torch::nn::Module& network, const std::string& path);
+void save_network(torch::nn::Module& network, const RootPath& path);
 // libtorch's intra-operation threads: OMP_NUM_THREADS when it names a
 // positive count (the cluster scripts set it for each task), else the
 // machine's share (machine_share_thread_count: the hardware threads less the

@@ -80,16 +80,16 @@ bool TrainingLoop::run(TorchTraining& job, torch::nn::Module& net, const LoopRul
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string prefix = rules.prefix;
-    if (!job.m_priorModelFile.empty() && fs.file_exists(VelmoraAppData::root_path_of(job.m_priorModelFile))) {
+    if (fs.file_exists(job.m_priorModelFile)) {
         try {
             load_network(net, job.m_priorModelFile, torch::Device(torch::kCPU));
         } catch (const std::exception& e) {
             // A prior of another type or size: nothing trained, N.pt untouched.
             std::cout << prefix << e.what() << std::endl;
-            job.result_failed(prefix + "the prior network " + job.m_priorModelFile + " does not fit");
+            job.result_failed(prefix + "the prior network " + job.m_priorModelFile.text() + " does not fit");
             return false;
         }
-        std::cout << prefix << "loaded prior " << job.m_priorModelFile << std::endl;
+        std::cout << prefix << "loaded prior " << job.m_priorModelFile.text() << std::endl;
     }
     const torch::Device device(job.m_trainingDevice);
     net.to(device);

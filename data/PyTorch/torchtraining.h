@@ -87,8 +87,9 @@ public:
     std::string m_dataRoot;
     std::string m_modelName;
     std::string m_priorModelName;
-    std::string m_modelFile;
-    std::string m_priorModelFile;
+    RootPath m_modelFile;
+    // Names nothing when the training starts afresh.
+    RootPath m_priorModelFile;
     RootPath m_stopFile;
     // "cpu", or "cuda:<n>" were CUDA ever available.
     std::string m_trainingDevice = "cpu";
@@ -153,7 +154,7 @@ public:
     std::string m_modelFolderName;
     int32_t m_kernelSize = 3;
     std::vector<std::string> m_optionLines;
-    std::string m_optionsFile;
+    RootPath m_optionsFile;
 
     int32_t m_chunkedLines = 0;
     int32_t m_failOffsetGap = 0;

@@ -286,9 +286,8 @@ void TorchTraining::options_file_save()
     // The options and progress log beside the network, which no program
     // reads: a write that fails (reported by the file layer) costs the log
     // alone, and the next progress line writes it whole again.
-    if (!m_optionsFile.empty())
-        static_cast<void>(
-            VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(m_optionsFile), m_optionLines));
+    if (m_optionsFile.valid())
+        static_cast<void>(VelmoraFileSystem::instance().text_save(m_optionsFile, m_optionLines));
 }
 
 bool TorchTraining::prep_file()
@@ -317,16 +316,16 @@ bool TorchTraining::prep_file()
         save_failed(folder);
         return false;
     }
-    m_modelFile = model.child(m_modelName + ".pt").text();
-    m_priorModelFile = m_priorModelName.empty() ? std::string() : model.child(m_priorModelName + ".pt").text();
-    m_optionsFile = model.child(m_modelName + "_options.txt").text();
+    m_modelFile = model.child(m_modelName + ".pt");
+    m_priorModelFile = m_priorModelName.empty() ? RootPath() : model.child(m_priorModelName + ".pt");
+    m_optionsFile = model.child(m_modelName + "_options.txt");
     m_optionLines.clear();
     record_whole().printContents_lines("", true, m_optionLines);
     options_file_save();
     m_stopFile = stop_file_path();
     if (fs.file_exists(m_stopFile)) fs.file_remove(m_stopFile);
-    std::cout << "TorchTraining::prep_file() " << m_modelFile << " " << m_priorModelFile << " " << m_optionsFile
-              << " " << m_stopFile.text() << std::endl;
+    std::cout << "TorchTraining::prep_file() " << m_modelFile.text() << " " << m_priorModelFile.text() << " "
+              << m_optionsFile.text() << " " << m_stopFile.text() << std::endl;
     return true;
 }
 

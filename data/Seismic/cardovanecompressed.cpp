@@ -17,8 +17,7 @@ const char* kSource = "data/Seismic/cardovanecompressed";
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 }  // namespace
 
-CardovaneCompressed::CardovaneCompressed(const std::string& path)
-    : m_path(path), m_file(VelmoraAppData::root_path_of(path))
+CardovaneCompressed::CardovaneCompressed(const RootPath& path) : m_file(path)
 {
     open();
     if (!m_samples) m_samples = std::make_shared<Array_Float_1D>(0);
@@ -28,18 +27,18 @@ void CardovaneCompressed::open()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     if (!files.file_exists(m_file)) {
-        VELMORA_REPORT("Bad file " + m_path);
+        VELMORA_REPORT("Bad file " + m_file.text());
         return;
     }
     m_fileSize = files.file_size(m_file);
     if (m_fileSize < kHeaderBytes) {
-        VELMORA_REPORT("File too short " + m_path);
+        VELMORA_REPORT("File too short " + m_file.text());
         return;
     }
     bool read = false;
     m_header = files.buffer_read_range(m_file, 0, kHeaderBytes, &read);
     if (!read) {
-        VELMORA_REPORT("Cannot read the header of " + m_path);
+        VELMORA_REPORT("Cannot read the header of " + m_file.text());
         return;
     }
     Buffer& h = *m_header;
@@ -62,7 +61,7 @@ void CardovaneCompressed::open()
     const int64_t record = perBlock >= 1 && blocks >= 1 ? blocks * (perBlock + 4) + 4 : 0;
     if (record <= 0 || record > kInt32Max || blocks * perBlock > kInt32Max) {
         VELMORA_REPORT("Bad trace layout " + std::to_string(perBlock) + " x " + std::to_string(blocks) + " in " +
-                       m_path);
+                       m_file.text());
         return;
     }
     m_sampleInterval = interval;

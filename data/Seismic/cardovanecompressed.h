@@ -31,7 +31,7 @@ public:
     // not valid: missing, shorter than its header, a bad magic or version, a
     // block layout that gives no positive record (L or B below 1) or a
     // record or trace beyond 2^31 bytes or samples.
-    explicit CardovaneCompressed(const std::string& path);
+    explicit CardovaneCompressed(const RootPath& path);
 
     // Decodes trace i into the samples array (overwritten by every call).
     // False when not valid, for an index outside the file, or when the window
@@ -56,7 +56,6 @@ public:
     // size; at least one record.
     static constexpr int64_t kMaxWindowBytes = int64_t(1) << 28;
 
-    std::string m_path;
     RootPath m_file;
     bool m_valid = false;
     int64_t m_tracesDecoded = 0;

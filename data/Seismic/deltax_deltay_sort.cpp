@@ -117,17 +117,17 @@ void DeltaX_DeltaY_Sort_Trace::toBuffer(const std::shared_ptr<Buffer>& buffer) c
 
 // ---- one column ------------------------------------------------------------------------
 
-DeltaX_DeltaY_Sort_GatherIndexX::DeltaX_DeltaY_Sort_GatherIndexX(const std::string& folder, int32_t indexX,
+DeltaX_DeltaY_Sort_GatherIndexX::DeltaX_DeltaY_Sort_GatherIndexX(const RootPath& folder, int32_t indexX,
                                                                  int32_t bytesPerTrace)
     : m_folder(folder), m_path(data_path(folder, indexX)), m_indexX(indexX), m_bytesPerTrace(bytesPerTrace)
 {
     if (VelmoraFileSystem::instance().file_exists(m_path)) open();
 }
 
-RootPath DeltaX_DeltaY_Sort_GatherIndexX::data_path(const std::string& folder, int32_t indexX)
+RootPath DeltaX_DeltaY_Sort_GatherIndexX::data_path(const RootPath& folder, int32_t indexX)
 {
     const std::string name = "IndexX_" + std::to_string(static_cast<int64_t>(indexX) + kFileOffset) + ".data";
-    return VelmoraAppData::root_path_of(folder).child(name);
+    return folder.child(name);
 }
 
 void DeltaX_DeltaY_Sort_GatherIndexX::addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t indexX,
@@ -328,15 +328,14 @@ std::shared_ptr<DeltaX_DeltaY_Sort_Map> DeltaX_DeltaY_Sort_Map::read(const RootP
 
 // ---- the sort being built --------------------------------------------------------------
 
-DeltaX_DeltaY_Sort_Manager::DeltaX_DeltaY_Sort_Manager(const std::string& name, const std::string& folder,
+DeltaX_DeltaY_Sort_Manager::DeltaX_DeltaY_Sort_Manager(const std::string& name, const RootPath& folder,
                                                        int32_t binSize, int32_t maxOffset, bool write)
     : m_name(name), m_folder(folder), m_write(write), BinSize(binSize), MaxOffset(maxOffset),
       m_foldMap(std::make_shared<DeltaX_DeltaY_Sort_Map>(std::max(binSize, 1)))
 {
-    const RootPath place = VelmoraAppData::root_path_of(folder);
-    m_folderExisted = VelmoraFileSystem::instance().dir_exists(place);
+    m_folderExisted = VelmoraFileSystem::instance().dir_exists(folder);
     // Appends would add this sort's traces to the columns of an earlier one.
-    if (m_write && m_folderExisted) CmpSortManager::column_files_remove(place, "IndexX_", {".data"});
+    if (m_write && m_folderExisted) CmpSortManager::column_files_remove(folder, "IndexX_", {".data"});
 }
 
 bool DeltaX_DeltaY_Sort_Manager::failed() const

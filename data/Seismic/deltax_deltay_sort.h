@@ -76,7 +76,7 @@ public:
 // cells as three parallel lists: row, position of its first trace and count.
 class DeltaX_DeltaY_Sort_GatherIndexX {
 public:
-    DeltaX_DeltaY_Sort_GatherIndexX(const std::string& folder, int32_t indexX, int32_t bytesPerTrace);
+    DeltaX_DeltaY_Sort_GatherIndexX(const RootPath& folder, int32_t indexX, int32_t bytesPerTrace);
 
     void addTrace(int64_t counter, int32_t shotID, int32_t stationID, int32_t indexX, int32_t indexY,
                   const std::shared_ptr<Array_Float_1D>& samples);
@@ -87,9 +87,9 @@ public:
     // the answer is false.
     [[nodiscard]] bool flush(int32_t threshold);
 
-    static RootPath data_path(const std::string& folder, int32_t indexX);
+    static RootPath data_path(const RootPath& folder, int32_t indexX);
 
-    std::string m_folder;
+    RootPath m_folder;
     RootPath m_path;
     int32_t m_indexX = 0;
     int32_t m_bytesPerTrace = 0;
@@ -168,7 +168,7 @@ class DeltaX_DeltaY_Sort_Manager {
 public:
     // Made for writing in an existing folder, the column files of an earlier
     // sort there are removed first.
-    DeltaX_DeltaY_Sort_Manager(const std::string& name, const std::string& folder, int32_t binSize,
+    DeltaX_DeltaY_Sort_Manager(const std::string& name, const RootPath& folder, int32_t binSize,
                                int32_t maxOffset, bool write);
 
     // Sorts the traces of one gather into the columns. Nothing happens for a
@@ -186,7 +186,7 @@ public:
 
     std::recursive_mutex m_mutex;
     std::string m_name;
-    std::string m_folder;
+    RootPath m_folder;
     bool m_write = false;
     bool m_folderExisted = false;
     int32_t BinSize = 0;

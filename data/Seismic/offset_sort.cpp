@@ -140,8 +140,8 @@ bool Offset_Sort_Bin::flush(int32_t threshold)
 
 // ---- building ------------------------------------------------------------------------------
 
-Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff)
-    : m_name(name), m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
+Offset_Sort::Offset_Sort(const std::string& name, const RootPath& folder, double binSize, double maxOff)
+    : m_name(name), m_place(folder),
       m_descriptionPath(m_place.child("description")), m_write(true), BinSize(binSize), MaxOff(maxOff), m_fold(std::make_shared<Array_I32_1D>(0)),
       m_description(std::make_shared<DataStore>())
 {
@@ -239,7 +239,7 @@ bool Offset_Sort::finish()
     }
     if (failed()) {
         // Without its description the folder is not taken for a finished sort.
-        VELMORA_REPORT("the offset sort is incomplete, no description written: " + m_folder);
+        VELMORA_REPORT("the offset sort is incomplete, no description written: " + m_place.text());
         return false;
     }
     DataStore& d = *m_description;
@@ -260,8 +260,8 @@ bool Offset_Sort::finish()
 
 // ---- reading -------------------------------------------------------------------------------
 
-Offset_Sort::Offset_Sort(const std::string& name, const std::string& folder)
-    : m_name(name), m_folder(folder), m_place(VelmoraAppData::root_path_of(folder)),
+Offset_Sort::Offset_Sort(const std::string& name, const RootPath& folder)
+    : m_name(name), m_place(folder),
       m_descriptionPath(m_place.child("description"))
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();

@@ -94,9 +94,9 @@ public:
     // A sort to build in an existing folder; bin files and the description
     // of an earlier sort there are removed first. A bin size that is not
     // positive, or more bins than kMaxBins, fail the sort (reported).
-    Offset_Sort(const std::string& name, const std::string& folder, double binSize, double maxOff);
+    Offset_Sort(const std::string& name, const RootPath& folder, double binSize, double maxOff);
     // Opens a finished sort.
-    Offset_Sort(const std::string& name, const std::string& folder);
+    Offset_Sort(const std::string& name, const RootPath& folder);
 
     // Sorts the traces of one gather into the bins by ("Trace", "Offset"),
     // computed here from the coordinates; traces past the last bin are left
@@ -129,8 +129,6 @@ public:
 
     std::recursive_mutex m_mutex;
     std::string m_name;
-    std::string m_folder;
-    // The folder as the file layer names it, made once of `m_folder`.
     RootPath m_place;
     RootPath m_descriptionPath;
     bool m_write = false;

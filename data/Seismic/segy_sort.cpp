@@ -412,10 +412,11 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
 std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binShots, bool binStations)
 {
     if (dictionaryFile.empty()) return "No header map chosen: choose the header map of these files";
-    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(dictionaryFile)))
+    const RootPath at = VelmoraAppData::root_path_of(dictionaryFile);
+    if (!VelmoraFileSystem::instance().file_exists(at))
         return "The header map " + dictionaryFile + " does not exist: choose the header map of these files";
     SegyDictionary dictionary;
-    if (!dictionary.readFile(VelmoraAppData::root_path_of(dictionaryFile))) {
+    if (!dictionary.readFile(at)) {
         if (dictionary.m_notText) return dictionary.m_refusal + "; choose the header map of these files";
         if (dictionary.m_refusal.empty()) return "The header map " + dictionaryFile + " cannot be read";
         return "The header map " + dictionaryFile + " does not fit a SEG-Y trace header: " + dictionary.m_refusal;

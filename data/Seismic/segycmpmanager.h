@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Shared/geometryextraction.h"
+#include "data/Shared/rootpath.h"
 
 #include <array>
 #include <cstdint>
@@ -150,10 +151,10 @@ public:
     // Safe from several threads (the manager's lock serialises the reads).
     virtual std::shared_ptr<Gather> gather(int64_t x, int64_t y, int32_t radi, int32_t radc);
     bool isValid();
-    [[nodiscard]] bool save(const std::string& path);
+    [[nodiscard]] bool save(const RootPath& path);
     // Reads a file written by `save` without a new scan; a missing file
     // leaves the manager empty.
-    void load(const std::string& path);
+    void load(const RootPath& path);
 
     static constexpr int32_t kMagic = 28569786;
     static constexpr int32_t kVersion = 1001;

@@ -10,7 +10,9 @@
 #include "data/Shared/velmorafilesystem.h"
 #include "data/Shared/velmora.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +49,15 @@ double tracePower(Trace& trace)
 
 // What tells a file from another at the same path, or from itself rewritten:
 // size, modification time (ns), device and inode; all 0 when it cannot be
-// read.
-std::array<int64_t, 4> fileIdentity(const std::string& path)
+// read. Asked of the file the opener opens there, beneath its data root.
+std::array<int64_t, 4> fileIdentity(const RootPath& path)
 {
+    const int fd = VelmoraFileSystem::instance().descriptor_open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return {};
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0) return {};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!known) return {};
     return {static_cast<int64_t>(info.st_size),
             static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(info.st_mtim.tv_nsec),
             static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino)};
@@ -89,8 +95,8 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
     const std::string dictionaryFile = dictionaryFileName;
     renew();
     dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
-    m_identity = fileIdentity(segyFile);
     segy->setFileName(segyFile);
+    m_identity = fileIdentity(segy->path());
     const bool testing = projectGrid && projectGrid->m_valid;
     const double limit = testing ? projectGrid->binSizeInline() / 5.0 : 5.0;
     offGridTraces = 0;
@@ -212,7 +218,7 @@ bool SegyCmpManager_NoGeometry::isValid()
            !lookup->folds().empty();
 }
 
-bool SegyCmpManager_NoGeometry::save(const std::string& path)
+bool SegyCmpManager_NoGeometry::save(const RootPath& path)
 {
     auto b = std::make_shared<Buffer>(100000);
     b->putInt32(kMagic);
@@ -222,14 +228,14 @@ bool SegyCmpManager_NoGeometry::save(const std::string& path)
     for (const int64_t v : m_identity) b->putInt64(v);
     grid->save(b);
     lookup->save(b);
-    return VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(path, b, true);
 }
 
-void SegyCmpManager_NoGeometry::load(const std::string& path)
+void SegyCmpManager_NoGeometry::load(const RootPath& file)
 {
     renew();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
+    const std::string& path = file.text();
     if (!fs.file_exists(file)) return;
     bool ok = false;
     const auto b = fs.buffer_read_file(file, &ok);
@@ -255,7 +261,7 @@ void SegyCmpManager_NoGeometry::load(const std::string& path)
     }
     // The index names traces by their place in the file: another file, or
     // the same one rewritten, would give other traces under its bins.
-    const std::array<int64_t, 4> now = fileIdentity(segyFile);
+    const std::array<int64_t, 4> now = fileIdentity(VelmoraAppData::root_path_of(segyFile));
     const bool readable = now != std::array<int64_t, 4>{};
     if (version == kVersion && now != saved) {
         // A copy put back (same size and time, a new inode) is a new file

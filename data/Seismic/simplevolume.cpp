@@ -51,7 +51,7 @@ void SimpleVolume::init_members()
     m_spectrumInput = std::make_shared<Array_Float_1D>(kSpectrumArrayLength);
 }
 
-SimpleVolume::SimpleVolume(const std::string& path)
+SimpleVolume::SimpleVolume(const RootPath& file)
 {
     init_members();
     m_creatingNewVolume = false;
@@ -59,15 +59,14 @@ SimpleVolume::SimpleVolume(const std::string& path)
     m_grid = std::make_shared<Grid3D>();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // A missing or empty file defines nothing; it is no fault.
-    const RootPath file = VelmoraAppData::root_path_of(path);
     if (fs.file_exists(file) && fs.file_size(file) > 0) {
         bool ok = false;
         const auto buffer = fs.buffer_read_file(file, &ok);
         if (ok) load(buffer);
-        else VELMORA_REPORT("cannot read " + path);
+        else VELMORA_REPORT("cannot read " + file.text());
     }
     options_read();
-    grid_load(path);
+    grid_load(file);
     valid_layers_init();
 }
 
@@ -219,29 +218,29 @@ std::shared_ptr<Buffer> SimpleVolume::serialize()
     return buffer;
 }
 
-bool SimpleVolume::save(const std::string& path)
+bool SimpleVolume::save(const RootPath& path)
 {
     const auto buffer = serialize();
     m_creatingNewVolume = false;
-    const bool saved = VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path), buffer, true);
-    if (!saved) VELMORA_REPORT("cannot save " + path);
+    const bool saved = VelmoraFileSystem::instance().buffer_save_file(path, buffer, true);
+    if (!saved) VELMORA_REPORT("cannot save " + path.text());
     return grid_save(path) && saved;
 }
 
-bool SimpleVolume::grid_save(const std::string& path)
+bool SimpleVolume::grid_save(const RootPath& path)
 {
     auto buffer = std::make_shared<Buffer>(10000);
     buffer->m_swap = false;
     m_grid->save(buffer);
-    const RootPath gridPath = VelmoraAppData::root_path_of(path).suffixed(kGridSuffix);
+    const RootPath gridPath = path.suffixed(kGridSuffix);
     const bool saved = VelmoraFileSystem::instance().buffer_save_file(gridPath, buffer, true);
     if (!saved) VELMORA_REPORT("cannot save " + gridPath.text());
     return saved;
 }
 
-void SimpleVolume::grid_load(const std::string& path)
+void SimpleVolume::grid_load(const RootPath& path)
 {
-    const RootPath gridPath = VelmoraAppData::root_path_of(path).suffixed(kGridSuffix);
+    const RootPath gridPath = path.suffixed(kGridSuffix);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(gridPath)) return;
     bool ok = false;
@@ -375,13 +374,13 @@ struct ImportedTrace {
 }  // namespace
 
 std::shared_ptr<SimpleVolume> SimpleVolume::create_from_segy(const std::string& segyPath,
-                                                             const std::string& dictionaryPath)
+                                                             const RootPath& dictionaryPath)
 {
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);
     if (!segy->valid() || !segy->path().valid()) return nullptr;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
+    dictionary->readFile(dictionaryPath);
     if (!dictionary->exists(Hdr::Trace, Hdr::Inline) || !dictionary->exists(Hdr::Trace, Hdr::Crossline) ||
         !dictionary->exists(Hdr::Trace, Hdr::CdpX) || !dictionary->exists(Hdr::Trace, Hdr::CdpY))
         return nullptr;

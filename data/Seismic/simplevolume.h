@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,7 +51,7 @@ public:
     // Loads a volume file and its grid file. A missing or empty file gives a
     // set without options or volumes; "bad magic", "bad version" and "bad
     // kind" are reported and leave the volumes out.
-    explicit SimpleVolume(const std::string& path);
+    explicit SimpleVolume(const RootPath& path);
     // A new, empty set over the shared grid (not copied).
     SimpleVolume(const std::shared_ptr<Grid3D>& grid, double topCoord, int32_t sampleCount, double sampleInterval);
     ~SimpleVolume();
@@ -64,14 +66,14 @@ public:
     // does not open, the map lacks an entry, or the kept traces spread over
     // more bins than a grid may have.
     static std::shared_ptr<SimpleVolume> create_from_segy(const std::string& segyPath,
-                                                          const std::string& dictionaryPath);
+                                                          const RootPath& dictionaryPath);
 
     // Writes the volume file and the grid file; true when both were written.
     // The kind follows the volumes: 1 when all are 16-bit, 2 when any is
     // float (16-bit volumes are then written decoded, as float records).
-    [[nodiscard]] bool save(const std::string& path);
+    [[nodiscard]] bool save(const RootPath& path);
     // The grid file only (the path followed by "_grid_data").
-    [[nodiscard]] bool grid_save(const std::string& path);
+    [[nodiscard]] bool grid_save(const RootPath& path);
 
     // The named trace volume, made (16-bit, a zero trace at every "Valid"
     // cell) when missing.
@@ -140,7 +142,7 @@ public:
     void pick_check_valid_flags();
     // Lines "inline,crossline,x,y,time,amplitude" of the valid picks; the
     // file at the path is removed first and written only when a line exists.
-    void pick_export(const std::string& path, int32_t pick);
+    void pick_export(const RootPath& path, int32_t pick);
 
     void pick_setup(int32_t mode, double minCorrelation, double maxShift, double windowLength, int32_t pick);
     void track_cell(int32_t i, int32_t j, int32_t radius, bool limitToSeedWindow, bool limitToPolygon);
@@ -174,7 +176,7 @@ public:
     // ---- steps of the constructors and of save ----
     void load(const std::shared_ptr<Buffer>& buffer);
     std::shared_ptr<Buffer> serialize();
-    void grid_load(const std::string& path);
+    void grid_load(const RootPath& path);
     void valid_layers_init();
 
     static constexpr int32_t kMagic = 9853450;

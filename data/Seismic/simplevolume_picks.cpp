@@ -336,10 +336,9 @@ void SimpleVolume::track_cell(int32_t i, int32_t j, int32_t radius, bool limitTo
 
 // ---- export ---------------------------------------------------------------------------------
 
-void SimpleVolume::pick_export(const std::string& path, int32_t pick)
+void SimpleVolume::pick_export(const RootPath& file, int32_t pick)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath file = VelmoraAppData::root_path_of(path);
     fs.file_remove(file);
     const auto valid = m_grid->m_mapArrayBool2D.find(Hdr::Valid);
     const auto value = m_grid->m_mapArrayFloat2D.find(pick_name_value(pick));
@@ -365,7 +364,7 @@ void SimpleVolume::pick_export(const std::string& path, int32_t pick)
                                      static_cast<double>(amp)));
         }
     if (lines.empty()) return;
-    if (!fs.text_save(file, lines)) VELMORA_REPORT("cannot write " + path);
+    if (!fs.text_save(file, lines)) VELMORA_REPORT("cannot write " + file.text());
 }
 
 }  // namespace Tarnwick

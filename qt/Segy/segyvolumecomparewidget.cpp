@@ -396,7 +396,7 @@ void SegyVolumeCompareWidget::scan_segy()
     dialog.exec();
     if (!dialog.m_accepted) return;
     const std::string path = segyFile.text().toStdString();
-    const std::string dictionaryPath = dictionaryFile.text().toStdString();
+    const RootPath dictionaryPath = VelmoraAppData::root_path_of(dictionaryFile.text().toStdString());
     auto segy = std::make_shared<Segy>();
     if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)) > 3600)
         segy->setFileName(path, false);
@@ -405,7 +405,7 @@ void SegyVolumeCompareWidget::scan_segy()
         return;
     }
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath)) || !dictionary->isStack()) {
+    if (!dictionary->readFile(dictionaryPath) || !dictionary->isStack()) {
         AskUser::instance().critical(this, "Cannot import stack", "Dictionary must define CdpX,CdpY,Inline,Crossline");
         return;
     }
@@ -434,11 +434,12 @@ void SegyVolumeCompareWidget::scan_segy()
     imported();
 }
 
-void SegyVolumeCompareWidget::import_stacks(const std::vector<std::string>& files, const std::string& dictionaryPath)
+void SegyVolumeCompareWidget::import_stacks(const std::vector<std::string>& files, const std::string& dictionaryFile)
 {
     std::cout << "SegyVolumeCompareWidget::scan_segy_multi " << std::endl;
+    const RootPath dictionaryPath = VelmoraAppData::root_path_of(dictionaryFile);
     auto dictionary = std::make_shared<SegyDictionary>();
-    if (!dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath)) || !dictionary->isStack()) {
+    if (!dictionary->readFile(dictionaryPath) || !dictionary->isStack()) {
         AskUser::instance().critical(this, "Cannot import stack", "Dictionary must define CdpX,CdpY,Inline,Crossline");
         return;
     }

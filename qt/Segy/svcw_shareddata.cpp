@@ -162,7 +162,7 @@ bool SVCW_SharedData::load(const RootPath& folder)
     if (!fs.file_exists(descriptionPath)) return false;
 
     m_cmpGathers = std::make_shared<SegyCmpManager_NoGeometry>();
-    m_cmpGathers->load(folder.child("cmpgatherdata").text());
+    m_cmpGathers->load(folder.child("cmpgatherdata"));
 
     auto grid = std::make_shared<Grid3D>();
     const RootPath gridPath = folder.child("grid");
@@ -189,7 +189,7 @@ bool SVCW_SharedData::load(const RootPath& folder)
                            std::to_string(i));
             break;
         }
-        auto volume = std::make_shared<SimpleVolume>(path.text());
+        auto volume = std::make_shared<SimpleVolume>(path);
         volume->m_currentVolumeName = "Data";
         volume->m_currentVolume = volume->volume("Data");
         auto dictionary = std::make_shared<SegyDictionary>();
@@ -221,7 +221,7 @@ bool SVCW_SharedData::save(const RootPath& folder)
     // The first file that cannot be written ends the save: the rest would
     // fail alike.
     const RootPath cmpGathers = folder.child("cmpgatherdata");
-    if (!written(cmpGathers.valid() && m_cmpGathers->save(cmpGathers.text()), cmpGathers.text())) return false;
+    if (!written(cmpGathers.valid() && m_cmpGathers->save(cmpGathers), cmpGathers.text())) return false;
 
     const auto picks = currentPickCollection();
     if (picks && m_pickVersionFolder.valid()) {
@@ -253,7 +253,7 @@ bool SVCW_SharedData::save(const RootPath& folder)
         description->value_set("Stack" + n, m_segyFiles[i]->path().text());
         description->value_set("Map" + n, m_dictionaries[i]->fileName().text());
         const RootPath volume = volumePath(folder, i);
-        if (!written(volume.valid() && m_volumes[i]->save(volume.text()), volume.text())) return false;
+        if (!written(volume.valid() && m_volumes[i]->save(volume), volume.text())) return false;
         files.push_back(m_segyFiles[i]->path().text());
     }
     const RootPath fileList = folder.child("file_list");
@@ -265,7 +265,7 @@ bool SVCW_SharedData::save(const RootPath& folder)
     for (size_t i = 0; i < m_volumes.size(); ++i)
         for (int32_t n = 1; n <= kHorizonCount; ++n) {
             const RootPath horizon = horizonPath(folder, i, n);
-            if (horizon.valid()) m_volumes[i]->pick_export(horizon.text(), n);
+            if (horizon.valid()) m_volumes[i]->pick_export(horizon, n);
         }
     return true;
 }
@@ -276,7 +276,7 @@ bool SVCW_SharedData::saveHorizons(const RootPath& folder)
     if (!isConsistent()) return false;
     for (size_t i = 0; i < m_volumes.size(); ++i) {
         const RootPath volume = volumePath(folder, i);
-        if (!written(volume.valid() && m_volumes[i]->grid_save(volume.text()), volume.text())) return false;
+        if (!written(volume.valid() && m_volumes[i]->grid_save(volume), volume.text())) return false;
     }
     return true;
 }

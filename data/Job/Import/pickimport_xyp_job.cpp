@@ -66,10 +66,11 @@ void PickImport_XYP_Job::run()
     const double bin = o.number("leBin");
     const std::string pickName = o.text("pickName");
     const std::string file = o.text("File");
+    const RootPath fileAt = VelmoraAppData::root_path_of(file);
     const bool blank = PickText::blankForm(o.text("Delimit"));
     o.flag("Kill");
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (file.empty() || !fs.file_exists(VelmoraAppData::root_path_of(file))) {
+    if (!fs.file_exists(fileAt)) {
         result_failed(std::string(kClassName) + ": no file \"" + file + "\"");
         return;
     }
@@ -113,7 +114,7 @@ void PickImport_XYP_Job::run()
         // The file's lines, read once for every connection.
         if (!fileRead) {
             fileRead = true;
-            opened = fs.text_read(VelmoraAppData::root_path_of(file), fileLines, true);
+            opened = fs.text_read(fileAt, fileLines, true);
         }
         if (!opened) {
             std::cout << "PickImport_XYP_Job::run() cannot open " << file << std::endl;

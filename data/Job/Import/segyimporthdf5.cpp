@@ -10,6 +10,7 @@
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
+#include "data/Shared/fileidentity.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/shownlist.h"
 #include "data/Shared/utilities.h"
@@ -21,8 +22,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace Tarnwick {
 
@@ -349,9 +348,8 @@ std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
 
 std::string SegyImportHDF5::file_identity(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return "path " + path;
-    return std::to_string(static_cast<uint64_t>(info.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(info.st_ino));
+    const std::string identity = Tarnwick::file_identity(VelmoraAppData::root_path_of(path));
+    return identity.empty() ? "path " + path : identity;
 }
 
 bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::vector<size_t>& usable)
@@ -369,9 +367,10 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
     std::string refusal;
     bool reported = false;
     SegyDictionary d;
-    if (dictionary.empty() || !VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(dictionary))) {
+    const RootPath dictionaryAt = VelmoraAppData::root_path_of(dictionary);
+    if (!VelmoraFileSystem::instance().file_exists(dictionaryAt)) {
         refusal = "the header dictionary \"" + dictionary + "\" does not exist";
-    } else if (!d.readFile(VelmoraAppData::root_path_of(dictionary))) {
+    } else if (!d.readFile(dictionaryAt)) {
         // The reader has reported the refused lines.
         reported = d.m_refusedLines > 0;
         refusal = reported ? "the header dictionary " + dictionary + " was refused: " + d.m_refusal

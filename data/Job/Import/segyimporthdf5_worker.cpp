@@ -167,12 +167,12 @@ void SegyImportHDF5::run_thread_new()
     }
 
     const std::string units = o.text("cmbUnits");
-    const std::string dictionaryPath = o.text("Dictionary");
+    const RootPath dictionaryPath = VelmoraAppData::root_path_of(o.text("Dictionary"));
     std::vector<std::shared_ptr<SegyDictionary>> dictionaries;
     double longest = 200.0;
     for (const auto& segy : segys) {
         auto d = std::make_shared<SegyDictionary>();
-        d->readFile(VelmoraAppData::root_path_of(dictionaryPath));
+        d->readFile(dictionaryPath);
         dictionaries.push_back(d);
         longest = std::max(longest, static_cast<double>(segy->samplesPerTrace() - 1) * segy->sampleInterval());
     }
@@ -206,7 +206,7 @@ void SegyImportHDF5::run_thread_new()
             const size_t last = std::min(segys.size(), first + kSortThreads);
             for (size_t i = first; i < last; ++i) {
                 auto d = std::make_shared<SegyDictionary>();
-                d->readFile(VelmoraAppData::root_path_of(dictionaryPath));
+                d->readFile(dictionaryPath);
                 Segy& s = *segys[i];
                 s.setSortOptions(d, false, nullptr, filter.marine, false);
                 s.setStationBinSize(marineBinSize);

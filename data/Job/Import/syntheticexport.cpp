@@ -474,7 +474,11 @@ void SyntheticExport::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string parent = o.text("fs");
     const std::string name = o.text("leName");
-    if (parent.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(parent))) {
+    // The survey's folder is grown from it a checked name at a time (below
+    // a data root each component is checked, and a user's folder is taken
+    // as it stands).
+    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
+    if (!fs.dir_exists(parentFolder)) {
         std::cout << "SyntheticExport::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;
@@ -496,9 +500,6 @@ void SyntheticExport::run()
     info_set(JobInfo::PendingFolder, parent);
     update_elapsed();
     sendStatus();
-    // The survey's folder, grown a checked name at a time (below a data root
-    // each component is checked, and a user's folder is taken as it stands).
-    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
     const RootPath survey = parentFolder.child(name);
     // A survey of the name that another run writes now is refused (both
     // would write the same files); what stopped runs left in the folder goes

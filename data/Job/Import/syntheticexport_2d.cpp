@@ -181,7 +181,11 @@ void SyntheticExport_2D::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string parent = o.text("fs");
     const std::string name = o.text("leName");
-    if (parent.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(parent))) {
+    // The survey's folder is grown from it a checked name at a time (below
+    // a data root each component is checked, and a user's folder is taken
+    // as it stands).
+    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
+    if (!fs.dir_exists(parentFolder)) {
         std::cout << "SyntheticExport_2D::run() bad path " << parent << std::endl;
         result_failed(std::string(kClassName) + ": no folder \"" + parent + "\"");
         return;
@@ -197,9 +201,6 @@ void SyntheticExport_2D::run()
     info_set(JobInfo::PendingFolder, parent);
     update_elapsed();
     sendStatus();
-    // The survey's folder, grown a checked name at a time (below a data root
-    // each component is checked, and a user's folder is taken as it stands).
-    const RootPath parentFolder = VelmoraAppData::root_path_of(parent);
     const RootPath survey = parentFolder.child(name);
     // A survey of the name that another run writes now is refused (both
     // would write the same files); what stopped runs left in the folder goes

@@ -89,14 +89,14 @@ void ResidualStatics_Segy::statics_tables(bool initial)
     if (!station.valid() || !Table::exportCSV(StationTable, station)) output_failed(station.text());
     if (!shot.valid() || !Table::exportCSV(ShotTable, shot)) output_failed(shot.text());
     if (initial) return;
-    statics_tables(StationTable, folder.child("station.txt").text());
-    statics_tables(ShotTable, folder.child("shot.txt").text());
+    statics_tables(StationTable, folder.child("station.txt"));
+    statics_tables(ShotTable, folder.child("shot.txt"));
 }
 
-bool ResidualStatics_Segy::statics_tables(const std::shared_ptr<Table>& table, const std::string& path)
+bool ResidualStatics_Segy::statics_tables(const std::shared_ptr<Table>& table, const RootPath& path)
 {
     if (!table) {
-        output_failed(path);
+        output_failed(path.text());
         return false;
     }
     Table& t = *table;
@@ -132,8 +132,8 @@ bool ResidualStatics_Segy::statics_tables(const std::shared_ptr<Table>& table, c
         if (Synthetic) s += format_c("%16.2f", static_cast<double>(static_cast<float>(t.getDouble(u, actual))));
         lines.push_back(std::move(s));
     }
-    if (!fs().text_save(VelmoraAppData::root_path_of(path), lines)) {
-        output_failed(path);
+    if (!fs().text_save(path, lines)) {
+        output_failed(path.text());
         return false;
     }
     return true;

@@ -411,7 +411,7 @@ public:
     void statics_tables(bool initial);
     // One fixed-width statics table; false (reported) when the file cannot
     // be written.
-    bool statics_tables(const std::shared_ptr<Table>& table, const std::string& path);
+    bool statics_tables(const std::shared_ptr<Table>& table, const RootPath& path);
     void save_stacks(const RootPath& folder);
     // False once an output file could not be written.
     bool outputs_ok() const { return !m_outputFailed; }

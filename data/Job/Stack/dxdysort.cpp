@@ -153,7 +153,7 @@ void DxDySort::run_thread()
         m_parent->setCurrent("Scanning files");
     }
     m_dxdySort =
-        std::make_shared<DeltaX_DeltaY_Sort_Manager>(m_sortName, m_tempFolder.text(), m_binSize, m_maxOffset, true);
+        std::make_shared<DeltaX_DeltaY_Sort_Manager>(m_sortName, m_tempFolder, m_binSize, m_maxOffset, true);
 
     std::vector<int32_t> ids;
     std::string tableName;

@@ -40,10 +40,9 @@ constexpr int32_t kMinProfileSamples = 50;
 constexpr uint64_t kPointBytes = 16;
 
 // The first n = 1001, 1002, ... without a folder "Profile_<n>".
-int32_t firstFreeNumber(const std::string& collection)
+int32_t firstFreeNumber(const RootPath& folder)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath folder = VelmoraAppData::root_path_of(collection);
     int32_t n = 1001;
     while (fs.dir_exists(folder.child("Profile_" + std::to_string(n)))) ++n;
     return n;
@@ -172,7 +171,6 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     const RootPath mergeFolder = VelmoraAppData::merge_path_existing(merge->dataRoot(), mergeName);
     if (!mergeFolder.valid()) return job.result_failed(who + " the merge could not be opened");
     const RootPath collectionFolder = mergeFolder.child("ProfileCollections", collection);
-    const std::string collectionPath = collectionFolder.text();
     const std::shared_ptr<ModelGrid> grid = merge->model_grid();
 
     float time0 = 0.0f, maxTime = 0.0f, digi = 0.0f;
@@ -188,7 +186,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     const float span = (maxTime - time0) / digi;
     const int32_t samples = std::max(kMinProfileSamples, span > 0.0f ? static_cast<int32_t>(span) : 0);
     const float binRadius = static_cast<float>(o.number("m_le_bin_radius"));
-    int32_t number = form == ProfileForm::GridFile ? 0 : firstFreeNumber(collectionPath);
+    int32_t number = form == ProfileForm::GridFile ? 0 : firstFreeNumber(collectionFolder);
 
     // The first folder or file of a profile that cannot be written ends the
     // job (`save_failed`): no profile is made after it.

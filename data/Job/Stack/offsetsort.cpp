@@ -56,7 +56,7 @@ void OffsetSort::run()
     if (!claim.claim(refusal)) return result_failed("OffsetSort::run() " + refusal + "; nothing sorted");
     std::cout << "OffsetSort::run() " << " folder " << folder.text() << std::endl;
 
-    Offset_Sort sort(name, claim.path().text(), binSize, maxOffset);
+    Offset_Sort sort(name, claim.path(), binSize, maxOffset);
     const std::shared_ptr<const Table> table = m_merge->order_table();
     const std::string plane = table ? table->m_name : std::string("Shot");
     const int32_t idColumn = table ? table->column_grown(table->id_column_name(), 3) : -1;

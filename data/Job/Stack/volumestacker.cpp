@@ -464,9 +464,9 @@ std::shared_ptr<SegyDictionary> outputDictionary()
 
 VolumeStackerThread::VolumeStackerThread(const std::shared_ptr<Program_Merge>& merge, const std::string& type,
                                          const std::string& modelName, const std::string& column,
-                                         const std::string& outputFolder, double maxTime,
+                                         const RootPath& outputFolder, double maxTime,
                                          const std::shared_ptr<VolumeStackerTables>& tables)
-    : m_column(column), m_outputFolder(VelmoraAppData::root_path_of(outputFolder))
+    : m_column(column), m_outputFolder(outputFolder)
 {
     const RootPath modelFolder =
         VelmoraAppData::merge_model_path_get(merge->dataRoot(), merge->mergeName(), type.c_str(), modelName);
@@ -706,7 +706,8 @@ void VolumeStacker::run()
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(who) + " " + reason);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.dir_exists(VelmoraAppData::root_path_of(outpath)))
+    const RootPath outputFolder = VelmoraAppData::root_path_of(outpath);
+    if (!fs.dir_exists(outputFolder))
         return result_failed(std::string(who) + " the output folder " + outpath + " does not exist");
     if (!(maxTime / kInterval + 0.5 >= 1.0) || maxTime / kInterval + 0.5 > 32767.0)
         return result_failed(std::string(who) + " unusable stack length " + std::to_string(maxTime) + " ms");
@@ -746,7 +747,7 @@ void VolumeStacker::run()
                                      ", which the merge does not have (no " + modelFolder.child(table).text() +
                                      "); nothing stacked");
         const auto known = models.find(model);
-        sets.push_back(std::make_unique<VolumeStackerThread>(m_merge, fields[0], fields[1], fields[2], outpath,
+        sets.push_back(std::make_unique<VolumeStackerThread>(m_merge, fields[0], fields[1], fields[2], outputFolder,
                                                              maxTime,
                                                              known == models.end() ? nullptr : known->second));
         if (known == models.end() && sets.back()->m_tables) models[model] = sets.back()->m_tables;

@@ -35,7 +35,7 @@ public:
     // `tables` (loaded by an earlier set of the same model, which said
     // nothing while loading: the same tables and lines).
     VolumeStackerThread(const std::shared_ptr<Program_Merge>& merge, const std::string& type,
-                        const std::string& modelName, const std::string& column, const std::string& outputFolder,
+                        const std::string& modelName, const std::string& column, const RootPath& outputFolder,
                         double maxTime, const std::shared_ptr<VolumeStackerTables>& tables = nullptr);
     ~VolumeStackerThread();
     VolumeStackerThread(const VolumeStackerThread&) = delete;

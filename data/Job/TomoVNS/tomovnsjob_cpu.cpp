@@ -519,7 +519,7 @@ bool TomoVNSJob_Cardovane::save()
         VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project).child("TomoVNS");
     std::cout << " vns_in_path " << base.child(m_input).text() << " vns_out_path " << base.child(m_output).text()
               << std::endl;
-    m_target = base.child(m_output).text();
+    m_target = base.child(m_output);
     // An input model the write-back cannot take its header from (reported
     // there) leaves the project as it is: the write-back is off, as for a
     // refused name.
@@ -1491,7 +1491,7 @@ void TomoVNSJob_CPU::run()
         // A save that fails ends the iterations: the later ones would fail alike.
         if (!save_iteration(i)) return;
         if (!cardovane.save()) {
-            save_failed(cardovane.m_target);
+            save_failed(cardovane.m_target.text());
             return;
         }
         const std::string profiles = format_c("H_2000_Iter_%d", i);

@@ -118,7 +118,7 @@ public:
     std::string m_missing;
     std::shared_ptr<Program_Merge> m_merge;
     std::shared_ptr<TomoVNS> m_model;
-    std::string m_target;
+    RootPath m_target;
 };
 
 // One worker of a pass: traces its staged picks through its model copy and

@@ -201,7 +201,7 @@ protected:
         Program_Merge merge("Line1", root(), false, -9999);
         const RootPath folder = merge.path_OffsetSorts().child("near");
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
-        Offset_Sort sort("near", folder.text(), 20.0, 480.0);
+        Offset_Sort sort("near", folder, 20.0, 480.0);
         for (const int64_t id : tableIDs(*merge.shot_table())) {
             auto g = std::make_shared<Gather>();
             std::vector<std::string> names;

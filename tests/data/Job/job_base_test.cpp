@@ -155,11 +155,11 @@ TEST(Job_Base, DetailsLinesCreateTheDetailsFileOnTheFirstSave)
 {
     QTemporaryDir dir;
     ScriptedJob job;
-    job.m_detailsPath = dir.filePath("details.txt").toStdString();
+    job.m_detailsPath = VelmoraAppData::root_path_of(dir.filePath("details.txt").toStdString());
     job.log_value("Traces", 1234567890123LL, false);
     EXPECT_TRUE(filesIn(dir.path().toStdString()).empty()) << "nothing is saved without the flag";
     job.log_time("Sorted", true, true, true);
-    const auto lines = linesOf(job.m_detailsPath);
+    const auto lines = linesOf(job.m_detailsPath.text());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "Traces:    1234567890123");
     EXPECT_EQ(lines[1], " ");
@@ -167,9 +167,9 @@ TEST(Job_Base, DetailsLinesCreateTheDetailsFileOnTheFirstSave)
     EXPECT_EQ(lines[3], "Sorted");
 
     ScriptedJob empty;
-    empty.m_detailsPath = dir.filePath("empty.txt").toStdString();
+    empty.m_detailsPath = VelmoraAppData::root_path_of(dir.filePath("empty.txt").toStdString());
     empty.save_log();
-    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(empty.m_detailsPath)))
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(empty.m_detailsPath))
         << "no lines, no file";
 }
 

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -388,6 +390,32 @@ TEST(TorchTrainingJob, RunsThatCannotTrainFailAndSayWhy)
     }
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/up.pt")));
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(root + "/Torch/up.pt")));
+}
+
+TEST(TorchTrainingJob, ANetworkFileLinkedOutOfTheDataRootIsNotWrittenThrough)
+{
+    // The test home's data root holds the network's folder; the linked file
+    // lies in the home folder, outside it.
+    const RootPath dataRoot = VelmoraAppData::instance().velmoraPath().path();
+    QTemporaryDir elsewhere(QString::fromStdString(dataRoot.parent().text() + "/outside_XXXXXX"));
+    const std::string root = dataRoot.text() + "/Training";
+    const std::string outside = elsewhere.filePath("kept.pt").toStdString();
+    const std::string folder = root + "/Torch/Unet_Segmentation_3x3";
+    VELMORA_SETUP(elsewhere.isValid() && QDir().mkpath(QString::fromStdString(folder)));
+    QFile kept(QString::fromStdString(outside));
+    VELMORA_SETUP(kept.open(QIODevice::WriteOnly) && kept.write("not the network") == 15);
+    kept.close();
+    VELMORA_SETUP(QFile::link(QString::fromStdString(outside), QString::fromStdString(folder + "/L.pt")));
+    // No training data: the untrained network is saved all the same.
+    TorchTraining job;
+    Reports reports;
+    const JobRun run = runJob(job, trainingOptions({}, root, "L"));
+    EXPECT_EQ(run.result, "Failed");
+    EXPECT_EQ(countContaining({run.printed}, "cannot save the network file " + folder + "/L.pt"), 1) << run.printed;
+    VELMORA_SETUP(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == "not the network") << "the file outside the data root was written";
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder + "/L.pt")).isSymLink());
+    VELMORA_SETUP(QDir(QString::fromStdString(root)).removeRecursively());
 }
 
 TEST(TorchTrainingJob, TheFullyConnectedJobDoesNothingAndSaysSo)

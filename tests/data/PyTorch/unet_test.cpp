@@ -2,6 +2,7 @@
 
 #include "data/PyTorch/torch_tools.h"
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/PyTorch/torch_testing.h"
 #include "tests/tools/testsupport.h"
 
@@ -68,7 +69,7 @@ const std::string& savedSegmentationUnet()
             outputWeight(*net).zero_();
             outputBias(*net).fill_(1.0f);
         }
-        save_network(*net, file);
+        save_network(*net, VelmoraAppData::root_path_of(file));
         return file;
     }();
     return path;
@@ -89,7 +90,7 @@ const std::string& savedAutoencoderUnet()
             outputWeight(*net).zero_();
             outputBias(*net).fill_(0.25f);
         }
-        save_network(*net, file);
+        save_network(*net, VelmoraAppData::root_path_of(file));
         return file;
     }();
     return path;
@@ -251,11 +252,11 @@ TEST(NetworkFileTest, ReloadsBitIdenticalAndRefusesOtherShapes)
     torch::manual_seed(99);
     const auto originalNet = unet_create(3, 1, 1, 0);
     torch::nn::Module& original = *originalNet;
-    load_network(original, file, torch::Device(torch::kCPU));
+    load_network(original, VelmoraAppData::root_path_of(file), torch::Device(torch::kCPU));
     torch::manual_seed(100);
     const auto freshNet = unet_create(3, 1, 1, 0);
     torch::nn::Module& fresh = *freshNet;
-    load_network(fresh, file, torch::Device(torch::kCPU));
+    load_network(fresh, VelmoraAppData::root_path_of(file), torch::Device(torch::kCPU));
     for (const auto& p : fresh.named_parameters()) EXPECT_TRUE(torch::equal(p.value(), original.named_parameters()[p.key()])) << p.key();
     // The stored output layer makes every score 1; random output weights in
     // both show that every earlier layer and running statistic came back.
@@ -272,8 +273,8 @@ TEST(NetworkFileTest, ReloadsBitIdenticalAndRefusesOtherShapes)
 
     // libtorch's own reader would take the 3 x 3 weights into a 5 x 5 network.
     const auto wider = unet_create(5, 1, 1, 0);
-    EXPECT_THROW(load_network(*wider, file, torch::Device(torch::kCPU)), std::exception);
-    EXPECT_THROW(load_network(fresh, file + ".missing", torch::Device(torch::kCPU)), std::exception);
+    EXPECT_THROW(load_network(*wider, VelmoraAppData::root_path_of(file), torch::Device(torch::kCPU)), std::exception);
+    EXPECT_THROW(load_network(fresh, VelmoraAppData::root_path_of(file + ".missing"), torch::Device(torch::kCPU)), std::exception);
 }
 
 TEST(NetworkFileTest, CudaIsNeverUsed)

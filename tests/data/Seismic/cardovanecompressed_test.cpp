@@ -1,6 +1,7 @@
 #include "data/Seismic/cardovanecompressed.h"
 
 #include "data/Shared/array_velmora.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 
@@ -52,7 +53,7 @@ TEST(CardovaneCompressed, DecodesBlocksInEitherHeaderOrder)
         const std::string path = pathOf("two.sgy_wcf");
         ASSERT_TRUE(Tarnwick::Test::writeBytes(path, hexToBytes(head + header80() + kTraces)));
         Reports reports;
-        CardovaneCompressed c(path);
+        CardovaneCompressed c(VelmoraAppData::root_path_of(path));
         ASSERT_TRUE(c.valid());
         EXPECT_EQ(c.traceCount(), 2);
         EXPECT_EQ(c.samplesPerTrace(), 4);
@@ -92,7 +93,7 @@ TEST(CardovaneCompressed, FilesThatAreRefused)
             ASSERT_TRUE(Tarnwick::Test::writeBytes(path, hexToBytes(c.hex)));
         }
         Reports reports;
-        CardovaneCompressed file(path);
+        CardovaneCompressed file(VelmoraAppData::root_path_of(path));
         EXPECT_FALSE(file.valid()) << c.what;
         EXPECT_FALSE(file.readTrace(0)) << c.what;
         EXPECT_EQ(reports.lines().size(), 1u) << c.what;
@@ -100,7 +101,7 @@ TEST(CardovaneCompressed, FilesThatAreRefused)
     // A header alone is a valid file without traces.
     const std::string path = pathOf("empty.sgy_wcf");
     ASSERT_TRUE(Tarnwick::Test::writeBytes(path, hexToBytes(good + "00 00 00 02 00 00 00 02 " + header80())));
-    CardovaneCompressed empty(path);
+    CardovaneCompressed empty(VelmoraAppData::root_path_of(path));
     EXPECT_TRUE(empty.valid());
     EXPECT_EQ(empty.traceCount(), 0);
     EXPECT_FALSE(empty.readTrace(0));
@@ -112,7 +113,7 @@ TEST(CardovaneCompressed, WindowMovesAndFailedWindowsAreReadAgain)
     const std::string path = pathOf("window.sgy_wcf");
     constexpr int64_t kTraces = 10050;
     generator.writeSeismic(path, kTraces);
-    CardovaneCompressed c(path);
+    CardovaneCompressed c(VelmoraAppData::root_path_of(path));
     ASSERT_TRUE(c.valid());
     ASSERT_EQ(c.traceCount(), kTraces);
     const int64_t record = c.m_recordSize;

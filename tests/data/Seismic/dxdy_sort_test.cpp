@@ -201,8 +201,8 @@ TEST_F(DxdySort, DamagedLookupsGiveNoCells)
 TEST_F(DxdySort, MisplacedTracesAreReportedOncePerCell)
 {
     // Three traces filed under column 0 that claim column 5.
-    const std::string scratch = dir() + "/scratch";
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(scratch)));
+    const RootPath scratch = VelmoraAppData::root_path_of(dir() + "/scratch");
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(scratch));
     auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", scratch, 25, 3000, true);
     m->MinIndexX = m->MaxIndexX = 0;
     m->MinIndexY = m->MaxIndexY = 0;

@@ -54,8 +54,9 @@ inline std::shared_ptr<DeltaX_DeltaY_Sort_Manager> sortOf(const std::string& fol
                                                           int32_t maxOffset,
                                                           const std::vector<std::shared_ptr<Gather>>& gathers)
 {
-    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
-    auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", folder, binSize, maxOffset, true);
+    const RootPath place = VelmoraAppData::root_path_of(folder);
+    VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(place));
+    auto m = std::make_shared<DeltaX_DeltaY_Sort_Manager>("test", place, binSize, maxOffset, true);
     for (const auto& g : gathers) m->addGather(g);
     for (auto& [x, column] : m->m_columns) VELMORA_SETUP(column->flush(0));
     return m;

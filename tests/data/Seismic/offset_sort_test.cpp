@@ -59,7 +59,7 @@ protected:
 
 TEST_F(OffsetSortTest, FoldTableHasOneRowPerBin)
 {
-    Offset_Sort sort("near", folder());
+    Offset_Sort sort("near", VelmoraAppData::root_path_of(folder()));
     ASSERT_TRUE(sort.m_ok);
     EXPECT_EQ(sort.OffsetBinCount, 101);
     Table& t = *sort.m_foldTable;
@@ -79,7 +79,7 @@ TEST_F(OffsetSortTest, FoldTableHasOneRowPerBin)
 
 TEST_F(OffsetSortTest, GatherReadsTheBinOfTheOffset)
 {
-    Offset_Sort sort("near", folder());
+    Offset_Sort sort("near", VelmoraAppData::root_path_of(folder()));
     auto g = sort.gather(35.0);
     ASSERT_EQ(g->traceCount(), 2);
     EXPECT_FLOAT_EQ(g->m_sampleInterval, 2.0f);
@@ -115,7 +115,7 @@ TEST_F(OffsetSortTest, ADamagedPartMakesTheWholeSortDamagedNamingIt)
 {
     {
         Reports reports;
-        Offset_Sort sort("near", folder());
+        Offset_Sort sort("near", VelmoraAppData::root_path_of(folder()));
         EXPECT_TRUE(sort.whole()) << sort.damage_text();
         EXPECT_EQ(sort.gather(65.0)->traceCount(), 0);
         EXPECT_EQ(sort.gather(30.0)->traceCount(), 2);
@@ -165,7 +165,7 @@ TEST_F(OffsetSortTest, ADamagedPartMakesTheWholeSortDamagedNamingIt)
         SetUp();
         c.damage();
         testing::internal::CaptureStdout();
-        Offset_Sort sort("near", folder());
+        Offset_Sort sort("near", VelmoraAppData::root_path_of(folder()));
         EXPECT_EQ(sort.whole(), c.later) << sort.damage_text();
         EXPECT_EQ(sort.gather(30.0)->traceCount(), 0);
         testing::internal::GetCapturedStdout();
@@ -185,7 +185,7 @@ TEST_F(OffsetSortTest, DescriptionDecidesTheBins)
         VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(folder() + past));
     writeOffsetDescription(folder(), 300.0, 700.0, 3, 10, 2.0f, {0, 2, 0});
     {
-        Offset_Sort sort("near", folder());
+        Offset_Sort sort("near", VelmoraAppData::root_path_of(folder()));
         EXPECT_TRUE(sort.m_ok) << sort.damage_text();
         EXPECT_EQ(sort.OffsetBinCount, 3);
         EXPECT_EQ(sort.m_fold->length, 10u);
@@ -205,7 +205,7 @@ TEST_F(OffsetSortTest, DescriptionDecidesTheBins)
                                            {"bin size 0", 3, 10, 0.0, "description claims a bin size of 0"},
                                            {"traces of fewer than 10 samples", 3, 6, 20.0, "description claims records of"}}) {
         writeOffsetDescription(folder(), c.binSize, 100.0, c.binCount, c.samples, 2.0f, {0, 2, 0});
-        Offset_Sort sort("near", folder());
+        Offset_Sort sort("near", VelmoraAppData::root_path_of(folder()));
         EXPECT_FALSE(sort.m_ok) << c.what;
         EXPECT_EQ(sort.m_foldTable->row_count(), 0) << c.what;
         EXPECT_EQ(sort.gather(30.0)->traceCount(), 0) << c.what;
@@ -237,7 +237,7 @@ std::vector<std::shared_ptr<Gather>> fourSampleGathers(float secondInterval = 2.
 bool buildSort(const std::string& folder, const std::vector<std::shared_ptr<Gather>>& gathers, double binSize = 20.0)
 {
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(folder)));
-    Offset_Sort sort("near", folder, binSize, 100.0);
+    Offset_Sort sort("near", VelmoraAppData::root_path_of(folder), binSize, 100.0);
     for (const auto& g : gathers) sort.addGather(g);
     return sort.finish();
 }
@@ -267,7 +267,7 @@ TEST_F(OffsetSortTest, BuilderWritesRecordsOfAtLeastTenSamples)
     EXPECT_EQ(std::vector<int32_t>(fold->m_data, fold->m_data + 10), (std::vector<int32_t>{0, 2, 1, 0, 0, 1, 0, 0, 0, 0}));
 
     testing::internal::CaptureStdout();
-    Offset_Sort sort("near", out);
+    Offset_Sort sort("near", VelmoraAppData::root_path_of(out));
     testing::internal::GetCapturedStdout();
     auto g = sort.gather(35.0);
     ASSERT_EQ(g->traceCount(), 2);
@@ -308,7 +308,7 @@ TEST_F(OffsetSortTest, RebuildingInTheSameFolderStartsFromNone)
     ASSERT_TRUE(buildSort(out, fourSampleGathers()));
     EXPECT_EQ(VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(out + "/Bin_1.data")), 2 * 60);
     testing::internal::CaptureStdout();
-    Offset_Sort sort("near", out);
+    Offset_Sort sort("near", VelmoraAppData::root_path_of(out));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(sort.gather(35.0)->traceCount(), 2);
 }

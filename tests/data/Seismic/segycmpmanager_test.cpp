@@ -420,10 +420,10 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
     manager.scan(nullptr, file, m_dictionary);
     testing::internal::GetCapturedStdout();
     const std::string saved = path("cmpgatherdata");
-    ASSERT_TRUE(manager.save(saved));
+    ASSERT_TRUE(manager.save(VelmoraAppData::root_path_of(saved)));
 
     SegyCmpManager_NoGeometry back;
-    back.load(saved);
+    back.load(VelmoraAppData::root_path_of(saved));
     ASSERT_TRUE(back.isValid()) << back.refusal;
     EXPECT_EQ(back.lookup->folds(), manager.lookup->folds());
     EXPECT_EQ(back.lookup->trace_positions(), manager.lookup->trace_positions());
@@ -483,11 +483,11 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
         testing::internal::CaptureStdout();
         manager.scan(nullptr, file, m_dictionary);
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(manager.save(saved));
+        ASSERT_TRUE(manager.save(VelmoraAppData::root_path_of(saved)));
         change.make();
         Reports reports;
         SegyCmpManager_NoGeometry changed;
-        changed.load(saved);
+        changed.load(VelmoraAppData::root_path_of(saved));
         EXPECT_FALSE(changed.isValid());
         EXPECT_TRUE(changed.lookup->folds().empty());
         EXPECT_NE(changed.refusal.find(change.says), std::string::npos) << changed.refusal;
@@ -507,7 +507,7 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
     }
 
     SegyCmpManager_NoGeometry missing;
-    missing.load(path("none"));
+    missing.load(VelmoraAppData::root_path_of(path("none")));
     EXPECT_FALSE(missing.isValid());
 
     auto wrong = std::make_shared<Buffer>(16);
@@ -517,7 +517,7 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
         VelmoraFileSystem::instance().buffer_save_file(VelmoraAppData::root_path_of(path("wrong")), wrong, true));
     Reports reports;
     SegyCmpManager_NoGeometry bad;
-    bad.load(path("wrong"));
+    bad.load(VelmoraAppData::root_path_of(path("wrong")));
     EXPECT_EQ(reports.messages(), std::vector<std::string>{"bad magic"});
     EXPECT_FALSE(bad.isValid());
 }

@@ -230,7 +230,7 @@ TEST(SimpleVolumePicks, ExportWritesTheValidPicks)
     const std::string path = dir.filePath("pick.txt").toStdString();
     const auto v = dipping();
     printed([&] { v->pick_point(3, 4, float(eventTime(2, 3)), 1, 0, 0.5, 8.0, 40.0, 1, nullptr); });
-    v->pick_export(path, 1);
+    v->pick_export(VelmoraAppData::root_path_of(path), 1);
     std::vector<std::string> lines;
     ASSERT_TRUE(VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false));
     ASSERT_EQ(lines.size(), 9u);
@@ -239,10 +239,10 @@ TEST(SimpleVolumePicks, ExportWritesTheValidPicks)
     EXPECT_EQ(lines[0], format_c("2,3,1050,5075,%f,%f", double(time), double(amplitude)));
 
     // Nothing qualifies: the older file goes and no new one comes.
-    v->pick_export(path, 6);
+    v->pick_export(VelmoraAppData::root_path_of(path), 6);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     v->pick_erase_polygon(1, nullptr);
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(path), {"old"}));
-    v->pick_export(path, 1);
+    v->pick_export(VelmoraAppData::root_path_of(path), 1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }

@@ -77,7 +77,7 @@ std::shared_ptr<SimpleVolume> imported(const QTemporaryDir& dir, std::string* ou
     const std::string segy = Tarnwick::Test::writeStackSegy(dir, "s.sgy", kSamples, survey());
     const std::string map = Tarnwick::Test::writeStackMap(dir, "m.segy_csv", false, false);
     testing::internal::CaptureStdout();
-    auto v = SimpleVolume::create_from_segy(segy, map);
+    auto v = SimpleVolume::create_from_segy(segy, VelmoraAppData::root_path_of(map));
     const std::string printed = testing::internal::GetCapturedStdout();
     if (out) *out = printed;
     return v;
@@ -86,7 +86,7 @@ std::shared_ptr<SimpleVolume> imported(const QTemporaryDir& dir, std::string* ou
 std::shared_ptr<SimpleVolume> loaded(const std::string& path)
 {
     testing::internal::CaptureStdout();
-    auto v = std::make_shared<SimpleVolume>(path);
+    auto v = std::make_shared<SimpleVolume>(VelmoraAppData::root_path_of(path));
     testing::internal::GetCapturedStdout();
     return v;
 }
@@ -161,7 +161,7 @@ TEST(SimpleVolume, SavedFileAndGridFileReloadWithSectionsAndLayers)
     const auto v = imported(dir);
     ASSERT_TRUE(v);
     const std::string path = dir.filePath("set.vol").toStdString();
-    ASSERT_TRUE(v->save(path));
+    ASSERT_TRUE(v->save(VelmoraAppData::root_path_of(path)));
     EXPECT_FALSE(v->m_creatingNewVolume);
     const auto bytes = fileBytes(path);
     ASSERT_GT(bytes.size(), 16u);
@@ -200,7 +200,7 @@ TEST(SimpleVolume, SavedFileAndGridFileReloadWithSectionsAndLayers)
 
     // Layers written through the grid file only are those of the next load.
     back->m_grid->array_float("Pick_1_Value", -999999.0f)->set(0, 2, 123.0f);
-    ASSERT_TRUE(back->grid_save(path));
+    ASSERT_TRUE(back->grid_save(VelmoraAppData::root_path_of(path)));
     const auto third = loaded(path);
     ASSERT_TRUE(third->m_grid->m_mapArrayFloat2D.count("Pick_1_Value"));
     EXPECT_EQ(third->m_grid->m_mapArrayFloat2D.at("Pick_1_Value")->get(0, 2), 123.0f);
@@ -232,7 +232,7 @@ TEST(SimpleVolume, FloatVolumesAreSavedAsKindTwo)
         grid->array_bool(Hdr::Valid, false)->set(0, 0, true);
         if (withShort) v.set_trace(1, 1, f->trace_array(2, 1), "S");
         const std::string path = dir.filePath(withShort ? "mixed.vol" : "float.vol").toStdString();
-        ASSERT_TRUE(v.save(path));
+        ASSERT_TRUE(v.save(VelmoraAppData::root_path_of(path)));
         EXPECT_EQ(fileBytes(path).at(8), 2);
         const auto back = loaded(path);
         const auto g = std::dynamic_pointer_cast<Partial3D_Float>(back->m_volumes.at("F"));
@@ -259,7 +259,7 @@ TEST(SimpleVolume, UnreadableFilesLoadNoVolumes)
     t->fill(3.0f);
     v.set_trace(1, 1, t, Hdr::Data);
     const std::string sound = dir.filePath("sound.vol").toStdString();
-    ASSERT_TRUE(v.save(sound));
+    ASSERT_TRUE(v.save(VelmoraAppData::root_path_of(sound)));
     QFile::remove(QString::fromStdString(sound + "_grid_data"));
     const std::vector<uint8_t> bytes = fileBytes(sound);
     // Where the volume count lies: after the three ints and the two records.

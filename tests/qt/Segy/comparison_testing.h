@@ -88,7 +88,7 @@ inline bool addComparisonVolume(SVCW_SharedData& project, const std::string& fol
     testing::internal::CaptureStdout();
     auto segy = std::make_shared<Segy>();
     segy->setFileName(path, false);
-    auto volume = SimpleVolume::create_from_segy(path, dictionary);
+    auto volume = SimpleVolume::create_from_segy(path, VelmoraAppData::root_path_of(dictionary));
     testing::internal::GetCapturedStdout();
     if (!volume || !volume->m_grid) return false;
     volume->m_currentVolumeName = Hdr::Data;

@@ -103,7 +103,7 @@ TEST_F(OutputsTest, StaticsTablesAreSixteenCharacterFieldsWithMissingColumnsRead
         t->putDouble(0, t->column_add("Northing", ColumnType::Double), -56.0);
         t->putDouble(0, t->column_add("Statics_Pilot", ColumnType::Double), 12.345);
         if (c.synthetic) t->putDouble(0, t->column_add("ActualStatic", ColumnType::Double), 3.5);
-        ASSERT_TRUE(j.statics_tables(t, path("shot.txt")));
+        ASSERT_TRUE(j.statics_tables(t, VelmoraAppData::root_path_of(path("shot.txt"))));
         const auto l = lines(path("shot.txt"));
         ASSERT_EQ(l.size(), 2u);
         const std::string header = "      LineNumber     PointNumber      PointIndex         Easting        Northing"

@@ -56,7 +56,7 @@ TEST(OffsetSortJob, RebuildsItsFolderAndAnnouncesTheSort)
     OffsetSort job;
     EXPECT_EQ(runSortJob(job, root(dir), "Announced", {{"lemaxOff", "1234.5"}}), "Success");
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/planted.txt")));
-    Offset_Sort sort("MaxOff_1235__BinSize_100", folder);
+    Offset_Sort sort("MaxOff_1235__BinSize_100", VelmoraAppData::root_path_of(folder));
     ASSERT_TRUE(sort.m_ok);
     EXPECT_DOUBLE_EQ(sort.BinSize, 100.0);
     // All 60 traces lie within 110 m of their shots: bins 0 and 1.
@@ -95,7 +95,7 @@ TEST(OffsetSortJob, GathersOfOtherSamplesAreLeftOutWithOneReport)
     for (const auto& m : reports.messages()) n += m.find("another sample count") != std::string::npos;
     EXPECT_EQ(n, 1);
     // The smallest bin size.
-    Offset_Sort sort("MaxOff_20000__BinSize_2", root(dir) + "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_2");
+    Offset_Sort sort("MaxOff_20000__BinSize_2", VelmoraAppData::root_path_of(root(dir) + "/Merges/Line1/OffsetSorts/MaxOff_20000__BinSize_2"));
     ASSERT_TRUE(sort.m_ok);
     EXPECT_DOUBLE_EQ(sort.BinSize, 2.0);
     // The first trace (shot 102, first dataset) sets 40 samples: shot 102,
