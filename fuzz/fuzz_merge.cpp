@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_layout->place(data[0], data + 1, size - 1);
     beginOperation();
     {
-        Program_Merge merge("M", g_layout->root, false, -9999);
+        Program_Merge merge("M", VelmoraAppData::data_root(g_layout->root), false, -9999);
         if (merge.valid()) useMerge(merge);
         beginOperation();
     }

@@ -76,22 +76,21 @@ class Program_Merge : public QObject, public StreamMergeAccess {
 public:
     // Creates a new geometry-only merge from the two tables (saved into
     // "ShotTable" and "StationTable", with "_BACKUP" copies).
-    Program_Merge(const std::string& name, const std::string& projectPath, const std::shared_ptr<Table>& shotTable,
+    Program_Merge(const std::string& name, const DataRoot& root, const std::shared_ptr<Table>& shotTable,
                   const std::shared_ptr<Table>& stationTable);
     // Creates the merge over a freshly built dataset (the merge builder).
-    Program_Merge(const std::string& name, const std::string& projectPath, const std::string& datasetMethod,
-                  bool flag);
-    Program_Merge(const std::string& name, const std::string& projectPath, const char* datasetMethod, bool flag)
-        : Program_Merge(name, projectPath, std::string(datasetMethod), flag)
+    Program_Merge(const std::string& name, const DataRoot& root, const std::string& datasetMethod, bool flag);
+    Program_Merge(const std::string& name, const DataRoot& root, const char* datasetMethod, bool flag)
+        : Program_Merge(name, root, std::string(datasetMethod), flag)
     {
     }
     // Opens an existing merge (its folder is created when missing). Every
     // caller of the system passes false and -9999.
-    Program_Merge(const std::string& name, const std::string& projectPath, bool standalone, int32_t standaloneIndex);
+    Program_Merge(const std::string& name, const DataRoot& root, bool standalone, int32_t standaloneIndex);
     ~Program_Merge() override;
 
     // The registry's merge of that name and data root, opened on first request.
-    static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const std::string& projectPath);
+    static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const DataRoot& root);
 
     // The display name of a "DatasetMethod" value ("Binary" for the picks-only
     // and seismic methods, "Hybrid" for any unknown one); the connection
@@ -1179,7 +1178,7 @@ private:
     // made. False (after the report) for a refused name, a merge folder
     // reached through a link that leads out of the data root, or a folder
     // that cannot be made.
-    bool setup(const std::string& name, const std::string& projectPath, bool create);
+    bool setup(const std::string& name, const DataRoot& root, bool create);
     void table_load(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                     const char* tableName);
     std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,

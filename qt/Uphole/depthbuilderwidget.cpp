@@ -9,6 +9,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/VNS/tomovns.h"
 #include "data/WellLog/welllogmanager.h"
 #include "qt/Database/modelgeometry_columnwidget.h"
@@ -123,7 +124,7 @@ void DepthBuilderWidget::load_model()
         return;
     }
     if (!m_merge || m_merge->mergeName() != project || m_merge->projectPath() != root)
-        m_merge = std::make_shared<Program_Merge>(project, root, false, -9999);
+        m_merge = std::make_shared<Program_Merge>(project, VelmoraAppData::data_root(root), false, -9999);
     if (m_modelSelector->isAANS()) {
         if (m_merge->aans_exists(name)) {
             m_aansModel = m_merge->aans_get(name, false);

@@ -196,7 +196,7 @@ TEST(ASCIIImportWidget, AnImportThatCannotBeStoredLeavesTheTablesAsStored)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Import not saved / ", 0), 0u) << told[0];
     EXPECT_EQ(column(*merge, "Value"), before);
-    auto reopened = std::make_shared<Program_Merge>("AsciiNotSaved", merge->projectPath(), false, -9999);
+    auto reopened = std::make_shared<Program_Merge>("AsciiNotSaved", merge->dataRoot(), false, -9999);
     EXPECT_EQ(column(*reopened, "Value"), before);
 }
 

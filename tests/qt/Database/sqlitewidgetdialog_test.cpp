@@ -265,7 +265,7 @@ TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
     EXPECT_TRUE(scope.ask->of("critical").empty());
     const std::map<int64_t, double> killed{{1000, 0}, {1001, 1}, {1002, 0}, {1003, 0}};
     EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
-    Program_Merge reopened("SqliteDialogKill", merge->projectPath(), false, -9999);
+    Program_Merge reopened("SqliteDialogKill", merge->dataRoot(), false, -9999);
     EXPECT_EQ(byID(reopened.shot_table(), Hdr::Killed), killed);
 }
 

@@ -62,7 +62,7 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     line.samples = 10;
     ASSERT_TRUE(buildMerge(root, "SynGli", {line}));
     testing::internal::CaptureStdout();
-    auto merge = std::make_shared<Program_Merge>("SynGli", root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("SynGli", VelmoraAppData::data_root(root), false, -9999);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(merge->gather_order(), "Shot");
     for (const char* column : {"Elevation", "Northing"})

@@ -439,7 +439,7 @@ TEST(MergeModels, ANewModelThatCannotBeStoredKeepsTheFormOpenAndLeavesNoHalfMode
                                  100.0 + 10.0 * static_cast<double>(r));
             }
             testing::internal::CaptureStdout();
-            Program_Merge(c.merge, dataRoot(), shots, stations);
+            Program_Merge(c.merge, VelmoraAppData::data_root(dataRoot()), shots, stations);
             testing::internal::GetCapturedStdout();
         }
         auto window = windowOn(c.merge);

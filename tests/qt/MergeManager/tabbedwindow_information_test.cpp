@@ -175,7 +175,7 @@ TEST(TabbedWindowInformation, QcJobRunsAsAChildAndItsColumnsReachTheWindow)
     testing::internal::GetCapturedStdout();
 
     // The shared table holds what the job saved.
-    Program_Merge fresh("Info_QcChild", dataRoot(), false, -9999);
+    Program_Merge fresh("Info_QcChild", VelmoraAppData::data_root(dataRoot()), false, -9999);
     const auto shots = merge->shot_table();
     ASSERT_TRUE(shots->column_exists("NoiseAvg"));
     const int32_t mine = shots->column_index("NoiseAvg", -1);
