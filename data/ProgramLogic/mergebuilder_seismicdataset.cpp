@@ -527,7 +527,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const Data
                                fs().entry_identity(claim.path())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
-                   name_printable(merge->m_mergePath) + " is not the build folder " +
+                   name_printable(merge->m_mergeFolder.text()) + " is not the build folder " +
                    name_printable(claim.path().text()));
         merge.reset();
         discard();

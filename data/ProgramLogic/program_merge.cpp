@@ -126,7 +126,6 @@ bool Program_Merge::setup(const std::string& name, const DataRoot& root, bool cr
         VELMORA_REPORT("Cannot create merge");
         return false;
     }
-    m_mergePath = folder.text();
     m_mergeFolder = folder;
     // A merge being built replaces what is there now.
     m_modelGeneration = fs().generation_of(file(kModelFile));
@@ -200,8 +199,9 @@ Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, cons
     // made its report).
     if ((shotTable && !m_shotTableFiles->table_save(shotTable, true)) ||
         (stationTable && !m_stationTableFiles->table_save(stationTable, true))) {
-        std::cout << "Program_Merge::Program_Merge() the tables of " << m_mergePath << " are not stored" << std::endl;
-        m_mergePath.clear();
+        std::cout << "Program_Merge::Program_Merge() the tables of " << m_mergeFolder.text() << " are not stored"
+                  << std::endl;
+        m_mergeFolder = RootPath();
         line_set();
         return;
     }
@@ -227,9 +227,9 @@ Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, cons
     // Without its description the merge would open as another kind: not
     // valid, as without its tables.
     if (!modelGrid_save()) {
-        std::cout << "Program_Merge::Program_Merge() the description of " << m_mergePath << " is not stored"
+        std::cout << "Program_Merge::Program_Merge() the description of " << m_mergeFolder.text() << " is not stored"
                   << std::endl;
-        m_mergePath.clear();
+        m_mergeFolder = RootPath();
         line_set();
         return;
     }
@@ -253,7 +253,7 @@ Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, cons
         return;
     }
     std::cout << "Program_Merge::Program_Merge() " << " name " << name << " datasetMethod " << datasetMethod
-              << " projectPath " << root.text() << " m_mergePath " << m_mergePath << std::endl;
+              << " projectPath " << root.text() << " m_mergePath " << m_mergeFolder.text() << std::endl;
     std::cout << "Program_Merge::Program_Merge() " << path_description().text() << std::endl;
     m_description->value_set(Hdr::Time, time_now_string());
     m_description->value_set(Hdr::DatasetMethod, datasetMethod);
@@ -284,7 +284,7 @@ void Program_Merge::picks_read_lock_take()
         return;
     // Waits for a write of another process to end (a process being ended
     // gives up, and reads what is there).
-    m_picksReadLock = MergePickJournal::read_lock_take(m_mergePath);
+    m_picksReadLock = MergePickJournal::read_lock_take(m_mergeFolder);
 }
 
 namespace {
@@ -366,7 +366,7 @@ void Program_Merge::records_load()
         });
     for (const std::string& damage : records_damaged()) {
         VELMORA_REPORT("Merge record damaged");
-        std::cout << "Program_Merge::records_load " << m_mergePath << ": " << damage << std::endl;
+        std::cout << "Program_Merge::records_load " << m_mergeFolder.text() << ": " << damage << std::endl;
     }
 }
 

@@ -98,7 +98,7 @@ public:
     static std::string storage_name(const std::string& datasetMethod);
 
     // ---- identity and description -------------------------------------------------
-    bool valid() const { return !m_mergePath.empty(); }
+    bool valid() const { return m_mergeFolder.valid(); }
     std::string mergeName() const override { return m_mergeName; }
     // The data root the merge lies in (names nothing for a merge not `valid`).
     DataRoot dataRoot() const override { return m_root; }
@@ -926,9 +926,8 @@ public:
     int64_t m_selectedShot = -9999;
     int64_t m_selectedStation = -9999;
     bool m_marine = false;
-    std::string m_mergePath;
-    // The merge's folder as the file layer names it, made once of
-    // `m_mergePath` when the merge is set up.
+    // The merge's folder, named when the merge is set up; names nothing for
+    // a merge that is not `valid`.
     RootPath m_mergeFolder;
     DataRoot m_root;
     std::string m_mergeName;
@@ -1002,7 +1001,7 @@ public:
     int64_t m_picks_save_us = 0;
     // The connection path of the last `gather_picks_save` or
     // `trace_modifications_apply` that could not write its picks.
-    std::string m_picks_save_failure;
+    RootPath m_picks_save_failure;
     // What the last failed `trace_modifications_apply` could not store.
     std::string m_picks_apply_failure;
     // Where the opening set aside a pick write left unfinished, for a

@@ -240,7 +240,7 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
         for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     const auto leave = [&](bool committed) {
-        MergePickJournal written(m_root + "/Merges/J");
+        MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_root), "J"));
         std::string why;
         ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
         for (size_t k = 0; k < paths.size(); ++k)
@@ -308,7 +308,7 @@ TEST_F(MergePickWrite, AJournalLeftBeforeTheDataRootMovedIsWrittenAfterIt)
         if (older) {
             byHand(value);
         } else {
-            MergePickJournal written(home + "/Merges/J");
+            MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(home), "J"));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k)
@@ -404,7 +404,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
     // and their entry were but before the journal went.
     for (int twice = 0; twice < 2; ++twice) {
         {
-            MergePickJournal written(m_root + "/Merges/J");
+            MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_root), "J"));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k)
@@ -455,7 +455,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
         SCOPED_TRACE(c.what);
         const auto held = picks();
         {
-            MergePickJournal written(m_root + "/Merges/J");
+            MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_root), "J"));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k)
@@ -570,7 +570,7 @@ TEST(MergePickJournalSettle, AJournalForADamagedDatasetIsSetAsideBeforeAnyWrite)
     for (const bool damaged : {true, false}) {
         SCOPED_TRACE(damaged ? "dataset B damaged" : "both sound");
         {
-            MergePickJournal written(folder);
+            MergePickJournal written(VelmoraAppData::root_path_of(folder));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k) written.add(k, paths[k], Hdr::Pick_User, 1, 30.0f);
@@ -585,7 +585,7 @@ TEST(MergePickJournalSettle, AJournalForADamagedDatasetIsSetAsideBeforeAnyWrite)
         Reports reports;
         testing::internal::CaptureStdout();
         std::string why, aside = "unset";
-        EXPECT_TRUE(MergePickJournal::settle(folder, paths, write, why, unwritable, &aside)) << why;
+        EXPECT_TRUE(MergePickJournal::settle(VelmoraAppData::root_path_of(folder), paths, write, why, unwritable, &aside)) << why;
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(QFileInfo::exists(merge.path() + "/" + MergePickJournal::kFolder));
         if (damaged) {
@@ -785,7 +785,7 @@ TEST(MergePickJournalKillChild, WritesOneDatasetOfThreeAndWaits)
     for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     ASSERT_EQ(paths.size(), 3u);
     ASSERT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
-    MergePickJournal journal(root + "/Merges/J");
+    MergePickJournal journal(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(root), "J"));
     std::string why;
     ASSERT_TRUE(journal.begin(paths, nullptr, why)) << why;
     for (size_t k = 0; k < paths.size(); ++k)

@@ -115,7 +115,7 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
     EXPECT_EQ(gridModified.count(), 1);
     EXPECT_EQ(merge->model_grid()->nodeSpacingH(), 220.0);
     std::vector<std::string> corners;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(merge->m_mergePath + "/grid.csv"), corners,
+    VelmoraFileSystem::instance().text_read(merge->m_mergeFolder.child("grid.csv"), corners,
                                             false);
     EXPECT_EQ(corners.size(), 4u);
     // Only the cancelled ASCII import announces a change; the editors do not.
