@@ -409,11 +409,11 @@ std::vector<RootPath> placesOf(const std::string& recorded, const std::string& d
 {
     if (recorded.empty()) return {};
     const std::vector<std::string> components = Dataset_Base::path_components(recorded);
-    std::vector<RootPath> places = {VelmoraAppData::root_path_of(recorded)};
-    places.push_back(VelmoraAppData::root_path_of(
-        Dataset_Base::place_now(recorded, components, dataRoot, [](const std::string& at) {
-            return !fs().entry_identity(VelmoraAppData::root_path_of(at)).empty();
-        })));
+    const RootPath at = VelmoraAppData::root_path_of(recorded);
+    std::vector<RootPath> places = {at};
+    places.push_back(Dataset_Base::place_now(at, components, dataRoot, [](const RootPath& place) {
+        return !fs().entry_identity(place).empty();
+    }));
     const size_t n = components.size();
     for (size_t k = n; k >= 2 && n >= 2; --k) {
         const RootPath place = Dataset_Base::place_below(dataRoot, components, k);

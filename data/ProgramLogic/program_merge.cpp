@@ -1005,7 +1005,7 @@ void Program_Merge::connections_load()
             if (!dataset) continue;
             // Every dataset knows its file, also those of the older folders,
             // so that an edited time shift or phase rotation can be saved.
-            dataset->m_connectionFile = file.text();
+            dataset->m_connectionFile = file;
             m_connections.push_back(dataset);
             try {
                 threads.emplace_back([dataset] { dataset->threaded_load(); });

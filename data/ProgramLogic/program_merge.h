@@ -888,7 +888,7 @@ public:
     // gives no location with numbers for X and Y changes nothing (false).
     // `stored` is false when the locations read could not be saved
     // (`saveFailure`).
-    bool locations_import_csv(const std::string& file, bool& stored);
+    bool locations_import_csv(const RootPath& file, bool& stored);
     [[nodiscard]] bool locations_clear();
     void moveoutTrend_load() override;
     // The trends moveoutTrend_load read (null when none). Locked.

@@ -112,7 +112,7 @@ TEST_F(MergeConnectionsTest, OlderFoldersAreReadOnlyWhenTheNewerGiveNothing)
     EXPECT_EQ(dataset->trace_count(), 6);
 
     // The dataset of the older folder knows its file, so an edit is saved.
-    EXPECT_EQ(dataset->m_connectionFile, older);
+    EXPECT_EQ(dataset->m_connectionFile.text(), older);
     dataset->connection_data_store()->value_set("TimeShift", "12.5");
     EXPECT_TRUE(dataset->connection_save());
     EXPECT_EQ(

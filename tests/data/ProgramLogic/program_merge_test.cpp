@@ -509,7 +509,7 @@ TEST_F(MergeTest, SideFileOperationsEmitTheirSignals)
     const QString csv = q(root() + "/locations.csv");
     writeText(csv.toStdString(), "P1,1000,2000,50\n");
     bool stored = false;
-    EXPECT_TRUE(merge->locations_import_csv(csv.toStdString(), stored));
+    EXPECT_TRUE(merge->locations_import_csv(VelmoraAppData::root_path_of(csv.toStdString()), stored));
     EXPECT_TRUE(stored);
     EXPECT_EQ(locations.count(), 1);
     EXPECT_TRUE(merge->moveoutTrend_save());
@@ -578,7 +578,7 @@ TEST_F(MergeTest, LocationsImportAndReload)
     const std::string csv = root() + "/profiles.csv";
     writeText(csv, "5,1600\nP1,1000,2000,50\n0,1500\n10,1800\nP2,1100,2100,55\nnot,a,line\n");
     bool stored = false;
-    EXPECT_TRUE(merge->locations_import_csv(csv, stored));
+    EXPECT_TRUE(merge->locations_import_csv(VelmoraAppData::root_path_of(csv), stored));
     EXPECT_TRUE(stored);
     auto reopened = open();
     ASSERT_EQ(reopened->location_count(), 2);
