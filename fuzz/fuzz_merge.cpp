@@ -20,6 +20,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 using namespace Tarnwick;
 using namespace Tarnwick::Fuzz;
