@@ -198,6 +198,8 @@ TEST_F(MergeTest, RegistrySharesOneObjectPerNameAndDataRoot)
     create();
     const auto a = Program_Merge::open_shared("Line1", VelmoraAppData::data_root(root()));
     EXPECT_EQ(Program_Merge::open_shared("Line1", VelmoraAppData::data_root(root())), a);
+    // One root spelled otherwise (as a stored list may hold it) is the same root.
+    EXPECT_EQ(Program_Merge::open_shared("Line1", VelmoraAppData::data_root(root() + "/")), a);
     QTemporaryDir other;
     const auto b = Program_Merge::open_shared("Line1", VelmoraAppData::data_root(other.path().toStdString()));
     EXPECT_NE(b, a);
