@@ -183,8 +183,8 @@ struct TrendSetup {
     TrendSetup()
     {
         QuietStdout quiet;
-        Program_Merge("Trend", g_root, points("Shot", 100), points("Station", 400));
-        merge = std::make_shared<Program_Merge>("Trend", g_root, false, -9999);
+        Program_Merge("Trend", VelmoraAppData::data_root(g_root), points("Shot", 100), points("Station", 400));
+        merge = std::make_shared<Program_Merge>("Trend", VelmoraAppData::data_root(g_root), false, -9999);
         auto grid = std::make_shared<ModelGrid>();
         grid->setup(0.0, 0.0, 100.0, 0.0, 100, 100);
         grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);

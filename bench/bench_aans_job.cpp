@@ -89,7 +89,7 @@ BigModel& big()
     if (b.model) return b;
     std::ostringstream sink;
     auto* old = std::cout.rdbuf(sink.rdbuf());
-    b.merge = std::make_shared<Program_Merge>("Line", root(), false, -9999);
+    b.merge = std::make_shared<Program_Merge>("Line", VelmoraAppData::data_root(root()), false, -9999);
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(0.0, 0.0, 10.0, 0.0, kNodes, kNodes);
     grid->array_bool(Hdr::RayPath_Coverage, true)->fill(true);

@@ -86,8 +86,8 @@ std::shared_ptr<Gather> makeBin()
 bool setUp()
 {
     QuietStdout quiet;
-    { Program_Merge("BenchBins", root(), benchPointTable("Shot", 1, 200), benchPointTable("Station", 1, 100)); }
-    auto merge = std::make_shared<Program_Merge>("BenchBins", root(), false, -9999);
+    { Program_Merge("BenchBins", VelmoraAppData::data_root(root()), benchPointTable("Shot", 1, 200), benchPointTable("Station", 1, 100)); }
+    auto merge = std::make_shared<Program_Merge>("BenchBins", VelmoraAppData::data_root(root()), false, -9999);
     window() = std::make_unique<DelatXDeltaYPickerWidget>(merge, 1, 1);
     window()->m_chkUseGuideLine->setChecked(false);
     binGather() = makeBin();

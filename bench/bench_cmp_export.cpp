@@ -83,7 +83,7 @@ bool build()
     o->value_set("lename", "cmp");
     sort.launch(o);
     if (sort.info_get("Result") != "Success") return false;
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     VELMORA_SETUP(merge.velocity_create("Stack", 0.0f, 4.0f, 1000));
     auto set = merge.velocity_get("Stack");
     auto location = set->m_picks->location_get(1000.0, 5000.0, 1.0);

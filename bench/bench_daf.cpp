@@ -134,7 +134,7 @@ void buildMerge()
 {
     const std::string root = folder();
     {
-        Program_Merge created("Line1", root, Test::pointTable("Shot", 1000, kShots),
+        Program_Merge created("Line1", VelmoraAppData::data_root(root), Test::pointTable("Shot", 1000, kShots),
                               Test::pointTable("Station", 2000, kStations));
     }
     const std::string data = root + "/data";
@@ -148,7 +148,7 @@ void buildMerge()
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(connections)));
     VELMORA_SETUP(VelmoraFileSystem::instance().dataStore_save(
         VelmoraAppData::root_path_of(connections + "/id_7.connection"), c));
-    g_merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
+    g_merge = std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root), false, -9999);
 }
 
 // Arrays of 5 shots (two each side, 10 apart), 5 traces per shot.

@@ -80,7 +80,7 @@ bool buildMerge()
     }
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets = {datasetPath()};
-    if (!merging.build(kMerge, g_root, 25.0, "Meters")) return false;
+    if (!merging.build(kMerge, VelmoraAppData::data_root(g_root), 25.0, "Meters")) return false;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("merge of %d shots x %d stations x %d samples built in %.1f s in %s\n", g_line.shots,
                  g_line.stations, g_line.samples, seconds, g_root.c_str());

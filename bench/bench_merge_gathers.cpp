@@ -139,7 +139,7 @@ std::shared_ptr<Program_Merge> gatherMerge(int connections)
     if (merge) return merge;
     const std::string name = "Gathers_" + std::to_string(connections);
     {
-        Program_Merge created(name, root(), Tarnwick::Test::pointTable("Shot", int32_t(kMergeShot), 1),
+        Program_Merge created(name, VelmoraAppData::data_root(root()), Tarnwick::Test::pointTable("Shot", int32_t(kMergeShot), 1),
                               Tarnwick::Test::pointTable("Station", 2000, kGatherTraces));
     }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
@@ -156,7 +156,7 @@ std::shared_ptr<Program_Merge> gatherMerge(int connections)
         VELMORA_SETUP(fs.dataStore_save(
             VelmoraAppData::root_path_of(records + "/id_" + std::to_string(1000 + c) + ".connection"), r));
     }
-    merge = std::make_shared<Program_Merge>(name, root(), false, -9999);
+    merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root()), false, -9999);
     return merge;
 }
 
@@ -263,7 +263,7 @@ std::shared_ptr<Program_Merge> analysisMerge(int connections)
     const int64_t rows = g_rows / connections;
     const int64_t shotsEach = (rows + kTracesPerShot - 1) / kTracesPerShot;
     const std::string name = "Analysis_" + std::to_string(connections);
-    merge = std::make_shared<Program_Merge>(name, root(), points(Hdr::Shot, shotsEach * connections, 25.0, 0.0),
+    merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root()), points(Hdr::Shot, shotsEach * connections, 25.0, 0.0),
                                             points(Hdr::Station, kStations, 50.0, 400.0));
     std::map<int32_t, int32_t> stations;
     for (int32_t i = 1; i <= kStations; ++i) stations[i] = 10000 + i;

@@ -295,12 +295,12 @@ int main(int argc, char** argv)
     steps.beforeRuns = [] {
         StdoutToMemory quiet;
         makePoints();
-        Program_Merge("Edit", root(), table("Shot", kPoints, 0), table("Station", 4, 0));
-        editMerge() = std::make_shared<Program_Merge>("Edit", root(), false, -9999);
+        Program_Merge("Edit", VelmoraAppData::data_root(root()), table("Shot", kPoints, 0), table("Station", 4, 0));
+        editMerge() = std::make_shared<Program_Merge>("Edit", VelmoraAppData::data_root(root()), false, -9999);
         VELMORA_SETUP(editMerge()->polygon_set(polygon()));
         const int32_t half = kSharedColumns / 2 - 5;  // five own columns each
-        Program_Merge("Memory", root(), table("Shot", 2000, half), table("Station", 2000, half));
-        memoryMerge() = std::make_shared<Program_Merge>("Memory", root(), false, -9999);
+        Program_Merge("Memory", VelmoraAppData::data_root(root()), table("Shot", 2000, half), table("Station", 2000, half));
+        memoryMerge() = std::make_shared<Program_Merge>("Memory", VelmoraAppData::data_root(root()), false, -9999);
         // printf of the checks is not held back with the standard output.
         return editMerge()->polygon_valid() && editMerge()->shot_table()->row_count() == kPoints && peersAgree();
     };

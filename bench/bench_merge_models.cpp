@@ -115,8 +115,8 @@ std::shared_ptr<Program_Merge> hullMerge(bool pocket)
             stations->putDouble(row, n, h[k][static_cast<size_t>(v)].second);
         }
     }
-    { Program_Merge(name, root(), shots, stations); }
-    auto merge = std::make_shared<Program_Merge>(name, root(), false, -9999);
+    { Program_Merge(name, VelmoraAppData::data_root(root()), shots, stations); }
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root()), false, -9999);
     for (int32_t k = 0; k < 4; ++k)
         merge->m_connections.push_back(std::make_shared<HullDataset>(1000 + k * kHullVertices, kHullVertices));
     return merge;
@@ -221,7 +221,7 @@ std::string staticsFolder() { return root() + "/Merges/Statics"; }
 
 void buildStaticsMerge()
 {
-    { Program_Merge("Statics", root(), idTable("Shot", kShots, 0, 0), idTable("Station", kStations, 0, 0)); }
+    { Program_Merge("Statics", VelmoraAppData::data_root(root()), idTable("Shot", kShots, 0, 0), idTable("Station", kStations, 0, 0)); }
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     for (int32_t k = 0; k < kModels; ++k) {
         const std::string model = staticsFolder() + "/DelayTime/M" + std::to_string(k);
@@ -231,7 +231,7 @@ void buildStaticsMerge()
         VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/ShotTable"), "Shot").table_save(idTable("Shot", kShots, 2, k), true));
         VELMORA_SETUP(TableFileManager(VelmoraAppData::root_path_of(model + "/StationTable"), "Station").table_save(idTable("Station", kStations, 2, k), true));
     }
-    staticsMerge() = std::make_shared<Program_Merge>("Statics", root(), false, -9999);
+    staticsMerge() = std::make_shared<Program_Merge>("Statics", VelmoraAppData::data_root(root()), false, -9999);
 }
 
 // The bytes of one export's files.

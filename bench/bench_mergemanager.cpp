@@ -58,7 +58,7 @@ std::vector<std::string>& columnFiles()
 bool setUp()
 {
     QuietStdout quiet;
-    { Program_Merge("Bench", root(), benchPointTable("Shot", 1, kShots), benchPointTable("Station", 1, 2)); }
+    { Program_Merge("Bench", VelmoraAppData::data_root(root()), benchPointTable("Shot", 1, kShots), benchPointTable("Station", 1, 2)); }
     window() = std::make_unique<TabbedWindow>(
         [] {
             auto r = std::make_shared<DataStore>();

@@ -80,8 +80,8 @@ std::shared_ptr<Program_Merge> openMerge(const char* name, const std::shared_ptr
                                          const std::shared_ptr<Table>& stations)
 {
     const QuietStdout quiet;
-    { Program_Merge(name, root(), shots, stations); }
-    return std::make_shared<Program_Merge>(name, root(), false, -9999);
+    { Program_Merge(name, VelmoraAppData::data_root(root()), shots, stations); }
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root()), false, -9999);
 }
 
 QImage canvas(int w, int h)

@@ -85,8 +85,8 @@ std::shared_ptr<Gather> makeGather()
 bool setUp()
 {
     QuietStdout quiet;
-    { Program_Merge("BenchOffset", root(), benchPointTable("Shot", 1, 200), benchPointTable("Station", 1, 100)); }
-    auto merge = std::make_shared<Program_Merge>("BenchOffset", root(), false, -9999);
+    { Program_Merge("BenchOffset", VelmoraAppData::data_root(root()), benchPointTable("Shot", 1, 200), benchPointTable("Station", 1, 100)); }
+    auto merge = std::make_shared<Program_Merge>("BenchOffset", VelmoraAppData::data_root(root()), false, -9999);
     window() = std::make_unique<OffsetPickerWidget>(merge, 1, 1);
     OffsetPickerWidget& w = *window();
 

@@ -362,7 +362,7 @@ void BM_PvoPlainScan(benchmark::State& state)
 {
     for (auto _ : state) {
         Quiet quiet;
-        Program_Merge merge("P", dataRoot(), false, -9999);
+        Program_Merge merge("P", VelmoraAppData::data_root(dataRoot()), false, -9999);
         auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
         double sum = 0.0;
         for (int c = 0; c < merge.connection_count(); ++c) {

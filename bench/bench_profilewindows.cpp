@@ -223,8 +223,8 @@ struct V2Fixture {
                 t->putDouble(uint64_t(r), z, 100.0);
             }
         }
-        { Program_Merge("B", root, shots, stations); }
-        merge = std::make_shared<Program_Merge>("B", root, false, -9999);
+        { Program_Merge("B", VelmoraAppData::data_root(root), shots, stations); }
+        merge = std::make_shared<Program_Merge>("B", VelmoraAppData::data_root(root), false, -9999);
         const RootPath folder = VelmoraAppData::root_path_of(root).child("Merges", "B");
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         VELMORA_SETUP(fs.dir_create(folder.child("DelayTime", "dt")));

@@ -167,8 +167,8 @@ bool setUpPickSave(State& s)
     }
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets = {dataset};
-    if (!merging.build("BenchPickSave", s.root, 25.0, "Meters")) return false;
-    s.datasetMerge = std::make_shared<Program_Merge>("BenchPickSave", s.root, false, -9999);
+    if (!merging.build("BenchPickSave", VelmoraAppData::data_root(s.root), 25.0, "Meters")) return false;
+    s.datasetMerge = std::make_shared<Program_Merge>("BenchPickSave", VelmoraAppData::data_root(s.root), false, -9999);
     std::shared_ptr<const Table> shots = s.datasetMerge->shot_table();
     if (!shots || shots->row_count() != 1) return false;
     const int64_t id = shots->getInt64(0, shots->column_index(shots->id_column_name(), -1));
@@ -193,11 +193,11 @@ bool setUp()
     QuietStdout quiet;
     State& s = state();
     {
-        Program_Merge("BenchMapBig", s.root, points("Shot", kPoints, 0.0), points("Station", kPoints, 5.0));
-        Program_Merge("BenchPicker", s.root, points("Shot", kTraces, 0.0), points("Station", kTraces, 5.0));
+        Program_Merge("BenchMapBig", VelmoraAppData::data_root(s.root), points("Shot", kPoints, 0.0), points("Station", kPoints, 5.0));
+        Program_Merge("BenchPicker", VelmoraAppData::data_root(s.root), points("Shot", kTraces, 0.0), points("Station", kTraces, 5.0));
     }
-    s.bigMerge = std::make_shared<Program_Merge>("BenchMapBig", s.root, false, -9999);
-    s.smallMerge = std::make_shared<Program_Merge>("BenchPicker", s.root, false, -9999);
+    s.bigMerge = std::make_shared<Program_Merge>("BenchMapBig", VelmoraAppData::data_root(s.root), false, -9999);
+    s.smallMerge = std::make_shared<Program_Merge>("BenchPicker", VelmoraAppData::data_root(s.root), false, -9999);
     s.bigMerge->m_order = s.smallMerge->m_order = "Shot";
 
     s.map = std::make_unique<RefractionMapWidget>(s.bigMerge, nullptr, true, "Shot");

@@ -231,7 +231,7 @@ bool buildJobMerge()
     if (!builder.finish()) return false;
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets.push_back(dataset);
-    if (!merging.build("Line", folder(), 10.0, "Meters") || !merging.m_merge) return false;
+    if (!merging.build("Line", VelmoraAppData::data_root(folder()), 10.0, "Meters") || !merging.m_merge) return false;
     const RootPath modelFolder = merging.m_merge->path_delayTime("dt");
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder));
     Test::saveOneRefractorModel(modelFolder, *merging.m_merge, 5000.0, 1000.0);

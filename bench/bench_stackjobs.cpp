@@ -354,7 +354,7 @@ bool buildMerge()
     if (!builder.finish()) return false;
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets.push_back(dataset);
-    if (!merging.build("Grid", folder(), 25.0, "Meters")) return false;
+    if (!merging.build("Grid", VelmoraAppData::data_root(folder()), 25.0, "Meters")) return false;
     // Inlines 1 .. 500 along the line (inline n at easting 10 n), crosslines
     // 1 .. 10 across it.
     return VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(folder() + "/grid.csv"),
@@ -386,7 +386,7 @@ void BM_ProfilesByGrid_GatherReads(benchmark::State& state)
 {
     for (auto _ : state) {
         QuietStdout quiet;
-        Program_Merge merge("Grid", folder(), false, -9999);
+        Program_Merge merge("Grid", VelmoraAppData::data_root(folder()), false, -9999);
         auto table = merge.order_table();
         const int32_t id = table->column_index(table->id_column_name(), -1);
         std::vector<std::string> names;

@@ -81,8 +81,8 @@ std::shared_ptr<Table> pointTable(const char* name, int32_t rows)
 
 std::shared_ptr<Program_Merge> makeMerge(const std::string& name, int32_t shots, int32_t stations)
 {
-    { Program_Merge(name, setup().root, pointTable("Shot", shots), pointTable("Station", stations)); }
-    return std::make_shared<Program_Merge>(name, setup().root, false, -9999);
+    { Program_Merge(name, VelmoraAppData::data_root(setup().root), pointTable("Shot", shots), pointTable("Station", stations)); }
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(setup().root), false, -9999);
 }
 
 // The gather's record (traces, headers, flags, samples) as bytes.

@@ -109,7 +109,7 @@ bool buildDatasets()
     for (int32_t k = 1; k <= kDatasets; ++k) {
         MergeBuilder_SeismicDataset merging;
         for (int32_t d = 0; d < k; ++d) merging.m_binaryDatasets.push_back(datasetPath(d));
-        if (!merging.build("Bench" + std::to_string(k), root(), 25.0, "Meters")) return false;
+        if (!merging.build("Bench" + std::to_string(k), VelmoraAppData::data_root(root()), 25.0, "Meters")) return false;
     }
     std::printf("%d datasets of %d shots x %d stations x %d samples\n", kDatasets, shots, kStations, kSamples);
     return true;
@@ -158,7 +158,7 @@ void BM_MergeScan(benchmark::State& state)
 {
     for (auto _ : state) {
         QuietStdout quiet;
-        Program_Merge merge("Bench4", root(), false, -9999);
+        Program_Merge merge("Bench4", VelmoraAppData::data_root(root()), false, -9999);
         int64_t traces = 0;
         merge.gather_iterator_start(true);
         while (merge.gather_iterator_next()) traces += merge.m_iterator_gather->traceCount();
@@ -212,9 +212,9 @@ bool buildStore()
     }
     {
         QuietStdout quiet;
-        Program_Merge created("Stacks", root(), shots, stations);
+        Program_Merge created("Stacks", VelmoraAppData::data_root(root()), shots, stations);
     }
-    g_storeMerge = std::make_shared<Program_Merge>("Stacks", root(), false, -9999);
+    g_storeMerge = std::make_shared<Program_Merge>("Stacks", VelmoraAppData::data_root(root()), false, -9999);
     auto d = std::make_shared<DataStore>();
     for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
              {"Version", "2000"}, {"SampleCount", std::to_string(kStoreSamples)}, {"Digi", "2"}, {"BranchCount", "1"}})

@@ -168,9 +168,9 @@ bool setUp()
 
     // The statics map: a merge of 10^5 shots and a one-branch store.
     {
-        Program_Merge created("BenchStaticsMap", s.root, pointTable("Shot", kRows), pointTable("Station", 1000));
+        Program_Merge created("BenchStaticsMap", VelmoraAppData::data_root(s.root), pointTable("Shot", kRows), pointTable("Station", 1000));
     }
-    auto merge = std::make_shared<Program_Merge>("BenchStaticsMap", s.root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("BenchStaticsMap", VelmoraAppData::data_root(s.root), false, -9999);
     {
         ShotStationStackManagerV2 built(1, merge->shot_table(), merge->station_table(), VelmoraAppData::root_path_of(s.root), "Stacks", -8.0f, 8.0f,
                                         4.0f);

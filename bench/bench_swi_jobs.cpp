@@ -80,7 +80,7 @@ bool buildMerge()
     if (!builder.finish()) return false;
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets.push_back(dataset);
-    return merging.build("SwiBench", root(), 25.0, "Meters");
+    return merging.build("SwiBench", VelmoraAppData::data_root(root()), 25.0, "Meters");
 }
 
 // Grid models for the picker and the inversion; the inversion's picked at
@@ -162,7 +162,7 @@ void BM_MergeGathers(benchmark::State& state)
 {
     for (auto _ : state) {
         QuietStdout quiet;
-        Program_Merge merge("SwiBench", root(), false, -9999);
+        Program_Merge merge("SwiBench", VelmoraAppData::data_root(root()), false, -9999);
         const auto table = merge.order_table();
         const int32_t idColumn = table->column_index(table->id_column_name(), -1);
         auto g = std::make_shared<Gather>();
@@ -227,7 +227,7 @@ void BM_BatchPickerPass(benchmark::State& state)
         bool ok = false;
         {
             QuietStdout quiet;
-            job.m_merge = std::make_shared<Program_Merge>("SwiBench", root(), false, -9999);
+            job.m_merge = std::make_shared<Program_Merge>("SwiBench", VelmoraAppData::data_root(root()), false, -9999);
             job.m_thread_count = int32_t(state.range(0));
             job.m_side = 7;
             ok = job.execute_shift(true, 0.0, 0.0);

@@ -123,7 +123,7 @@ bool buildMerge()
     }
     if (job.info_get("Result") == "Failed") return false;
     Quiet quiet;
-    Program_Merge merge("Bench", root(), false, -9999);
+    Program_Merge merge("Bench", VelmoraAppData::data_root(root()), false, -9999);
     return merge.trace_column_add("Pick_Copy") && merge.connection(0) &&
            merge.connection(0)->trace_column_exists("Pick_Copy");
 }

@@ -86,8 +86,8 @@ std::shared_ptr<Program_Merge>& merge()
     static std::shared_ptr<Program_Merge> m;
     if (!m) {
         QuietStdout quiet;
-        { Program_Merge("VelocityBench", g_root, benchPointTable("Shot", 1, 4), benchPointTable("Station", 100, 4)); }
-        m = std::make_shared<Program_Merge>("VelocityBench", g_root, false, -9999);
+        { Program_Merge("VelocityBench", VelmoraAppData::data_root(g_root), benchPointTable("Shot", 1, 4), benchPointTable("Station", 100, 4)); }
+        m = std::make_shared<Program_Merge>("VelocityBench", VelmoraAppData::data_root(g_root), false, -9999);
     }
     return m;
 }

@@ -117,7 +117,7 @@ std::shared_ptr<Table> points(const char* name, int64_t count)
 bool makeMerge()
 {
     QuietStdout quiet;
-    { Program_Merge("M", root(), points("Shot", 3), points("Station", 3)); }
+    { Program_Merge("M", VelmoraAppData::data_root(root()), points("Shot", 3), points("Station", 3)); }
     const std::string model = root() + "/Merges/M/DelayTime/D";
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(model)));

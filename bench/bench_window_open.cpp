@@ -125,7 +125,7 @@ bool makeMerge(const LineSize& size)
     line.shotStep = size.stations / size.shots;
     line.samples = size.samples;
     if (!Test::buildSyntheticLineMerge(root(), size.merge, line, 10.0, 100.0)) return false;
-    auto merge = std::make_shared<Program_Merge>(size.merge, root(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>(size.merge, VelmoraAppData::data_root(root()), false, -9999);
     int64_t traces = 0;
     for (int i = 0; i < merge->connection_count(); ++i)
         if (auto c = merge->connection(i)) traces += c->trace_count();

@@ -89,8 +89,8 @@ inline std::shared_ptr<Program_Merge> benchReopenedMerge(const std::string& name
                                                         const std::shared_ptr<Table>& stations)
 {
     QuietStdout quiet;
-    Program_Merge(name, root, shots, stations);
-    return std::make_shared<Program_Merge>(name, root, false, -9999);
+    Program_Merge(name, VelmoraAppData::data_root(root), shots, stations);
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
 }
 
 // An AANS model "M" saved on the merge: `nodesZ` depth nodes `spacingZ`

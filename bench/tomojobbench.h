@@ -48,7 +48,7 @@ inline void benchTomoLine(
     line.amplitude = 0.0;
     line.merge = "Line";
     line.build(root);
-    auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(line.merge, VelmoraAppData::data_root(root), false, -9999);
     for (const auto& t : {merge->shot_table(), merge->station_table()})
         VELMORA_SETUP(
             merge->columns_write(t, {Hdr::Depth}, [](Table& table) { table.column_set_double(Hdr::Depth, 0.0); }));

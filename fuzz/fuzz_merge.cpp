@@ -20,6 +20,7 @@
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 using namespace Tarnwick;
 using namespace Tarnwick::Fuzz;
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_layout->place(data[0], data + 1, size - 1);
     beginOperation();
     {
-        Program_Merge merge("M", g_layout->root, false, -9999);
+        Program_Merge merge("M", VelmoraAppData::data_root(g_layout->root), false, -9999);
         if (merge.valid()) useMerge(merge);
         beginOperation();
     }

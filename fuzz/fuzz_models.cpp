@@ -101,8 +101,8 @@ void staticsOptions(const uint8_t* data, size_t size)
 {
     static const std::shared_ptr<Program_Merge> merge = [] {
         const std::string root = VelmoraAppData::instance().velmoraPath().text();
-        Program_Merge("FuzzStatics", root, modelShots(), modelStations());
-        return std::make_shared<Program_Merge>("FuzzStatics", root, false, -9999);
+        Program_Merge("FuzzStatics", VelmoraAppData::data_root(root), modelShots(), modelStations());
+        return std::make_shared<Program_Merge>("FuzzStatics", VelmoraAppData::data_root(root), false, -9999);
     }();
     const std::string path = merge->path_description().sibling("StaticsOptions").text();
     writeFile(path, data, size);

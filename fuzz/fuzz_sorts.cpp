@@ -74,7 +74,7 @@ void readOffsets(const std::string& folder)
 void readChunk(const std::string& file)
 {
     beginOperation();
-    GeometrySort_Chunk chunk(file);
+    GeometrySort_Chunk chunk(VelmoraAppData::root_path_of(file));
     chunk.m_recordLength = g_layout->recordLength;
     chunk.m_keyOffset = 16;
     chunk.m_output = std::make_shared<Buffer>(64);

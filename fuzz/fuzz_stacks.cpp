@@ -32,7 +32,7 @@ const FolderLayout* g_layout = nullptr;
 // it at the end of the process, before the file layer goes).
 std::shared_ptr<Program_Merge> merge()
 {
-    return Program_Merge::open_shared("M", g_layout->root.substr(0, g_layout->root.rfind('/')));
+    return Program_Merge::open_shared("M", VelmoraAppData::data_root(g_layout->root.substr(0, g_layout->root.rfind('/'))));
 }
 
 bool startsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }

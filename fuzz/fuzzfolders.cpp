@@ -61,7 +61,7 @@ void writeMerge(const std::string& root)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root)));
     {
-        Program_Merge created("M", root, Test::pointTable("Shot", 1000, 3), Test::pointTable("Station", 2000, 3));
+        Program_Merge created("M", VelmoraAppData::data_root(root), Test::pointTable("Shot", 1000, 3), Test::pointTable("Station", 2000, 3));
     }
     // The dataset's IDs 10, 11 and 20..22 are the merge's 1000, 1001 and
     // 2000..2002 by position. The connection names the folder relative to the
@@ -75,7 +75,7 @@ void writeMerge(const std::string& root)
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root + "/Merges/M/DatasetConnections")));
     VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(root + "/Merges/M/DatasetConnections/id_1.connection"), c));
 
-    Program_Merge merge("M", root, false, -9999);
+    Program_Merge merge("M", VelmoraAppData::data_root(root), false, -9999);
     auto polygon = std::make_shared<Polygon>();
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{900, 4900}, {1100, 4900}, {1100, 5100}})
         polygon->addPoint(x, y);
@@ -416,7 +416,7 @@ FolderLayout stackLayout(const std::string& root)
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root)));
     auto shots = Test::pointTable("Shot", 1000, 3);
     auto stations = Test::pointTable("Station", 2000, 3);
-    { Program_Merge created("M", root, shots, stations); }
+    { Program_Merge created("M", VelmoraAppData::data_root(root), shots, stations); }
     const std::string stores = root + "/stores";
 
     // The 3-D store: inlines 1..3, crosslines 1..2, 5 samples.

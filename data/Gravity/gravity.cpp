@@ -325,7 +325,7 @@ std::shared_ptr<Program_Merge> GravityProject::merge_open(const std::string& roo
     std::cout << "GravityProject::merge_open " << mergeName << " " << root << " " << folder.text() << std::endl;
     // A folder without its description is no merge: nothing is made in it.
     if (!folder.valid() || !VelmoraAppData::merge_exists(dataRoot, mergeName)) return nullptr;
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
     // The project reads the merge's shot and station positions.
     const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_Tables);
     if (damaged.empty()) return merge;

@@ -217,7 +217,7 @@ std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const
     // A model folder without its records is the opening's to name.
     if (!VelmoraFileSystem::instance().entry_at(mergePath.child("DelayTime", modelName)))
         return "no delay-time model \"" + modelName + "\" in merge \"" + mergeName + "\"";
-    auto opened = std::make_shared<Program_Merge>(mergeName, root.text(), false, -9999);
+    auto opened = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     if (!opened->valid()) return "cannot open merge \"" + mergeName + "\"";
     std::string reason;
     if (!flow_merge_parts_usable(*opened, Program_Merge::Parts_TablesAndDatasets, reason)) return reason;

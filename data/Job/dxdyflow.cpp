@@ -48,7 +48,7 @@ DxDyFlow::~DxDyFlow() = default;
 
 std::shared_ptr<Program_Merge> DxDyFlow::merge_open(const std::string& name, const std::string& root)
 {
-    return std::make_shared<Program_Merge>(name, root, false, -9999);
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
 }
 
 std::shared_ptr<StreamItemSequence> DxDyFlow::stream_make(const std::shared_ptr<StreamSharedData>& shared,

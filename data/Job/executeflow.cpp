@@ -331,7 +331,7 @@ ExecuteFlow::~ExecuteFlow() = default;
 
 std::shared_ptr<Program_Merge> ExecuteFlow::merge_open(const std::string& name, const std::string& root)
 {
-    return std::make_shared<Program_Merge>(name, root, false, -9999);
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
 }
 
 std::shared_ptr<StreamItemSequence> ExecuteFlow::stream_make(const std::shared_ptr<StreamSharedData>& shared,

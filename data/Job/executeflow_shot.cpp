@@ -105,7 +105,7 @@ ExecuteFlow_Shot::Sizing ExecuteFlow_Shot::sizing(unsigned hardwareThreads, int6
 
 std::shared_ptr<Program_Merge> ExecuteFlow_Shot::merge_open(const std::string& name, const std::string& root)
 {
-    return std::make_shared<Program_Merge>(name, root, false, -9999);
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
 }
 
 std::shared_ptr<StreamItemSequence> ExecuteFlow_Shot::stream_make(const std::shared_ptr<StreamSharedData>& shared,

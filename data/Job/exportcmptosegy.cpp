@@ -91,7 +91,7 @@ void ExportCmpToSegy::run()
                       "; nothing written");
         return;
     }
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!m_merge->valid()) {
         result_failed("ExportCmpToSegy::run() the merge could not be opened; nothing written");
         return;

@@ -151,7 +151,7 @@ void ExportSegyHeaders::run()
                       (reason.empty() ? std::string("no merge or data root") : reason) + "; nothing written");
         return;
     }
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!m_merge->valid()) {
         result_failed("ExportSegyHeaders::run() the merge could not be opened; nothing written");
         return;

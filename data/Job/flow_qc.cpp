@@ -104,7 +104,7 @@ void Flow_QC::run()
     const std::string root = o.root();
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed("Flow_QC::run() " + reason);
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!m_merge->valid()) return result_failed("Flow_QC::run() the merge could not be opened");
     if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed("Flow_QC::run() " + reason);

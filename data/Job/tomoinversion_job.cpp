@@ -173,7 +173,7 @@ bool TomoInversion_Job::prep_merge(const JobRecord& o, const std::string& modelN
     if (!VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid())
         return prep_fail(prep + " " + VelmoraAppData::merge_absence(dataRoot, mergeName));
 
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
     if (!merge->valid()) return prep_fail(prep + " cannot open merge \"" + mergeName + "\"");
     std::string reason;
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))

@@ -101,7 +101,7 @@ void TraceTableModification::run()
         result_failed("TraceTableModification::run() " + reason + "; nothing changed");
         return;
     }
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!m_merge->valid()) {
         result_failed("TraceTableModification::run() the merge could not be opened; nothing changed");
         return;

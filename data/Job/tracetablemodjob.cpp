@@ -193,7 +193,7 @@ void TraceTableModJob::run()
             result_failed("TraceTableModJob::run() " + reason + "; nothing changed");
             return;
         }
-        m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+        m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
         if (!m_merge->valid()) {
             std::cout << "TraceTableModJob::run() no merge" << std::endl;
             result_failed("TraceTableModJob::run() the merge could not be opened; nothing changed");
@@ -490,7 +490,7 @@ bool TraceTableModJob::run_merge_kill_dt()
         return false;
     }
     const std::string mergeName = m_merge->mergeName();
-    const std::string root = m_merge->projectPath();
+    const DataRoot root = m_merge->dataRoot();
     std::cout << "TraceTableModJob::run_merge_kill_dt() " << mergeName << std::endl;
     const std::shared_ptr<const Table> shots = m_merge->shot_table();
     const std::shared_ptr<const Table> stations = m_merge->station_table();

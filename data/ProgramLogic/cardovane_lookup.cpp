@@ -3,7 +3,6 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/velmorafilesystem.h"
-#include "data/Shared/velmora.h"
 
 #include <algorithm>
 
@@ -12,8 +11,6 @@ namespace Tarnwick {
 namespace {
 const char* kSource = "data/ProgramLogic/cardovane_lookup";
 }  // namespace
-
-Cardovane_Lookup::Cardovane_Lookup(const std::string& path) : Cardovane_Lookup(VelmoraAppData::root_path_of(path)) {}
 
 Cardovane_Lookup::Cardovane_Lookup(const RootPath& path) : m_path(path)
 {

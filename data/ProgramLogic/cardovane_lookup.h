@@ -37,7 +37,6 @@ public:
     // Reads the file when it exists. A wrong magic or version, or a count
     // beyond the bytes of the file, is reported and leaves the lookup not
     // valid with no ranges.
-    explicit Cardovane_Lookup(const std::string& path);
     explicit Cardovane_Lookup(const RootPath& path);
 
     void clear();

@@ -174,14 +174,15 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
     VelmoraAppData& appData = VelmoraAppData::instance();
     // A folder that is gone, or that lies outside every data root, is looked
     // for where it would be now.
-    const std::string recorded = m_path;
-    m_path = place_now(recorded, m_path_components, m_merge_velmoradata_path,
-                       [&fs](const std::string& at) { return fs.dir_exists(VelmoraAppData::root_path_of(at)); });
-    if (m_path != recorded)
-        std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << recorded << " found at " << m_path
-                  << std::endl;
-
-    m_folder = VelmoraAppData::root_path_of(m_path);
+    // The record's path, taken once.
+    const RootPath recorded = VelmoraAppData::root_path_of(m_path);
+    m_folder = place_now(recorded, m_path_components, m_merge_velmoradata_path,
+                         [&fs](const RootPath& at) { return fs.dir_exists(at); });
+    if (m_folder != recorded) {
+        std::cout << "Dataset_DiskTraceTable_Base::threaded_load_common dataset " << m_path << " found at "
+                  << m_folder.text() << std::endl;
+        m_path = m_folder.text();
+    }
     // A folder reached through a link out shows nothing beneath the root; it
     // is refused as one outside the roots below, naming the link.
     const bool exists = !m_path.empty() && (fs.dir_exists(m_folder) ||

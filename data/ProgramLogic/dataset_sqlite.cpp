@@ -166,14 +166,14 @@ void Dataset_Sqlite::threaded_load()
     m_sortOrder = c.value_get("Order", "");
     // A database that is gone, or that lies outside every data root, is
     // looked for where it would be now, as a binary dataset's folder is.
-    const std::string recorded = m_path;
-    m_path = place_now(recorded, m_path_components, c.value_get("MergeVelmoraPath", ""),
-                       [](const std::string& at) {
-                           return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(at));
-                       });
-    if (m_path != recorded)
-        std::cout << "Dataset_Sqlite::threaded_load dataset " << recorded << " found at " << m_path << std::endl;
-    m_file = VelmoraAppData::root_path_of(m_path);
+    // The record's path, taken once.
+    const RootPath recorded = VelmoraAppData::root_path_of(m_path);
+    m_file = place_now(recorded, m_path_components, c.value_get("MergeVelmoraPath", ""),
+                       [](const RootPath& at) { return VelmoraFileSystem::instance().file_exists(at); });
+    if (m_file != recorded) {
+        std::cout << "Dataset_Sqlite::threaded_load dataset " << m_path << " found at " << m_file.text() << std::endl;
+        m_path = m_file.text();
+    }
 
     // A database reached through a link out shows nothing beneath the root;
     // it is refused as one outside the roots below, naming the link.

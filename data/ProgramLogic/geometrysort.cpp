@@ -46,11 +46,6 @@ RootPath work_folder_create()
 // GeometrySort_Chunk
 // ============================================================================
 
-GeometrySort_Chunk::GeometrySort_Chunk(const std::string& file)
-    : GeometrySort_Chunk(VelmoraAppData::root_path_of(file))
-{
-}
-
 GeometrySort_Chunk::GeometrySort_Chunk(const RootPath& file) : m_output(std::make_shared<Buffer>(10)), m_file(file)
 {
 }

@@ -27,7 +27,6 @@ class Job_Base;
 // multiple of the record length.
 class GeometrySort_Chunk {
 public:
-    explicit GeometrySort_Chunk(const std::string& file);
     explicit GeometrySort_Chunk(const RootPath& file);
 
     // Appends one record and counts it for its source gather. A record whose

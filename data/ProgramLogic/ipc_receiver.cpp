@@ -154,13 +154,16 @@ void IPC_FileSystemMonitor::watch(const std::vector<std::string>& dataRoots)
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         for (const auto& root : dataRoots) {
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-            if (root.empty() || !fs.dir_exists(VelmoraAppData::root_path_of(root))) continue;
-            const RootPath place = IPC::folderOf(VelmoraAppData::data_root(root));
+            if (root.empty()) continue;
+            const DataRoot dataRoot = VelmoraAppData::data_root(root);
+            if (!fs.dir_exists(dataRoot.path())) continue;
+            const RootPath place = IPC::folderOf(dataRoot);
             const QString folder = QDir::cleanPath(qpath(place.text()));
             if (!fs.dir_exists(place) || m_knownFiles.count(utf8(folder))) continue;
             // What is there already was sent before this process listened.
-            auto& known = m_knownFiles[utf8(folder)];
-            for (const QString& name : regularFiles(place)) known[utf8(name)] = true;
+            Watched& watched = m_knownFiles[utf8(folder)];
+            watched.place = place;
+            for (const QString& name : regularFiles(place)) watched.names[utf8(name)] = true;
             m_watcher.addPath(folder);
         }
     }
@@ -196,9 +199,9 @@ void IPC_FileSystemMonitor::handlePathChanged(const QString& path)
     const QString folder = QDir::cleanPath(path);
     auto watched = m_knownFiles.find(utf8(folder));
     if (watched == m_knownFiles.end()) return;
-    auto& known = watched->second;
     // A folder of the watcher's: one `watch` took.
-    const RootPath place = VelmoraAppData::root_path_of(utf8(folder));
+    auto& known = watched->second.names;
+    const RootPath& place = watched->second.place;
 
     std::set<std::string> present;
     for (const QString& entry : regularFiles(place)) {
@@ -238,8 +241,10 @@ void IPC_FileSystemMonitor::handleTimer()
     if (!m_cleanup) return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int64_t now = m_clock ? m_clock() : IPC::now_ms();
-    for (auto& [folder, known] : m_knownFiles) {
-        const RootPath place = VelmoraAppData::root_path_of(folder);
+    for (auto& entry : m_knownFiles) {
+        Watched& watched = entry.second;
+        const RootPath& place = watched.place;
+        auto& known = watched.names;
         for (const QString& entry : regularFiles(place)) {
             const std::string name = utf8(entry);
             int64_t stamp = 0;
@@ -256,7 +261,7 @@ void IPC_FileSystemMonitor::handleTimer()
             }
             // Any other file is not one of ours and stays.
             if (!remove) continue;
-            IPC::removeFile(folder + "/" + name);
+            VelmoraFileSystem::instance().file_remove(place.child(name));
             known.erase(name);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QFileSystemWatcher>
 #include <QHostAddress>
 #include <QObject>
@@ -66,8 +68,13 @@ private:
     std::recursive_mutex m_mutex;
     QTimer m_timer;
     QFileSystemWatcher m_watcher;
-    // Per watched folder, the names already handed on.
-    std::map<std::string, std::map<std::string, bool>> m_knownFiles;
+    // Per watched folder (by the text the watcher names it by): its path and
+    // the names already handed on.
+    struct Watched {
+        RootPath place;
+        std::map<std::string, bool> names;
+    };
+    std::map<std::string, Watched> m_knownFiles;
     int64_t m_readFailures = 0;
     std::function<int64_t()> m_clock;
 };

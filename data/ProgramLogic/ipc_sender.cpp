@@ -379,9 +379,5 @@ std::string IPC::dataRootRefusal(const std::string& who, const std::string& path
            "launcher)";
 }
 
-void IPC::removeFile(const std::string& path)
-{
-    VelmoraFileSystem::instance().file_remove(VelmoraAppData::root_path_of(path));
-}
 
 }  // namespace Tarnwick

@@ -70,8 +70,6 @@ bool isKnownDataRoot(const std::string& path);
 // the launcher) to report: the root as printable text, why, and where the
 // user adds a data root.
 std::string dataRootRefusal(const std::string& who, const std::string& path);
-// Removes one file through the file layer; a failure is silent.
-void removeFile(const std::string& path);
 // The addresses a receiver binds: any IPv4 address, or, when
 // VELMORA_IPC_ADDRESS names a loopback address (as tests, benchmarks and
 // fuzz runs set it), 127.0.0.1 and that address, so that nothing from the

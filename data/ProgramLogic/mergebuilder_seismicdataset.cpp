@@ -409,11 +409,11 @@ std::vector<RootPath> placesOf(const std::string& recorded, const std::string& d
 {
     if (recorded.empty()) return {};
     const std::vector<std::string> components = Dataset_Base::path_components(recorded);
-    std::vector<RootPath> places = {VelmoraAppData::root_path_of(recorded)};
-    places.push_back(VelmoraAppData::root_path_of(
-        Dataset_Base::place_now(recorded, components, dataRoot, [](const std::string& at) {
-            return !fs().entry_identity(VelmoraAppData::root_path_of(at)).empty();
-        })));
+    const RootPath at = VelmoraAppData::root_path_of(recorded);
+    std::vector<RootPath> places = {at};
+    places.push_back(Dataset_Base::place_now(at, components, dataRoot, [](const RootPath& place) {
+        return !fs().entry_identity(place).empty();
+    }));
     const size_t n = components.size();
     for (size_t k = n; k >= 2 && n >= 2; --k) {
         const RootPath place = Dataset_Base::place_below(dataRoot, components, k);
@@ -460,8 +460,8 @@ void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const DataRoot& da
     DatasetBuildFile::remove_interrupted(folder, inUse);
 }
 
-bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std::string& dataRoot,
-                                        double gridSpacing, const std::string& units)
+bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const DataRoot& root, double gridSpacing,
+                                        const std::string& units)
 {
     m_merge.reset();
     m_refusal.clear();
@@ -470,11 +470,10 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
         refuse("refused merge name \"" + name_printable(mergeName) + "\"");
         return false;
     }
-    if (dataRoot.empty()) {
+    if (!root.valid()) {
         refuse("no data root");
         return false;
     }
-    const DataRoot root = VelmoraAppData::data_root(dataRoot);
 
     if (!read_datasets() || !check_tables()) return false;
     // A merge of no trace would pass for a survey that holds nothing.
@@ -497,7 +496,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     const RootPath mergesAt = VelmoraAppData::merges_path_get(root);
     if (!mergesAt.valid()) {
         const std::string link = VelmoraAppData::merge_place_refusal(root, mergeName);
-        refuse("no merges folder in " + name_printable(dataRoot) + (link.empty() ? std::string() : ": " + link));
+        refuse("no merges folder in " + name_printable(root.text()) + (link.empty() ? std::string() : ": " + link));
         return false;
     }
     // A merge is built in a hidden folder of "Merges" that no list shows and
@@ -523,12 +522,12 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // Written in the claim's folder and nowhere else: a merge opened at
     // another folder (its name worked out wrongly) would leave the claim's
     // empty to be committed.
-    auto merge = std::make_shared<Program_Merge>(claim.name(), dataRoot, m_datasetMethod, true);
+    auto merge = std::make_shared<Program_Merge>(claim.name(), root, m_datasetMethod, true);
     if (!merge->valid() || fs().entry_identity(merge->m_mergeFolder) !=
                                fs().entry_identity(claim.path())) {
         if (merge->valid())
             refuse("cannot make the folder of merge \"" + name_printable(mergeName) + "\": " +
-                   name_printable(merge->m_mergePath) + " is not the build folder " +
+                   name_printable(merge->m_mergeFolder.text()) + " is not the build folder " +
                    name_printable(claim.path().text()));
         merge.reset();
         discard();
@@ -624,7 +623,7 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const std:
     // A merge that cannot be opened, or whose first opening could not write
     // the columns it adds (a disk that took the build but not the files an
     // open writes), is not whole: it goes again.
-    m_merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
     const std::string unwritten = m_merge->valid() ? m_merge->saveFailure() : std::string();
     if (m_merge->valid() && unwritten.empty()) return true;
     const std::string reason = unwritten.empty() ? "cannot open merge \"" + name_printable(mergeName) + "\": " +

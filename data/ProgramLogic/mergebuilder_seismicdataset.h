@@ -50,8 +50,7 @@ public:
     // that hold no trace between them ("its datasets hold no trace"), or line
     // shifts that would leave 32 bits ("Cannot create merge" naming the line,
     // point and index of the conflict).
-    bool build(const std::string& mergeName, const std::string& dataRoot, double gridSpacing,
-               const std::string& units);
+    bool build(const std::string& mergeName, const DataRoot& dataRoot, double gridSpacing, const std::string& units);
     // Whether `build` would refuse the name because the merge exists already
     // (its folder holds anything but what a build killed in place left: a
     // folder without its description that holds only what a build writes).

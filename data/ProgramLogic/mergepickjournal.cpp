@@ -81,8 +81,8 @@ bool namesConnection(const std::string& root, const std::string& named, const st
 
 }  // namespace
 
-MergePickJournal::MergePickJournal(const std::string& mergeFolder)
-    : m_merge(VelmoraAppData::root_path_of(mergeFolder)), m_folder(m_merge.child(kFolder)),
+MergePickJournal::MergePickJournal(const RootPath& mergeFolder)
+    : m_merge(mergeFolder), m_folder(m_merge.child(kFolder)),
       m_lockPath(m_merge.child(kLock))
 {
 }
@@ -394,7 +394,7 @@ bool MergePickJournal::set_aside(const std::string& why, std::string& refusal)
     return true;
 }
 
-bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<std::string>& datasets,
+bool MergePickJournal::settle(const RootPath& mergeFolder, const std::vector<std::string>& datasets,
                               const Writer& write, std::string& refusal, const Unwritable& unwritable,
                               std::string* setAside, const Noter& noter)
 {
@@ -415,10 +415,10 @@ bool MergePickJournal::settle(const std::string& mergeFolder, const std::vector<
     return settled;
 }
 
-int MergePickJournal::read_lock_take(const std::string& mergeFolder)
+int MergePickJournal::read_lock_take(const RootPath& mergeFolder)
 {
     bool busy = false;
-    return build_lock_take(VelmoraAppData::root_path_of(mergeFolder).child(kLock), true, busy, true, true);
+    return build_lock_take(mergeFolder.child(kLock), true, busy, true, true);
 }
 
 void MergePickJournal::read_lock_drop(int& fd)

@@ -58,7 +58,7 @@ public:
     // again. False when it could not be entered.
     using Noter = std::function<bool(const std::string& column, const std::string& action, const std::string& file)>;
 
-    explicit MergePickJournal(const std::string& mergeFolder);
+    explicit MergePickJournal(const RootPath& mergeFolder);
     ~MergePickJournal();
     MergePickJournal(const MergePickJournal&) = delete;
     MergePickJournal& operator=(const MergePickJournal&) = delete;
@@ -97,7 +97,7 @@ public:
     // then in `setAside` (when given). False with the reason when a
     // committed journal could not be written; true otherwise (also when
     // another process holds the journal).
-    static bool settle(const std::string& mergeFolder, const std::vector<std::string>& datasets, const Writer& write,
+    static bool settle(const RootPath& mergeFolder, const std::vector<std::string>& datasets, const Writer& write,
                        std::string& refusal, const Unwritable& unwritable = {}, std::string* setAside = nullptr,
                        const Noter& noter = {});
 
@@ -106,7 +106,7 @@ public:
     // its first piece to its last) is under way, and none starts. Waits for
     // a write that is (a process being ended gives up). The descriptor, or
     // -1; `read_lock_drop` lets it go and leaves the lock file.
-    static int read_lock_take(const std::string& mergeFolder);
+    static int read_lock_take(const RootPath& mergeFolder);
     static void read_lock_drop(int& fd);
 
     static constexpr int32_t kMagic = 61729301;

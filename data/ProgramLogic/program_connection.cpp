@@ -518,12 +518,12 @@ std::vector<std::string> Dataset_Base::path_components(const std::string& path)
     return kept;
 }
 
-std::string Dataset_Base::place_now(const std::string& recorded, const std::vector<std::string>& components,
-                                    const std::string& mergeRoot, const std::function<bool(const std::string&)>& exists)
+RootPath Dataset_Base::place_now(const RootPath& recorded, const std::vector<std::string>& components,
+                                 const std::string& mergeRoot, const std::function<bool(const RootPath&)>& exists)
 {
     VelmoraAppData& appData = VelmoraAppData::instance();
     const size_t n = components.size();
-    if (n < 2 || (exists(recorded) && appData.pathList_holds(recorded))) return recorded;
+    if (n < 2 || (exists(recorded) && appData.pathList_holds(recorded.text()))) return recorded;
     const std::string& name = components[n - 1];
     const std::string& storage = components[n - 2];
     if (!path_name_valid(name) || !path_name_valid(storage)) return recorded;
@@ -532,14 +532,14 @@ std::string Dataset_Base::place_now(const std::string& recorded, const std::vect
     // storage and name of older records are.
     for (size_t k = n; !mergeRoot.empty() && k >= 2; --k) {
         const RootPath place = place_below(mergeRoot, components, k);
-        if (place.valid() && exists(place.text())) return place.text();
+        if (place.valid() && exists(place)) return place;
     }
-    std::string found;
+    RootPath found;
     for (const auto& root : appData.pathList_get()) {
         const RootPath place = place_below(root, components, 2);
-        if (place.valid() && exists(place.text())) found = place.text();
+        if (place.valid() && exists(place)) found = place;
     }
-    return found.empty() ? recorded : found;
+    return found.valid() ? found : recorded;
 }
 
 RootPath Dataset_Base::place_below(const std::string& root, const std::vector<std::string>& components, size_t k)
@@ -562,10 +562,10 @@ std::shared_ptr<DataStore> Dataset_Base::connection_data_store()
 
 bool Dataset_Base::connection_save()
 {
-    if (!m_connection || m_connectionFile.empty()) return true;
+    if (!m_connection || !m_connectionFile.valid()) return true;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    if (!fs.file_exists(VelmoraAppData::root_path_of(m_connectionFile))) return true;
-    return fs.dataStore_save(VelmoraAppData::root_path_of(m_connectionFile), m_connection);
+    if (!fs.file_exists(m_connectionFile)) return true;
+    return fs.dataStore_save(m_connectionFile, m_connection);
 }
 
 std::shared_ptr<Gather> Dataset_Base::gather_using_parent_id(int32_t parentID, bool toParent, const std::string& kind)

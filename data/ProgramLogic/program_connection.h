@@ -263,12 +263,14 @@ public:
     // relative to the merge's own root `mergeRoot`, the deepest first, else
     // as "<storage>/<name>" below a known data root. `exists` tells whether a
     // place holds it (a folder, a database file). The recorded path when
-    // nothing is found or the components are too few to search.
+    // nothing is found or the components are too few to search. `recorded`
+    // is the record's path as its reader took it; `components` are those of
+    // its text.
     // The path's components, "." and ".." dropped: they say nothing about
     // where a moved dataset lives, and never become part of a searched path.
     static std::vector<std::string> path_components(const std::string& path);
-    static std::string place_now(const std::string& recorded, const std::vector<std::string>& components,
-                                 const std::string& mergeRoot, const std::function<bool(const std::string&)>& exists);
+    static RootPath place_now(const RootPath& recorded, const std::vector<std::string>& components,
+                              const std::string& mergeRoot, const std::function<bool(const RootPath&)>& exists);
     // The place of the last `k` of the `components` below the data root
     // `root`, one checked name at a time; names nothing when `root` is
     // empty, `k` exceeds the components, or a component is no name a
@@ -309,7 +311,7 @@ public:
 
     // ---- state -----------------------------------------------------------------------
     int32_t m_connection_id = -9999;
-    std::string m_connectionFile;
+    RootPath m_connectionFile;
     std::shared_ptr<DataStore> m_information;
     std::shared_ptr<DataStore> m_connection;
     std::shared_ptr<const Table> m_mergeShotTable;

@@ -100,7 +100,7 @@ std::string Program_Merge::storage_name(const std::string& method)
     return "Hybrid";
 }
 
-bool Program_Merge::setup(const std::string& name, const std::string& projectPath, bool create)
+bool Program_Merge::setup(const std::string& name, const DataRoot& root, bool create)
 {
     m_connectors = std::make_shared<Table>("Connectors", 0);
     m_modelGrid = std::make_shared<ModelGrid>();
@@ -110,7 +110,7 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
     m_moveoutTrendAzimuth = std::make_shared<MoveoutTrend_Azimuth>();
     m_description = std::make_shared<DataStore>();
     m_mergeName = name;
-    m_root = VelmoraAppData::data_root(projectPath);
+    m_root = root;
 
     // Only a single path component names a merge folder; anything else would
     // reach outside "Merges".
@@ -126,7 +126,6 @@ bool Program_Merge::setup(const std::string& name, const std::string& projectPat
         VELMORA_REPORT("Cannot create merge");
         return false;
     }
-    m_mergePath = folder.text();
     m_mergeFolder = folder;
     // A merge being built replaces what is there now.
     m_modelGeneration = fs().generation_of(file(kModelFile));
@@ -150,11 +149,10 @@ RootPath Program_Merge::file(const char* name) const
     return VelmoraAppData::path_within_root(m_root, path, "File");
 }
 
-Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath, bool standalone,
-                             int32_t standaloneIndex)
+Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, bool standalone, int32_t standaloneIndex)
     : m_standalone(standalone), m_standaloneIndex(standaloneIndex)
 {
-    if (!setup(name, projectPath, false)) {
+    if (!setup(name, root, false)) {
         line_set();
         return;
     }
@@ -189,11 +187,11 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     pickModHistory_load();
 }
 
-Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
-                             const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable)
+Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, const std::shared_ptr<Table>& shotTable,
+                             const std::shared_ptr<Table>& stationTable)
 {
     m_datasetMethod = Hdr::DatasetMethod_Geometry;
-    if (!setup(name, projectPath, true)) {
+    if (!setup(name, root, true)) {
         line_set();
         return;
     }
@@ -201,8 +199,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     // made its report).
     if ((shotTable && !m_shotTableFiles->table_save(shotTable, true)) ||
         (stationTable && !m_stationTableFiles->table_save(stationTable, true))) {
-        std::cout << "Program_Merge::Program_Merge() the tables of " << m_mergePath << " are not stored" << std::endl;
-        m_mergePath.clear();
+        std::cout << "Program_Merge::Program_Merge() the tables of " << m_mergeFolder.text() << " are not stored"
+                  << std::endl;
+        m_mergeFolder = RootPath();
         line_set();
         return;
     }
@@ -228,9 +227,9 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
     // Without its description the merge would open as another kind: not
     // valid, as without its tables.
     if (!modelGrid_save()) {
-        std::cout << "Program_Merge::Program_Merge() the description of " << m_mergePath << " is not stored"
+        std::cout << "Program_Merge::Program_Merge() the description of " << m_mergeFolder.text() << " is not stored"
                   << std::endl;
-        m_mergePath.clear();
+        m_mergeFolder = RootPath();
         line_set();
         return;
     }
@@ -245,16 +244,16 @@ Program_Merge::Program_Merge(const std::string& name, const std::string& project
             saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup.text()));
 }
 
-Program_Merge::Program_Merge(const std::string& name, const std::string& projectPath,
-                             const std::string& datasetMethod, bool /*flag*/)
+Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, const std::string& datasetMethod,
+                             bool /*flag*/)
 {
     m_datasetMethod = datasetMethod;
-    if (!setup(name, projectPath, true)) {
+    if (!setup(name, root, true)) {
         line_set();
         return;
     }
     std::cout << "Program_Merge::Program_Merge() " << " name " << name << " datasetMethod " << datasetMethod
-              << " projectPath " << projectPath << " m_mergePath " << m_mergePath << std::endl;
+              << " projectPath " << root.text() << " m_mergePath " << m_mergeFolder.text() << std::endl;
     std::cout << "Program_Merge::Program_Merge() " << path_description().text() << std::endl;
     m_description->value_set(Hdr::Time, time_now_string());
     m_description->value_set(Hdr::DatasetMethod, datasetMethod);
@@ -285,7 +284,7 @@ void Program_Merge::picks_read_lock_take()
         return;
     // Waits for a write of another process to end (a process being ended
     // gives up, and reads what is there).
-    m_picksReadLock = MergePickJournal::read_lock_take(m_mergePath);
+    m_picksReadLock = MergePickJournal::read_lock_take(m_mergeFolder);
 }
 
 namespace {
@@ -367,7 +366,7 @@ void Program_Merge::records_load()
         });
     for (const std::string& damage : records_damaged()) {
         VELMORA_REPORT("Merge record damaged");
-        std::cout << "Program_Merge::records_load " << m_mergePath << ": " << damage << std::endl;
+        std::cout << "Program_Merge::records_load " << m_mergeFolder.text() << ": " << damage << std::endl;
     }
 }
 
@@ -412,13 +411,13 @@ Program_Merge_Registry& Program_Merge_Registry::instance()
     return registry;
 }
 
-std::shared_ptr<Program_Merge> Program_Merge::open_shared(const std::string& name, const std::string& projectPath)
+std::shared_ptr<Program_Merge> Program_Merge::open_shared(const std::string& name, const DataRoot& root)
 {
     Program_Merge_Registry& registry = Program_Merge_Registry::instance();
     std::lock_guard<std::recursive_mutex> lock(registry.m_mutex);
     for (const auto& merge : registry.m_merges)
-        if (merge->m_mergeName == name && merge->m_root.text() == projectPath) return merge;
-    auto merge = std::make_shared<Program_Merge>(name, projectPath, false, -9999);
+        if (merge->m_mergeName == name && merge->m_root == root) return merge;
+    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
     // A refused name opens nothing that later requests could share.
     if (merge->valid()) registry.m_merges.push_back(merge);
     return merge;
@@ -1006,7 +1005,7 @@ void Program_Merge::connections_load()
             if (!dataset) continue;
             // Every dataset knows its file, also those of the older folders,
             // so that an edited time shift or phase rotation can be saved.
-            dataset->m_connectionFile = file.text();
+            dataset->m_connectionFile = file;
             m_connections.push_back(dataset);
             try {
                 threads.emplace_back([dataset] { dataset->threaded_load(); });

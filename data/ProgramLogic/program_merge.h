@@ -76,22 +76,21 @@ class Program_Merge : public QObject, public StreamMergeAccess {
 public:
     // Creates a new geometry-only merge from the two tables (saved into
     // "ShotTable" and "StationTable", with "_BACKUP" copies).
-    Program_Merge(const std::string& name, const std::string& projectPath, const std::shared_ptr<Table>& shotTable,
+    Program_Merge(const std::string& name, const DataRoot& root, const std::shared_ptr<Table>& shotTable,
                   const std::shared_ptr<Table>& stationTable);
     // Creates the merge over a freshly built dataset (the merge builder).
-    Program_Merge(const std::string& name, const std::string& projectPath, const std::string& datasetMethod,
-                  bool flag);
-    Program_Merge(const std::string& name, const std::string& projectPath, const char* datasetMethod, bool flag)
-        : Program_Merge(name, projectPath, std::string(datasetMethod), flag)
+    Program_Merge(const std::string& name, const DataRoot& root, const std::string& datasetMethod, bool flag);
+    Program_Merge(const std::string& name, const DataRoot& root, const char* datasetMethod, bool flag)
+        : Program_Merge(name, root, std::string(datasetMethod), flag)
     {
     }
     // Opens an existing merge (its folder is created when missing). Every
     // caller of the system passes false and -9999.
-    Program_Merge(const std::string& name, const std::string& projectPath, bool standalone, int32_t standaloneIndex);
+    Program_Merge(const std::string& name, const DataRoot& root, bool standalone, int32_t standaloneIndex);
     ~Program_Merge() override;
 
     // The registry's merge of that name and data root, opened on first request.
-    static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const std::string& projectPath);
+    static std::shared_ptr<Program_Merge> open_shared(const std::string& name, const DataRoot& root);
 
     // The display name of a "DatasetMethod" value ("Binary" for the picks-only
     // and seismic methods, "Hybrid" for any unknown one); the connection
@@ -99,7 +98,7 @@ public:
     static std::string storage_name(const std::string& datasetMethod);
 
     // ---- identity and description -------------------------------------------------
-    bool valid() const { return !m_mergePath.empty(); }
+    bool valid() const { return m_mergeFolder.valid(); }
     std::string mergeName() const override { return m_mergeName; }
     // The data root the merge lies in (names nothing for a merge not `valid`).
     DataRoot dataRoot() const override { return m_root; }
@@ -889,7 +888,7 @@ public:
     // gives no location with numbers for X and Y changes nothing (false).
     // `stored` is false when the locations read could not be saved
     // (`saveFailure`).
-    bool locations_import_csv(const std::string& file, bool& stored);
+    bool locations_import_csv(const RootPath& file, bool& stored);
     [[nodiscard]] bool locations_clear();
     void moveoutTrend_load() override;
     // The trends moveoutTrend_load read (null when none). Locked.
@@ -927,9 +926,8 @@ public:
     int64_t m_selectedShot = -9999;
     int64_t m_selectedStation = -9999;
     bool m_marine = false;
-    std::string m_mergePath;
-    // The merge's folder as the file layer names it, made once of
-    // `m_mergePath` when the merge is set up.
+    // The merge's folder, named when the merge is set up; names nothing for
+    // a merge that is not `valid`.
     RootPath m_mergeFolder;
     DataRoot m_root;
     std::string m_mergeName;
@@ -1003,7 +1001,7 @@ public:
     int64_t m_picks_save_us = 0;
     // The connection path of the last `gather_picks_save` or
     // `trace_modifications_apply` that could not write its picks.
-    std::string m_picks_save_failure;
+    RootPath m_picks_save_failure;
     // What the last failed `trace_modifications_apply` could not store.
     std::string m_picks_apply_failure;
     // Where the opening set aside a pick write left unfinished, for a
@@ -1179,7 +1177,7 @@ private:
     // made. False (after the report) for a refused name, a merge folder
     // reached through a link that leads out of the data root, or a folder
     // that cannot be made.
-    bool setup(const std::string& name, const std::string& projectPath, bool create);
+    bool setup(const std::string& name, const DataRoot& root, bool create);
     void table_load(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                     const char* tableName);
     std::shared_ptr<Table> table_get(std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,

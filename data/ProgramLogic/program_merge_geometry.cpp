@@ -428,7 +428,7 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     const auto refused = [this](const std::string& reason) {
         VELMORA_REPORT(reason);
         VelmoraFileSystem::instance().refusal_note(m_mergeFolder, reason);
-        return saved(false, m_mergePath);
+        return saved(false, m_mergeFolder.text());
     };
     if (!table || !files)
         return refused("the table " + (handle ? handle->m_name : std::string("(none)")) +

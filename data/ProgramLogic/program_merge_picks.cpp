@@ -137,46 +137,47 @@ void Program_Merge::picks_journal_settle()
     const auto noter = [this](const std::string& column, const std::string& action, const std::string& file) {
         return pickModHistory_enter(column, action, file);
     };
-    if (!MergePickJournal::settle(m_mergePath, connection_paths(), write, why, unwritable, &m_picks_set_aside,
+    if (!MergePickJournal::settle(m_mergeFolder, connection_paths(), write, why, unwritable, &m_picks_set_aside,
                                   noter)) {
         m_picks_apply_failure = why;
-        VELMORA_REPORT("the unfinished pick write of " + m_mergePath + " could not be finished: " + why);
+        VELMORA_REPORT("the unfinished pick write of " + m_mergeFolder.text() + " could not be finished: " + why);
     }
 }
 
 bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const auto fail = [this](const std::string& why, const std::string& path) {
+    const auto fail = [this](const std::string& why, const RootPath& path) {
         m_picks_apply_failure = why;
         m_picks_save_failure = path;
         return false;
     };
-    if (!valid()) return fail("the merge is not open", std::string());
+    if (!valid()) return fail("the merge is not open", RootPath());
     // The connection whose write did not land, for the failure.
-    std::string unwritten;
+    RootPath unwritten;
     const auto writeTold = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
         if (journal_chunk_write(k, chunk)) return true;
-        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path().text();
+        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
         return false;
     };
     // While picks are gathered, they go into the gathering's journal, and
     // its commit writes them.
     const std::shared_ptr<MergePickJournal> gathering = m_picks_gathering;
-    if (gathering && !m_picks_gathering_failure.empty()) return fail(m_picks_gathering_failure, m_mergePath);
-    MergePickJournal own(m_mergePath);
+    if (gathering && !m_picks_gathering_failure.empty()) return fail(m_picks_gathering_failure, m_mergeFolder);
+    MergePickJournal own(m_mergeFolder);
     MergePickJournal& journal = gathering ? *gathering : own;
     std::string why;
     journal.set_noter([this](const std::string& column, const std::string& action, const std::string& file) {
         return pickModHistory_enter(column, action, file);
     });
     if (!gathering && !journal.begin(connection_paths(), writeTold, why))
-        return fail(why, unwritten.empty() ? m_mergePath : unwritten);
+        return fail(why, unwritten.valid() ? unwritten : m_mergeFolder);
     // Every connection's picks go into the journal before any dataset
     // changes; a column a connection cannot take (a refused name, a column
     // it lacks, a column file that takes no writes) changes nothing.
     bool refused = false;
-    std::string refusedColumn, refusedPath, refusedReason;
+    std::string refusedColumn, refusedReason;
+    RootPath refusedPlace;
     int64_t added = 0;
     for (size_t k = 0; k < m_connections.size() && !refused; ++k) {
         Dataset_Base* dataset = m_connections[k].get();
@@ -186,7 +187,8 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
         bool checkedAny = false;
         std::string checked;
         bool usable = true;
-        const std::string path = dataset->path().text();
+        const RootPath place = dataset->path();
+        const std::string& path = place.text();
         const PickAdd add = [&](const std::string& column, int64_t counter, float pick) {
             if (!usable) return;
             if (!checkedAny || column != checked) {
@@ -200,7 +202,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
                 if (!usable) {
                     refused = true;
                     refusedColumn = column;
-                    refusedPath = path;
+                    refusedPlace = place;
                     return;
                 }
             }
@@ -209,28 +211,28 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
         };
         if (!produce(k, *dataset, add)) {
             if (gathering) m_picks_gathering_failure = "the picks were not made for " + path + "; none stored";
-            return fail("the picks were not made for " + path + "; none stored", path);
+            return fail("the picks were not made for " + path + "; none stored", place);
         }
     }
     if (refused) {
         const std::string text = "the picks of column \"" + name_printable(refusedColumn) +
-                                 "\" could not be stored in " + refusedPath + ": " + refusedReason +
+                                 "\" could not be stored in " + refusedPlace.text() + ": " + refusedReason +
                                  "; none stored in the merge";
         if (gathering) m_picks_gathering_failure = text;
-        return fail(text, refusedPath);
+        return fail(text, refusedPlace);
     }
     if (gathering) {
         m_picks_gathered += added;
         if (journal.intact(why)) return true;
         m_picks_gathering_failure = why + "; none stored in the merge";
-        return fail(m_picks_gathering_failure, m_mergePath);
+        return fail(m_picks_gathering_failure, m_mergeFolder);
     }
-    if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
+    if (!journal.commit(why)) return fail(why + "; none stored in the merge", m_mergeFolder);
     m_picks_landed += added;
     if (!journal.apply(writeTold, why)) {
         // Committed: the next pick write or opening of the merge finishes it.
-        const std::string path = unwritten.empty() ? m_mergePath : unwritten;
-        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path)) +
+        const RootPath path = unwritten.valid() ? unwritten : m_mergeFolder;
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
                         "; the merge finishes the write when it is next opened",
                     path);
     }
@@ -240,7 +242,7 @@ bool Program_Merge::picks_write_everywhere(const PickProducer& produce)
 void Program_Merge::picks_gather_begin()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_picks_gathering = std::make_shared<MergePickJournal>(m_mergePath);
+    m_picks_gathering = std::make_shared<MergePickJournal>(m_mergeFolder);
     m_picks_gathered = 0;
     m_picks_gathering_failure.clear();
 }
@@ -266,40 +268,41 @@ bool Program_Merge::picks_gather_commit(const std::vector<PickHistoryEntry>& ent
     const std::string refused = m_picks_gathering_failure;
     const int64_t gathered = m_picks_gathered;
     picks_gather_drop();
-    const auto fail = [this](const std::string& why, const std::string& path) {
+    const auto fail = [this](const std::string& why, const RootPath& path) {
         m_picks_apply_failure = why;
         m_picks_save_failure = path;
         return false;
     };
-    if (!journal) return fail("no picks were gathered", m_mergePath);
-    if (!refused.empty()) return fail(refused, m_mergePath);
-    if (!valid()) return fail("the merge is not open", std::string());
+    if (!journal) return fail("no picks were gathered", m_mergeFolder);
+    if (!refused.empty()) return fail(refused, m_mergeFolder);
+    if (!valid()) return fail("the merge is not open", RootPath());
     if (gathered == 0) {
         for (const PickHistoryEntry& e : entries)
             if (!pickModHistory_append(e.column, e.action, e.file)) {
-                const std::string failed = saveFailure();
+                // The history's file is the one that failed.
+                const RootPath failed = file("PickModHistory.tbl");
                 return fail("the pick history could not be written: " +
-                                VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(failed)),
+                                VelmoraFileSystem::instance().failure_reason(failed),
                             failed);
             }
         return true;
     }
-    std::string unwritten;
+    RootPath unwritten;
     const auto writeTold = [&](size_t k, const std::shared_ptr<StreamBatchPickData_File>& chunk) {
         if (journal_chunk_write(k, chunk)) return true;
-        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path().text();
+        if (k < m_connections.size() && m_connections[k]) unwritten = m_connections[k]->path();
         return false;
     };
     std::string why;
     if (!journal->begin(connection_paths(), writeTold, why))
-        return fail(why + "; none of these picks stored in the merge", unwritten.empty() ? m_mergePath : unwritten);
+        return fail(why + "; none of these picks stored in the merge", unwritten.valid() ? unwritten : m_mergeFolder);
     for (const PickHistoryEntry& e : entries) journal->note(e.column, e.action, e.file);
-    if (!journal->commit(why)) return fail(why + "; none stored in the merge", m_mergePath);
+    if (!journal->commit(why)) return fail(why + "; none stored in the merge", m_mergeFolder);
     m_picks_landed += gathered;
     for (const PickHistoryEntry& e : entries) pick_version_touched(e.column);
     if (!journal->apply(writeTold, why)) {
-        const std::string path = unwritten.empty() ? m_mergePath : unwritten;
-        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path)) +
+        const RootPath path = unwritten.valid() ? unwritten : m_mergeFolder;
+        return fail(why + ": " + VelmoraFileSystem::instance().failure_reason(path) +
                         "; the merge finishes the write when it is next opened",
                     path);
     }
@@ -340,7 +343,7 @@ int64_t Program_Merge::picks_landed()
 std::string Program_Merge::picks_failure_path()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_picks_save_failure;
+    return m_picks_save_failure.text();
 }
 
 bool Program_Merge::trace_column_add(const std::string& name, std::string* failed)
@@ -363,7 +366,7 @@ bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, st
         for (int64_t counter = 0; counter < traces; ++counter) add(name, counter, static_cast<float>(value));
         return true;
     });
-    if (!landed && failed) *failed = m_picks_save_failure;
+    if (!landed && failed) *failed = m_picks_save_failure.text();
     m_pickColumnsHeld.clear();
     Q_EMIT signal_trace_column_added();
     return landed;
@@ -383,7 +386,7 @@ bool Program_Merge::trace_column_copy_float(const std::string& source, const std
         d.m_copyTarget = target;
         return d.picks_copy_plan([&](int64_t counter, float value) { add(target, counter, value); });
     });
-    if (!landed && failed) *failed = m_picks_save_failure;
+    if (!landed && failed) *failed = m_picks_save_failure.text();
     elapsed_print_millisec(watch, "Program_Merge::trace_column_copy_float ");
     m_pickColumnsHeld.clear();
     pick_version_touched(target);

@@ -173,7 +173,7 @@ bool Program_Merge::locations_save()
     return saved(Location::locations_save(path, m_locations), path.text());
 }
 
-bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)
+bool Program_Merge::locations_import_csv(const RootPath& path, bool& stored)
 {
     stored = true;
     // Read whole before anything stored changes: a file of another kind
@@ -181,7 +181,7 @@ bool Program_Merge::locations_import_csv(const std::string& path, bool& stored)
     std::vector<std::shared_ptr<Location>> read;
     bool placed = false;
     std::vector<std::string> lines;
-    fs().text_read(VelmoraAppData::root_path_of(path), lines, false);
+    fs().text_read(path, lines, false);
     std::shared_ptr<Location> current;
     for (const std::string& line : lines) {
         std::vector<std::string> tokens;

@@ -135,7 +135,7 @@ void TorchTraining_Base::prep_shot_lookup(const JobRecord& o)
                 std::cout << "TorchTraining_Base::prep_shot_lookup no merge " << name << " in " << root << std::endl;
                 continue;
             }
-            auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+            auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
             // Its gathers are read with the tables' positions: a damaged part
             // would train on zeros or on part of the merge.
             const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_TablesAndDatasets);

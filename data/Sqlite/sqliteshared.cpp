@@ -820,8 +820,10 @@ SqliteShared::FileIdentity SqliteShared::fileIdentity(const std::string& fileNam
 {
     FileIdentity identity;
     identity.path = fileName;
+    // Looked at as SQLite looks at the file it reads: through the opener,
+    // so that a link out of the data root gives no identity.
     struct stat info {};
-    if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+    if (SqliteVfs::stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) return identity;
     identity.size = static_cast<int64_t>(info.st_size);
     identity.device = static_cast<uint64_t>(info.st_dev);
     identity.inode = static_cast<uint64_t>(info.st_ino);

@@ -217,6 +217,11 @@ std::string SqliteVfs::open_failure(sqlite3* db, int rc)
     return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
 }
 
+int SqliteVfs::stat(const std::string& fileName, struct stat* info)
+{
+    return statThrough(fileName.c_str(), info);
+}
+
 std::string SqliteVfs::refusal_take()
 {
     std::string reason;

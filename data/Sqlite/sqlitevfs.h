@@ -3,6 +3,7 @@
 #include <string>
 
 struct sqlite3;
+struct stat;
 
 namespace Tarnwick {
 
@@ -31,6 +32,10 @@ public:
     // last `open` (a journal it looked for, a link out of the data root,
     // named), and forgets it; empty when it refused none.
     static std::string refusal_take();
+    // stat(2) of `fileName` as this VFS makes SQLite's own looks by name:
+    // the entry the opener reaches, a link out of the data root refused
+    // (then named for `refusal_take`). -1 with errno when nothing is there.
+    static int stat(const std::string& fileName, struct stat* info);
 
 private:
     // The VFS's name, registered at the first call; null when SQLite's Unix

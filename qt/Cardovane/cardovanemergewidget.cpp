@@ -417,7 +417,7 @@ void CardovaneMergeWidget::create_merge()
     QApplication::processEvents();
     QThread::msleep(20);
     QApplication::processEvents();
-    const bool built = builder.build(name, root, binSize, units);
+    const bool built = builder.build(name, VelmoraAppData::data_root(root), binSize, units);
     const std::shared_ptr<Program_Merge> merge = built ? builder.m_merge : nullptr;
     if (merge) {
         printPolarity("CardovaneMergeWidget::create_merge() merge Polarity...", merge->shot_table(),

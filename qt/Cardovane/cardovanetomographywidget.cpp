@@ -314,7 +314,7 @@ void CardovaneTomographyWidget::prep_merge()
 
     MergeBuilder_SeismicDataset merges;
     merges.m_binaryDatasets.push_back(m_dataset_path.text());
-    if (!merges.build(name, root.text(), 82.5, "Meters") || !merges.m_merge) return;
+    if (!merges.build(name, root, 82.5, "Meters") || !merges.m_merge) return;
     m_merge = merges.m_merge;
     m_merge_path = mergesFolder.child(name);
     if (m_project->m_polygon)

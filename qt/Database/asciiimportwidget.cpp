@@ -231,7 +231,7 @@ std::string ASCIIImportWidget::fill(ValueAt value)
             write(*(table == m_shotTable ? m_model->table_shot() : m_model->table_station()));
         } else if (!m_merge->columns_write(table, {column}, write)) {
             // A refusal names no file: the merge is named.
-            failed = m_merge->saveFailure().empty() ? m_merge->m_mergePath : m_merge->saveFailure();
+            failed = m_merge->saveFailure().empty() ? m_merge->m_mergeFolder.text() : m_merge->saveFailure();
             break;
         }
     }

@@ -54,7 +54,7 @@ bool flagsStore(Program_Merge& merge, const std::shared_ptr<const Table>& table,
     if (merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity, flagCells(*table, source, column),
                            killed ? 0 : 1))
         return true;
-    failure = merge.saveFailure().empty() ? merge.m_mergePath : merge.saveFailure();
+    failure = merge.saveFailure().empty() ? merge.m_mergeFolder.text() : merge.saveFailure();
     return false;
 }
 }  // namespace

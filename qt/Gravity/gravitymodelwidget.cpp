@@ -486,7 +486,7 @@ void GravityModelWidget::import_Model()
                                    : RootPath();
     bool saved = true;
     if (selector->isVNS() && mergePath.valid()) {
-        auto merge = std::make_shared<Program_Merge>(project, root, false, -9999);
+        auto merge = std::make_shared<Program_Merge>(project, VelmoraAppData::data_root(root), false, -9999);
         // A missing model would come back null: it imports nothing.
         const auto vns = !modelName.empty() && merge->vns_exists(modelName) ? merge->vns_get(modelName, false)
                                                                             : nullptr;

@@ -118,7 +118,7 @@ TabbedWindow::TabbedWindow(const std::shared_ptr<DataStore>& record, bool split,
     m_toolbar->setAutoFillBackground(true);
     m_toolbar->setStyleSheet("QToolBar { background: teal; }");
 
-    m_merge = Program_Merge::open_shared(m_mergeName, m_velmoraPath.text());
+    m_merge = Program_Merge::open_shared(m_mergeName, m_velmoraPath);
     // The window's tables in the smaller form, in memory only: opening
     // changes no file of the merge.
     m_merge->geometry_convert_double_to_float();

@@ -93,7 +93,7 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     m_path = m_record->value_get("VelmoraPath", "ERROR");
     m_model_name = m_record->value_get("ModelName_SWI", "ERROR");
 
-    m_merge = Program_Merge::open_shared(m_merge_name, m_path);
+    m_merge = Program_Merge::open_shared(m_merge_name, VelmoraAppData::data_root(m_path));
     if (!m_merge->valid()) {
         m_refusal = "the merge \"" + name_printable(m_merge_name) + "\" could not be opened";
         return;

@@ -4,6 +4,7 @@
 #include "data/ProgramLogic/program_merge.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/widgets.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/colorlabel.h"
@@ -159,7 +160,7 @@ void ProfileLocationsWidget::profiles_import_csv()
     const QString file = Tools_Path::getOpenFileName(nullptr, QStringLiteral("Profiles file name"), QString());
     if (file.size() <= 1) return;
     bool stored = true;
-    if (!m_merge->locations_import_csv(file.toStdString(), stored)) {
+    if (!m_merge->locations_import_csv(VelmoraAppData::root_path_of(file.toStdString()), stored)) {
         AskUser::instance().critical(this, QStringLiteral("Cannot import locations"),
                                      QStringLiteral("No profile location (name, X, Y, elevation) was read from ") +
                                          file + QStringLiteral(";\nthe locations are unchanged."));

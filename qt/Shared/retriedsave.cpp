@@ -132,7 +132,7 @@ bool MergePickSave::write(QWidget* window, Program_Merge& merge, const Held& hel
 {
     const bool written =
         m_save.attempt([&] { return merge.gather_picks_save(held.gather, held.pickColumn, held.notify); });
-    return m_save.landed(window, written ? std::string() : merge.m_picks_save_failure, written);
+    return m_save.landed(window, written ? std::string() : merge.m_picks_save_failure.text(), written);
 }
 
 bool MergePickSave::retry(QWidget* window, Program_Merge& merge)

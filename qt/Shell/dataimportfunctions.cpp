@@ -455,14 +455,14 @@ bool DataImportFunctions::create_geometry_merge(const std::string& root, const s
         if (!table->column_exists(Hdr::Killed)) table->column_set_int32(Hdr::Killed, 0);
         if (!table->column_exists("Polarity")) table->column_set_int32("Polarity", 1);
     }
-    if (!Program_Merge(name, root, shots, stations).valid()) {
+    if (!Program_Merge(name, dataRoot, shots, stations).valid()) {
         // The merge object made the folder just now.
         fs.dir_remove_within(VelmoraAppData::merges_path(dataRoot), folder);
         critical(nullptr, "Cannot create project", "The shot and station tables could not be stored");
         return false;
     }
     std::cout << prefix << "3 " << std::endl;
-    Program_Merge(name, root, false, -9999);
+    Program_Merge(name, dataRoot, false, -9999);
     return true;
 }
 

@@ -124,7 +124,7 @@ void DepthBuilderWidget::load_model()
         return;
     }
     if (!m_merge || m_merge->mergeName() != project || m_merge->projectPath() != root)
-        m_merge = std::make_shared<Program_Merge>(project, root, false, -9999);
+        m_merge = std::make_shared<Program_Merge>(project, VelmoraAppData::data_root(root), false, -9999);
     if (m_modelSelector->isAANS()) {
         if (m_merge->aans_exists(name)) {
             m_aansModel = m_merge->aans_get(name, false);

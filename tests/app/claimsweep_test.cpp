@@ -154,7 +154,7 @@ TEST(ClaimSweepProgram, AHeldRecordInAMergeFolderTakesNothingOfTheMerge)
     for (const std::string& file : before)
         EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(merge + "/ShotTable/" + file)))
             << file << "\n" << run.output;
-    Program_Merge opened("Line1", home.root(), false, -9999);
+    Program_Merge opened("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     ASSERT_TRUE(opened.valid());
     for (const int64_t id : tableIDs(*opened.shot_table()))
         EXPECT_EQ(gatherValues(opened, id, "Shot", "Pick_User"), std::vector<double>(line.stations, 77.0)) << id;

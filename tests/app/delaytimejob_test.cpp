@@ -112,7 +112,7 @@ std::vector<std::pair<std::pair<double, double>, double>> stationColumn(const De
                                                                         const std::string& column)
 {
     std::vector<std::pair<std::pair<double, double>, double>> values;
-    Program_Merge opened(survey.merge, root, false, -9999);
+    Program_Merge opened(survey.merge, VelmoraAppData::data_root(root), false, -9999);
     const auto solved = opened.delayTime_get(survey.model, true);
     const auto t = solved ? solved->table_station() : nullptr;
     const int32_t c = t ? t->column_index(column, -1) : -1;
@@ -281,7 +281,7 @@ TEST(DelayTimeJobProgram, AJobWithNothingToSolveOrThatCannotSaveEndsFailedWithTh
         const std::string model = c.survey.modelFolder(home.root());
         const std::string unsaved = model + "/error_offset.csv";
         if (c.freshModel) {
-            Program_Merge opened(c.survey.merge, home.root(), false, -9999);
+            Program_Merge opened(c.survey.merge, VelmoraAppData::data_root(home.root()), false, -9999);
             const RootPath fresh = VelmoraAppData::root_path_of(c.survey.mergeFolder(home.root())).child("DelayTime", "fresh");
             VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(fresh));
             Model_DT created(fresh, "fresh", opened.shot_table(), opened.station_table(), opened.model_grid());

@@ -89,7 +89,7 @@ TEST(ExportJobsProgram, HeadersAndBinaryPicksOfAMergeAndTheirImport)
                      out),
               0)
         << out;
-    Program_Merge again("Again", home.root(), false, -9999);
+    Program_Merge again("Again", VelmoraAppData::data_root(home.root()), false, -9999);
     EXPECT_EQ(again.shot_table()->row_count(), 3);
     EXPECT_EQ(again.station_table()->row_count(), 4);
 }
@@ -444,7 +444,7 @@ TEST(ExportJobsProgram, AnOutputAmongTheProgramsOwnFilesIsRefusedBeforeAnythingI
         if (job.values.count("path")) job.values["path"] = root + "/Merges/Line";
         expectRefused(job, kOwnFolder);
     }
-    Program_Merge merge("Line", root, false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root), false, -9999);
     EXPECT_EQ(merge.connection_count(), 1);
 }
 

@@ -92,7 +92,7 @@ TEST_F(FlowsProgram, QualityControlWritesItsHistogramsAndColumns)
     EXPECT_EQ(traces, int64_t(line.shots) * line.stations);
     EXPECT_EQ(linesOf(folder + "/RmsHistogram.csv").size(), 200u);
 
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     for (const auto& table : {merge.shot_table(), merge.station_table()})
         for (const char* column : {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}) {
             const int32_t c = table->column_index(column, -1);
@@ -115,7 +115,7 @@ TEST_F(FlowsProgram, TheShotFlowPicksWithItsWorkersAndWritesItsOptionsOnce)
     std::string output;
     ASSERT_EQ(home.run({"SingleCPU"}, output), 0) << output;
 
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     for (const int64_t id : tableIDs(*merge.shot_table()))
         EXPECT_EQ(gatherValues(merge, id, "Shot", "Pick_User"), std::vector<double>(line.stations, 77.0)) << id;
     int optionFiles = 0;
@@ -136,7 +136,7 @@ TEST_F(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
 {
     const JobRun sorted = runJob(home, jobRecord("DxDySort"));
     ASSERT_EQ(sorted.exitCode, 0) << sorted.output;
-    Program_Merge before("Line1", home.root(), false, -9999);
+    Program_Merge before("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     const std::vector<std::string> sorts = before.dxdy_list();
     ASSERT_EQ(sorts.size(), 1u);
 
@@ -169,7 +169,7 @@ TEST_F(FlowsProgram, WorkThatComesToNothingIsNotASuccess)
         EXPECT_NE(said.find("nothing to do: "), std::string::npos) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
-    Program_Merge after("Line1", home.root(), false, -9999);
+    Program_Merge after("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     for (const int64_t id : tableIDs(*after.shot_table()))
         EXPECT_EQ(gatherValues(after, id, "Shot", "Pick_User"), gatherValues(before, id, "Shot", "Pick_User")) << id;
 }
@@ -218,7 +218,7 @@ TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
 {
     {
         testing::internal::CaptureStdout();
-        Program_Merge merge("Line1", home.root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
         const RootPath folder = merge.path_DelayTime().child("dt");
         const bool made = VelmoraFileSystem::instance().dir_create(folder);
         Model_DT model(folder, "dt", merge.shot_table(), merge.station_table(), merge.model_grid());
@@ -237,7 +237,7 @@ TEST_F(FlowsProgram, AMoveoutOverADamagedModelIsRefused)
             ASSERT_TRUE(grid.resize(grid.size() / 2));
         } else {
             testing::internal::CaptureStdout();
-            Program_Merge merge("Line1", home.root(), false, -9999);
+            Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
             const bool saved = merge.model_grid()->save(VelmoraAppData::root_path_of(mergeFolder + "/DelayTime/dt/ModelGrid"));
             testing::internal::GetCapturedStdout();
             ASSERT_TRUE(saved);

@@ -77,7 +77,7 @@ TEST(JobResultsProgram, AFlowWhosePicksCannotBeStoredFailsAndSaysWhy)
         // Picks that did not land enter neither the pick history nor the
         // version last picked.
         testing::internal::CaptureStdout();
-        Program_Merge merge("Line1", home.root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
         const std::string last = merge.pick_version_last();
         const std::shared_ptr<Table> history = merge.pickModHistory_load();
         testing::internal::GetCapturedStdout();
@@ -123,7 +123,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
     }
     testing::internal::CaptureStdout();
     {
-        Program_Merge opened("Line1", home.root(), false, -9999);
+        Program_Merge opened("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
         ASSERT_TRUE(opened.valid());
         EXPECT_EQ(opened.tables_damaged(), (std::vector<std::string>{merge + "/ShotTable"}));
         EXPECT_TRUE(opened.saveFailure().empty()) << "nothing was tried, so nothing failed";
@@ -170,7 +170,7 @@ TEST(JobResultsProgram, OpeningAMergeWritesNothingOverWhatItCouldNotRead)
         }
         testing::internal::CaptureStdout();
         {
-            Program_Merge opened("Line1", home.root(), false, -9999);
+            Program_Merge opened("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
             ASSERT_TRUE(opened.valid());
             EXPECT_EQ(opened.tables_damaged().size(), c.remove && c.kept != "/Datasets/Line1" ? 1u : 0u);
         }

@@ -44,7 +44,7 @@ void runPickerFlow(bool namedColumn)
     // and the picker is told to pick those alone.
     const int32_t lastInside = 100 + line.stations / 2 - 1;
     {
-        Program_Merge merge("Line1", home.root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
         ASSERT_TRUE(merge.valid());
         auto west = std::make_shared<Polygon>();
         const double x0 = line.easting(100) - 5.0, x1 = line.easting(lastInside) + 5.0;
@@ -82,7 +82,7 @@ void runPickerFlow(bool namedColumn)
     EXPECT_FALSE(result.empty()) << output;
     EXPECT_NE(result, "Failed") << output;
 
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     ASSERT_TRUE(merge.valid());
     int32_t picked = 0, left = 0;
     for (const int64_t id : tableIDs(*merge.shot_table())) {

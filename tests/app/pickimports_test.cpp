@@ -46,7 +46,7 @@ JobRun run(ProgramHome& home, const std::map<std::string, std::string>& values,
 std::vector<float> picks(ProgramHome& home)
 {
     testing::internal::CaptureStdout();
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
     Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(0));
     walk.m_limitColumns = true;

@@ -73,7 +73,7 @@ void geometryMerge(const std::string& root, const std::string& name)
     shots->column_add("ShotID", 1);
     auto stations = std::make_shared<Table>("Station", 1);
     stations->column_add("StationID", 1);
-    Program_Merge created(name, root, shots, stations);
+    Program_Merge created(name, VelmoraAppData::data_root(root), shots, stations);
     ASSERT_TRUE(created.valid());
 }
 

@@ -194,7 +194,7 @@ TEST(TorchModuleProgram, TheProgramTrainsANetworkAndPicksAFlowWithIt)
     EXPECT_EQ(flow.result, "Success") << flow.output;
     EXPECT_EQ(flow.output.find("skipped item"), std::string::npos) << flow.output;
 
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     ASSERT_TRUE(merge.valid());
     auto g = std::make_shared<Gather>();
     std::vector<std::string> names;

@@ -59,7 +59,7 @@ TEST(VNSJobProgram, InvertsATwoLayerSurveyAndFailsWithoutItsModel)
     EXPECT_LT(errors.back(), errors.front());
     {
         testing::internal::CaptureStdout();
-        Program_Merge merge(survey.base.line.merge, home.root(), false, -9999);
+        Program_Merge merge(survey.base.line.merge, VelmoraAppData::data_root(home.root()), false, -9999);
         TomoVNS reopened(VelmoraAppData::root_path_of(folder), merge.shot_table(), merge.station_table());
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(reopened.m_nodeCountZ, 6);

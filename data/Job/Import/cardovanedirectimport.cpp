@@ -304,7 +304,7 @@ void CardovaneDirectImport::run()
         merge.m_sqliteDatasets.push_back(path);
     else
         merge.m_binaryDatasets.push_back(path);
-    if (!merge.build(mergeName, root, binSize, "Meters") ||
+    if (!merge.build(mergeName, dataRoot, binSize, "Meters") ||
         !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
         // No merge uses the dataset: it goes from its name.
         builder.withdraw();

@@ -41,7 +41,7 @@ std::shared_ptr<Program_Merge> mergejob_open(Job_Base& job, const std::string& c
         job.result_failed(className + ": " + VelmoraAppData::merge_absence(dataRoot, mergeName));
         return nullptr;
     }
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, dataRoot, false, -9999);
     if (!merge->valid()) {
         job.result_failed(className + ": the merge \"" + mergeName + "\" cannot be opened");
         return nullptr;

@@ -117,7 +117,7 @@ void ProjectMergeJob_Merges::run()
         // damaged column would be carried as zeros, a damaged dataset
         // connected as a whole one. Its Cardovane projects are left out.
         if (VelmoraAppData::merge_exists(sourceDataRoot, name)) {
-            Program_Merge opened(name, sourceRoot, false, -9999);
+            Program_Merge opened(name, sourceDataRoot, false, -9999);
             const std::vector<std::string> damaged =
                 opened.parts_damaged(Program_Merge::Parts_Tables | Program_Merge::Parts_StoredDatasets);
             if (!damaged.empty()) {
@@ -170,8 +170,9 @@ void ProjectMergeJob_Merges::run()
     for (const std::string& why : skipped) comment_add("Left out: " + why);
 
     const double binSize = units == "Feet" ? 100.0 : 50.0;
-    if (!builder.build(mergeName, root, binSize, "Meters") ||
-        !VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), mergeName).valid()) {
+    const DataRoot dataRoot = VelmoraAppData::data_root(root);
+    if (!builder.build(mergeName, dataRoot, binSize, "Meters") ||
+        !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
         const std::string refusal = builder.m_refusal;
         result_failed("ProjectMergeJob_Merges: the merge " + mergeName + " could not be built" +
                       (refusal.empty() ? std::string() : " (" + refusal + ")"));

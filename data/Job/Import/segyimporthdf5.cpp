@@ -288,10 +288,11 @@ void SegyImportHDF5::run()
     if (m_buildMethod == 1) {
         const double cellSize = o.number("leSize");
         const std::string root = o.text("cmbVelmoraData");
+        const DataRoot dataRoot = VelmoraAppData::data_root(root);
         // A file that failed leaves the merge without its traces: none is
         // built of the others, which would stand for the whole import.
-        if (anyFailed || built.empty() || !m_sharedMergeBuilder->build(name, root, cellSize, "Meters") ||
-            !VelmoraAppData::merge_path_existing(VelmoraAppData::data_root(root), name).valid()) {
+        if (anyFailed || built.empty() || !m_sharedMergeBuilder->build(name, dataRoot, cellSize, "Meters") ||
+            !VelmoraAppData::merge_path_existing(dataRoot, name).valid()) {
             // No merge uses them: each dataset goes from its name.
             for (const auto& builder : holding) builder->withdraw();
             holding.clear();

@@ -578,7 +578,7 @@ void SegyImportHDF5::run_thread_new()
     if (m_buildMergeInThread) {
         auto mergeBuilder = std::make_shared<MergeBuilder_SeismicDataset>();
         if (!handed(mergeBuilder)) return;
-        if (!mergeBuilder->build(mergeName, root, cellSize, "Meters") ||
+        if (!mergeBuilder->build(mergeName, dataRoot, cellSize, "Meters") ||
             !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
             m_failed = true;
             const std::string refusal = mergeBuilder->m_refusal;

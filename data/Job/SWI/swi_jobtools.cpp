@@ -46,7 +46,7 @@ bool swi_job_open(Job_Base& job, const JobRecord& o, const std::string& who, std
         return false;
     }
     job.info_set(JobInfo::Merge_Name, mergeName);
-    merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!merge->valid()) {
         job.result_failed(who + " the merge could not be opened; nothing done");
         return false;

@@ -89,7 +89,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         result_failed(who + " " + reason + "; no model made");
         return false;
     }
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!m_merge->valid()) {
         result_failed(who + " the merge could not be opened; no model made");
         return false;

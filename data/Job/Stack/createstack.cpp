@@ -527,7 +527,7 @@ void CreateGeometryStacks::run()
     std::string reason;
     if (!flow_merge_usable(mergeName, root, reason)) return result_failed(std::string(kWhoGeometry) + " " + reason);
 
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWhoGeometry) + " the merge could not be opened");
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed(std::string(kWhoGeometry) + " " + reason);
@@ -601,7 +601,7 @@ void CreateGeometryStacks::run()
     // ---- merges, work list, stream ----
     std::vector<std::shared_ptr<Program_Merge>> merges = {merge};
     for (int32_t m = 1; m < z.num_merges; ++m) {
-        auto other = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+        auto other = std::make_shared<Program_Merge>(mergeName, merge->dataRoot(), false, -9999);
         if (!other->valid()) break;
         other->geometry_header_names();
         if (auto t = other->shot_table()) t->prepMapIDForLookup();
@@ -738,7 +738,7 @@ void CreateShotStationStack::run()
     const ModelKind kind = model_kind(modelType);
     if (kind == ModelKind::None)
         return result_failed(std::string(kWho) + " unknown model type \"" + name_printable(modelType) + "\"");
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed(std::string(kWho) + " " + reason);
@@ -793,7 +793,7 @@ void CreateShotStationStack::run()
     std::vector<std::shared_ptr<Program_Merge>> merges;
     std::vector<std::shared_ptr<ShotStationStackManagerV2>> stores;
     for (int32_t m = 0; m < z.num_merges; ++m) {
-        auto other = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+        auto other = std::make_shared<Program_Merge>(mergeName, merge->dataRoot(), false, -9999);
         if (!other->valid()) break;
         other->m_gather_postprocess = false;
         merges.push_back(other);

@@ -79,7 +79,7 @@ void GenerateProfileStacks::run()
     if (const std::string why = path_name_refusal(collection); !why.empty())
         return result_failed(std::string(kWho) + " refused profile collection name \"" + name_printable(collection) +
                              "\": " + why);
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!merge->valid()) return result_failed(std::string(kWho) + " the merge could not be opened");
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed(std::string(kWho) + " " + reason);

@@ -163,7 +163,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     job.setCurrent("Scanning input");
     if (!path_name_valid(collection))
         return job.result_failed(who + " refused profile collection name \"" + collection + "\"");
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!merge->valid()) return job.result_failed(who + " the merge could not be opened");
     if (!flow_merge_parts_usable(*merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return job.result_failed(who + " " + reason);

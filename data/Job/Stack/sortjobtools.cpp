@@ -32,7 +32,7 @@ std::shared_ptr<Program_Merge> sortjob_merge_open(Job_Base& job, const JobRecord
         return nullptr;
     }
     job.info_set(JobInfo::Merge_Name, mergeName);
-    auto merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!merge->valid()) {
         job.result_failed(who + " the merge could not be opened; nothing sorted");
         return nullptr;

@@ -711,7 +711,7 @@ void VolumeStacker::run()
         return result_failed(std::string(who) + " the output folder " + outpath + " does not exist");
     if (!(maxTime / kInterval + 0.5 >= 1.0) || maxTime / kInterval + 0.5 > 32767.0)
         return result_failed(std::string(who) + " unusable stack length " + std::to_string(maxTime) + " ms");
-    m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
+    m_merge = std::make_shared<Program_Merge>(mergeName, VelmoraAppData::data_root(root), false, -9999);
     if (!m_merge->valid()) return result_failed(std::string(who) + " the merge could not be opened");
     if (!flow_merge_parts_usable(*m_merge, Program_Merge::Parts_TablesAndDatasets, reason))
         return result_failed(std::string(who) + " " + reason);

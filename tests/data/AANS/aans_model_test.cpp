@@ -46,7 +46,7 @@ struct MergeRoot {
     QTemporaryDir dir;
     std::string root = dir.path().toStdString();
     std::shared_ptr<Program_Merge> merge = quietly([&] {
-        return std::make_shared<Program_Merge>("M1", root, aansTable("Shot", 1), aansTable("Station", 2));
+        return std::make_shared<Program_Merge>("M1", VelmoraAppData::data_root(root), aansTable("Shot", 1), aansTable("Station", 2));
     });
     std::string models() const { return root + "/Merges/M1/AANS"; }
 

@@ -317,7 +317,7 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
             t->putDouble(r, v, z);
         }
     }
-    printed([&] { Program_Merge made("GravMerge", root(), shots, stations); });
+    printed([&] { Program_Merge made("GravMerge", VelmoraAppData::data_root(root()), shots, stations); });
     printed([&] { EXPECT_TRUE(p.merge_select(root(), "GravMerge")); });
     ASSERT_TRUE(p.m_merge);
     EXPECT_EQ(signals.merge, 1);

@@ -79,7 +79,7 @@ protected:
         s_line.shotStep = 1;
         s_line.samples = 10;
         ASSERT_TRUE(buildLineMerge(root(), "Line", s_line));
-        Program_Merge merge("Line", root(), false, -9999);
+        Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
         auto polygon = std::make_shared<Polygon>();
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{900, 4000}, {1025, 4000}, {1025, 6000}, {900, 6000}})
             polygon->addPoint(x, y);
@@ -134,7 +134,7 @@ TEST_F(BinaryPickExport, ImportedAgainGivesTheSameGeometryAndPicks)
     for (const char* name : {"shot.csv", "shot.dat", "rec.csv", "rec.dat", "pick.dat"})
         EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + name))) << name;
     // The first geometry record, by hand: marker 90909, then the first shot's ID.
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     const auto shotIDs = idsByPoint(*merge.shot_table());
     const auto shotBytes = bytesOf(folder + "/shot.dat");
     ASSERT_EQ(shotBytes.size(), 3u * 72u);
@@ -154,7 +154,7 @@ TEST_F(BinaryPickExport, ImportedAgainGivesTheSameGeometryAndPicks)
     testing::internal::GetCapturedStdout();
     ASSERT_NE(import.info_get("Result"), "Failed");
 
-    Program_Merge again("Again", root(), false, -9999);
+    Program_Merge again("Again", VelmoraAppData::data_root(root()), false, -9999);
     for (const auto& [a, b] : {std::make_pair(merge.shot_table(), again.shot_table()),
                                std::make_pair(merge.station_table(), again.station_table())}) {
         ASSERT_EQ(a->row_count(), b->row_count()) << a->m_name;
@@ -201,10 +201,10 @@ TEST_F(BinaryPickExport, SelectsShotsStationsAndPicks)
         return r == 1 ? 0.5 : r == 2 ? 0.51 : 5.0 * double(r);
     });
     {
-        Program_Merge merge("Line", root(), false, -9999);
+        Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
         EXPECT_TRUE(merge.geometry_kill_shot(idsByPoint(*merge.shot_table())[103], true));
     }
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     const auto shotIDs = idsByPoint(*merge.shot_table());
     const auto stationIDs = idsByPoint(*merge.station_table());
     auto pickRows = [&](const std::function<bool(int32_t, int32_t, int64_t)>& keep) {

@@ -208,7 +208,7 @@ struct DelayTimeSurvey {
     DelayTimeSolution solution(const std::string& root) const
     {
         DelayTimeSolution out;
-        Program_Merge opened(merge, root, false, -9999);
+        Program_Merge opened(merge, VelmoraAppData::data_root(root), false, -9999);
         const auto solved = opened.delayTime_get(model, true);
         if (!solved) return out;
         const auto side = [&](const std::shared_ptr<Table>& t, std::vector<double>& delays,
@@ -267,7 +267,7 @@ struct DelayTimeSurvey {
         }
         MergeBuilder_SeismicDataset merging;
         merging.m_binaryDatasets = {data};
-        if (!merging.build(merge, root, spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
+        if (!merging.build(merge, VelmoraAppData::data_root(root), spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
         Program_Merge& merged = *merging.m_merge;
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder(root))));
         Model_DT created(VelmoraAppData::root_path_of(modelFolder(root)), model, merged.shot_table(), merged.station_table(), merged.model_grid());
@@ -295,7 +295,7 @@ public:
     // The model as the job left it on disk.
     std::shared_ptr<Model_DT> model() const
     {
-        Program_Merge merge(m_survey.merge, root(), false, -9999);
+        Program_Merge merge(m_survey.merge, VelmoraAppData::data_root(root()), false, -9999);
         return merge.delayTime_get(m_survey.model, true);
     }
     std::shared_ptr<DataStore> description() const
@@ -315,7 +315,7 @@ private:
 inline bool everyOffsetModelSaved(const std::string& root, const std::string& mergeName, const std::string& name)
 {
     testing::internal::CaptureStdout();
-    Program_Merge merge(mergeName, root, false, -9999);
+    Program_Merge merge(mergeName, VelmoraAppData::data_root(root), false, -9999);
     const RootPath folder = merge.path_DelayTime().child(name);
     const bool made = VelmoraFileSystem::instance().dir_create(folder);
     Model_DT model(folder, name, merge.shot_table(), merge.station_table(), merge.model_grid());

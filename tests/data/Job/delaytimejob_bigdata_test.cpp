@@ -301,7 +301,7 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
                 c.blocked ? c.survey.modelFolder(root.root()) + "/" + c.blocked : std::string();
             if (c.freshModel) {
                 testing::internal::CaptureStdout();
-                Program_Merge opened(c.survey.merge, root.root(), false, -9999);
+                Program_Merge opened(c.survey.merge, VelmoraAppData::data_root(root.root()), false, -9999);
                 const RootPath folder = VelmoraAppData::root_path_of(merge).child("DelayTime", "fresh");
                 VELMORA_SETUP(fs().dir_create(folder));
                 Model_DT fresh(folder, "fresh", opened.shot_table(), opened.station_table(),
@@ -359,7 +359,7 @@ TEST(DelayTimeJob_BigData, JustDelayTimesKeepTheVelocitiesOfTheTables)
         SCOPED_TRACE(withVelocity ? "velocity 2500" : "no velocity");
         SurveyRoot root;
         if (withVelocity) {
-            Program_Merge merge(root.survey().merge, root.root(), false, -9999);
+            Program_Merge merge(root.survey().merge, VelmoraAppData::data_root(root.root()), false, -9999);
             auto model = merge.delayTime_get(root.survey().model, false);
             EXPECT_TRUE(model->geom_assignColumn("Velocity_1", 2500.0));
         }

@@ -131,7 +131,7 @@ class DxDyFlowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Program_Merge created("DX", root(), geometryTable("Shot", {{0, 0}, {2000, 800}}, 1000),
+        Program_Merge created("DX", VelmoraAppData::data_root(root()), geometryTable("Shot", {{0, 0}, {2000, 800}}, 1000),
                               geometryTable("Station", {{1000, 400}, {1200, 400}, {200, 1400}, {1800, 1400}}, 2000));
         ASSERT_TRUE(created.valid());
     }

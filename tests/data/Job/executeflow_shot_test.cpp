@@ -78,7 +78,7 @@ protected:
         m_line.shots = 12;
         m_line.shotStep = 2;
         ASSERT_TRUE(buildLineMerge(root(), "Line1", m_line));
-        Program_Merge merge("Line1", root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(root()), false, -9999);
         m_shotIDs = tableIDs(*merge.shot_table());
     }
     std::string root() const { return m_root.path().toStdString(); }
@@ -150,7 +150,7 @@ TEST_F(ExecuteFlowShotTest, WorkersShareTheGathersAndThePicksReachTheMerge)
         1, 500);
     EXPECT_TRUE(finished.empty()) << finished.size() << " finishing messages before the job itself ends";
 
-    Program_Merge reopened("Line1", root(), false, -9999);
+    Program_Merge reopened("Line1", VelmoraAppData::data_root(root()), false, -9999);
     for (const int64_t id : m_shotIDs)
         EXPECT_EQ(gatherValues(reopened, id, "Shot", "Pick_User"), std::vector<double>(m_line.stations, 321.0))
             << "shot " << id;
@@ -184,7 +184,7 @@ TEST_F(ExecuteFlowShotTest, DecimationPolygonAndPlaneChooseTheGathers)
 {
     // The merge polygon around the first half of the shots.
     {
-        Program_Merge merge("Line1", root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(root()), false, -9999);
         auto shots = merge.shot_table();
         const int32_t e = shots->column_index(Hdr::Easting, -1);
         const double middle = 0.5 * (shots->getDouble(5, e) + shots->getDouble(6, e));
@@ -340,7 +340,7 @@ TEST_F(ExecuteFlowShotTest, AFlowWhosePicksCannotBeStoredStoresNoneAndEntersNoth
         EXPECT_NE(told.find("pick journal"), std::string::npos) << told;
         EXPECT_NE(told.find("none stored"), std::string::npos) << told;
 
-        Program_Merge reopened("Long", root(), false, -9999);
+        Program_Merge reopened("Long", VelmoraAppData::data_root(root()), false, -9999);
         int64_t picked = 0;
         for (const int64_t id : tableIDs(*reopened.shot_table()))
             for (const double v : gatherValues(reopened, id, "Shot", "Pick_User")) picked += v == 321.0 ? 1 : 0;
@@ -389,7 +389,7 @@ TEST_F(ExecuteFlowShotTest, AKilledFlowChangesNoPickAndEntersNothing)
     };
     std::vector<double> before;
     {
-        Program_Merge merge("Long", root(), false, -9999);
+        Program_Merge merge("Long", VelmoraAppData::data_root(root()), false, -9999);
         before = picks(merge);
     }
     ASSERT_EQ(before.size(), 450u);
@@ -400,7 +400,7 @@ TEST_F(ExecuteFlowShotTest, AKilledFlowChangesNoPickAndEntersNothing)
                                     "VELMORA_TEST_HOME=" + testHome()});
         ASSERT_EQ(child.crashed, at != 0) << child.output;
         testing::internal::CaptureStdout();
-        Program_Merge reopened("Long", root(), false, -9999);
+        Program_Merge reopened("Long", VelmoraAppData::data_root(root()), false, -9999);
         const std::vector<double> after = picks(reopened);
         auto history = reopened.pickModHistory_load();
         testing::internal::GetCapturedStdout();

@@ -198,7 +198,7 @@ protected:
     // from 0 m (the last ending at 500 m).
     void buildOffsetSort()
     {
-        Program_Merge merge("Line1", root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(root()), false, -9999);
         const RootPath folder = merge.path_OffsetSorts().child("near");
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         Offset_Sort sort("near", folder, 20.0, 480.0);
@@ -256,7 +256,7 @@ TEST_F(ExecuteFlowTest, RunsTheStreamOverEveryOffsetBinAndWritesThePicksEveryTen
     EXPECT_NE(out.find("ExecuteFlow::run_offset_2d()  r 9 offset 190 name near g "), std::string::npos) << out;
 
     // Every trace within 500 m carries the pick, read back through a new merge.
-    Program_Merge reopened("Line1", root(), false, -9999);
+    Program_Merge reopened("Line1", VelmoraAppData::data_root(root()), false, -9999);
     for (const int64_t id : tableIDs(*reopened.shot_table())) {
         auto g = std::make_shared<Gather>();
         std::vector<std::string> names;
@@ -314,7 +314,7 @@ TEST_F(ExecuteFlowTest, ABinFoundDamagedByItsReadEndsTheFlowNamingIt)
     buildOffsetSort();
     std::string bin;
     {
-        Program_Merge merge("Line1", root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(root()), false, -9999);
         bin = Offset_Sort::bin_path(merge.path_OffsetSorts().child("near"), 5).text();
     }
     fileHeadGarbled(bin, 4);

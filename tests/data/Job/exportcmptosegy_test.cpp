@@ -143,7 +143,7 @@ TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
     EXPECT_EQ(g->traceCount(), job.m_tracesWritten);
 
     // The sort's own bins, with the fold of each, for the expectation.
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     const auto sort = merge.cmpSort_get("cmp");
     const auto grid = sort->m_grid;
     std::map<std::pair<int64_t, int64_t>, int32_t> folds;
@@ -172,7 +172,7 @@ TEST_F(ExportCmpToSegyTest, WritesTheLabelledBinsAndCompletesTheDictionary)
 TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
 {
     {
-        Program_Merge merge("Line", root(), false, -9999);
+        Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
         EXPECT_TRUE(merge.velocity_create("Stack", 0.0f, 4.0f, 1001));
         auto set = merge.velocity_get("Stack");
         ASSERT_TRUE(set);

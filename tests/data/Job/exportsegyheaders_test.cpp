@@ -62,7 +62,7 @@ protected:
         s_line.shotStep = 6;
         s_line.samples = 20;
         ASSERT_TRUE(buildLineMerge(root(), "Line", s_line));
-        Program_Merge merge("Line", root(), false, -9999);
+        Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
         VELMORA_SETUP(merge.columns_write(merge.shot_table(), {Hdr::Elevation},
                                           [](Table& t) { t.column_set_double(Hdr::Elevation, -12.7); }));
         VELMORA_SETUP(merge.columns_write(merge.station_table(), {Hdr::Depth},
@@ -198,7 +198,7 @@ TEST_F(ExportSegyHeadersTest, AMergeWithoutTracesWritesNothingAndFails)
     shots->column_add(Hdr::ShotID, ColumnType::Int64);
     auto stations = std::make_shared<Table>(Hdr::Station, 0);
     stations->column_add(Hdr::StationID, ColumnType::Int64);
-    { Program_Merge created("Empty", root(), shots, stations); }
+    { Program_Merge created("Empty", VelmoraAppData::data_root(root()), shots, stations); }
     ExportSegyHeaders job;
     auto o = options("empty.sgy");
     o->value_set(Hdr::Merge_Name, "Empty");

@@ -67,7 +67,7 @@ protected:
         MergeBuilder_SeismicDataset merging;
         merging.m_binaryDatasets = {dataset};
         testing::internal::CaptureStdout();
-        const bool built = merging.build("QC", root(), 25.0, "Meters");
+        const bool built = merging.build("QC", VelmoraAppData::data_root(root()), 25.0, "Meters");
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built);
     }
@@ -85,7 +85,7 @@ protected:
     // Kills the shot of line index s in the stored shot table.
     void killShot(int32_t s)
     {
-        Program_Merge merge("QC", root(), false, -9999);
+        Program_Merge merge("QC", VelmoraAppData::data_root(root()), false, -9999);
         auto shots = merge.shot_table();
         const int32_t point = shots->column_index(Hdr::PointNumber, -1);
         VELMORA_SETUP(Tarnwick::Test::flagsSet(merge, shots, Hdr::Killed, [&](int64_t r) {
@@ -100,7 +100,7 @@ protected:
     };
     std::map<int32_t, QC> columns(bool shots)
     {
-        Program_Merge merge("QC", root(), false, -9999);
+        Program_Merge merge("QC", VelmoraAppData::data_root(root()), false, -9999);
         auto t = shots ? merge.shot_table() : merge.station_table();
         std::map<int32_t, QC> out;
         const int32_t point = t->column_index(Hdr::PointNumber, -1);
@@ -268,7 +268,7 @@ TEST_F(FlowQCTest, AColumnThatCannotBeStoredFailsTheRunAndLeavesItsTableAsStored
     EXPECT_EQ(job.info_get("Result"), "Failed");
     EXPECT_EQ(job.saveFailure(), blocked);
     EXPECT_TRUE(columnFiles() == before) << "the station table as stored";
-    Program_Merge merge("QC", root(), false, -9999);
+    Program_Merge merge("QC", VelmoraAppData::data_root(root()), false, -9999);
     for (const char* name : {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}) {
         EXPECT_FALSE(merge.station_table()->column_exists(name)) << name;
         EXPECT_TRUE(merge.shot_table()->column_exists(name)) << name;

@@ -36,7 +36,7 @@ protected:
     std::string root() const { return m_root.path().toStdString(); }
     void SetUp() override
     {
-        Program_Merge created("Line1", root(), pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3));
+        Program_Merge created("Line1", VelmoraAppData::data_root(root()), pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3));
         ASSERT_TRUE(created.valid());
     }
     void addConnection(int id, const std::string& method, const std::string& path)

@@ -89,7 +89,7 @@ TEST(SurveyBuild, GathersBecomeAMergeThatServesShotAndThenStationGathers)
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets = {dataset};
     testing::internal::CaptureStdout();
-    const bool built = merging.build("Line1", dataRoot, 25.0, "Meters");
+    const bool built = merging.build("Line1", VelmoraAppData::data_root(dataRoot), 25.0, "Meters");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built);
     ASSERT_TRUE(merging.m_merge);
@@ -116,7 +116,7 @@ TEST(SurveyBuild, GathersBecomeAMergeThatServesShotAndThenStationGathers)
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(sort.info_get("Result"), "Success");
 
-    Program_Merge reopened("Line1", dataRoot, false, -9999);
+    Program_Merge reopened("Line1", VelmoraAppData::data_root(dataRoot), false, -9999);
     ASSERT_TRUE(reopened.has_station_gathers());
     int64_t traces = 0;
     for (const auto& [point, id] : stations) {

@@ -124,7 +124,7 @@ TYPED_TEST(TomoInversionJobKinds, AJobThatCannotPrepareFailsAndWritesNothing)
     typename TestFixture::Home home(TestFixture::halfSpace());
     const std::string merge = Kind::line(home.survey()).merge;
     testing::internal::CaptureStdout();
-    Kind::saveWithoutShots(std::make_shared<Program_Merge>(merge, home.root(), false, -9999), "noshots");
+    Kind::saveWithoutShots(std::make_shared<Program_Merge>(merge, VelmoraAppData::data_root(home.root()), false, -9999), "noshots");
     testing::internal::GetCapturedStdout();
     QTemporaryDir stranger;
     struct Case {

@@ -35,7 +35,7 @@ inline std::shared_ptr<Table> traceTable(Program_Merge& merge, int i = 0)
 inline std::vector<double> columnValues(const std::string& root, const std::string& mergeName,
                                         const std::string& column, int i = 0)
 {
-    Program_Merge merge(mergeName, root, false, -9999);
+    Program_Merge merge(mergeName, VelmoraAppData::data_root(root), false, -9999);
     auto t = traceTable(merge, i);
     std::vector<double> values;
     const int32_t c = t ? t->column_index(column, -1) : -1;
@@ -51,7 +51,7 @@ using ColumnFill = std::pair<std::string, std::function<double(int64_t, Table&)>
 inline void columnsWrite(const std::string& root, const std::string& mergeName, const std::vector<ColumnFill>& fills,
                          int i = 0)
 {
-    Program_Merge merge(mergeName, root, false, -9999);
+    Program_Merge merge(mergeName, VelmoraAppData::data_root(root), false, -9999);
     for (const auto& [column, value] : fills)
         if (!merge.connection(i)->trace_column_exists(column)) ASSERT_TRUE(merge.trace_column_add(column));
     auto t = traceTable(merge, i);

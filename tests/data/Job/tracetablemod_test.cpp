@@ -281,7 +281,7 @@ TEST_F(TraceTableJobs, APickColumnNoDatasetHasIsNothingToDo)
                 EXPECT_EQ(user[size_t(r)], initialPick(r)) << r;
             }
         }
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_FALSE(merge.shot_table()->column_exists("Fold_None"));
 }
 
@@ -302,7 +302,7 @@ TEST_F(TraceTableJobs, FoldCountsThePicksAboveOneAlone)
         ++shotFold[m_line.shotPoint(int32_t(r / m_line.stations))];
         ++stationFold[m_line.stationPoint(int32_t(r % m_line.stations))];
     }
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     for (const auto& [table, fold] : {std::make_pair(merge.shot_table(), &shotFold), std::make_pair(merge.station_table(), &stationFold)}) {
         const int32_t point = table->column_index(Hdr::PointNumber, -1);
         const int32_t col = table->column_index("Fold", -1);
@@ -325,7 +325,7 @@ TEST_F(TraceTableJobs, AFoldThatCannotBeStoredLeavesNeitherTableWithIt)
                &result);
     }
     EXPECT_EQ(result, "Failed");
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_FALSE(merge.shot_table()->column_exists("PickCount"));
     EXPECT_FALSE(merge.station_table()->column_exists("PickCount"));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/Merges/Line/ShotTable/PickCount_column.bin")));
@@ -355,7 +355,7 @@ TEST_F(TraceTableJobs, EndsWithoutDoingItsWorkAsAFailure)
     }
     const auto values = columnValues(root(), "Line", "Pick_B");
     for (int64_t r = 0; r < traces(); ++r) EXPECT_EQ(values[size_t(r)], initialB(r));
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_FALSE(merge.shot_table()->column_exists("x"));
 }
 
@@ -433,7 +433,7 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
         {
             Immutable blocked(dataset + "/DiskTable/Columns" + c.blocked);
             if (!blocked.held()) GTEST_SKIP() << "this file system has no immutable flag";
-            Program_Merge merge("Line", root(), false, -9999);
+            Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
             testing::internal::CaptureStdout();
             landed = c.change(merge, &failed);
             testing::internal::GetCapturedStdout();
@@ -443,7 +443,7 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
         EXPECT_EQ(columnValues(root(), "Line", "Pick_B"), before);
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/Merges/Line/.pick_journal")));
     }
-    Program_Merge merge("Line", root(), false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_FALSE(merge.connection(0)->trace_column_exists("Pick_New"));
 }
 
@@ -580,7 +580,7 @@ TEST_F(TraceTableWholeOrNothing, AKilledRunLeavesBothDatasetsAlike)
         ASSERT_TRUE(child.crashed) << child.output;
         // The opening finishes a committed write and drops the rest.
         testing::internal::CaptureStdout();
-        { Program_Merge opened("M", root(), false, -9999); }
+        { Program_Merge opened("M", VelmoraAppData::data_root(root()), false, -9999); }
         const std::string first = state(0), second = state(1);
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(first == "old" || first == "new") << first;
@@ -610,7 +610,7 @@ TEST(TraceTableDelayTimeKill, KillsThePicksFarFromThePrediction)
         survey.stations = 30;
         SurveyRoot s(survey);
         {
-            Program_Merge merge(survey.merge, s.root(), false, -9999);
+            Program_Merge merge(survey.merge, VelmoraAppData::data_root(s.root()), false, -9999);
             auto model = merge.delayTime_get(survey.model, true);
             ASSERT_TRUE(model);
             for (const auto& [t, store] : {std::make_pair(model->table_shot(), model->m_shotStore),
@@ -624,7 +624,7 @@ TEST(TraceTableDelayTimeKill, KillsThePicksFarFromThePrediction)
         std::vector<double> before;
         std::vector<double> offsets;
         {
-            Program_Merge merge(survey.merge, s.root(), false, -9999);
+            Program_Merge merge(survey.merge, VelmoraAppData::data_root(s.root()), false, -9999);
             auto t = traceTable(merge);
             auto shots = merge.shot_table();
             auto stations = merge.station_table();

@@ -1,4 +1,5 @@
 #include "data/ProgramLogic/cardovane_lookup.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
@@ -29,7 +30,7 @@ TEST(Cardovane_Lookup, RunsOfRowsPerID)
     // Rows 0-9 of shot 5, 10-19 of shot 6, 20-24 of shot 5 again.
     const std::string path = pathOf("shot.lookup");
     {
-        Cardovane_Lookup lookup(path);
+        Cardovane_Lookup lookup(VelmoraAppData::root_path_of(path));
         EXPECT_FALSE(lookup.valid());
         for (int64_t r = 0; r < 25; ++r) lookup.add(r < 10 || r >= 20 ? 5 : 6, r);
         ASSERT_TRUE(lookup.save());
@@ -46,7 +47,7 @@ TEST(Cardovane_Lookup, RunsOfRowsPerID)
               "06 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00");
     EXPECT_EQ(Tarnwick::Test::readBytes(path).size(), 62u);
 
-    Cardovane_Lookup back(path);
+    Cardovane_Lookup back(VelmoraAppData::root_path_of(path));
     EXPECT_TRUE(back.valid());
     EXPECT_FALSE(back.sequential());
     EXPECT_EQ(back.range(6), (std::pair<int64_t, int64_t>(10, 10)));
@@ -54,12 +55,12 @@ TEST(Cardovane_Lookup, RunsOfRowsPerID)
     EXPECT_FALSE(back.ranges_within(19));
 
     // Sorted rows, one per ID, and no rows at all.
-    Cardovane_Lookup single(pathOf("single.lookup"));
+    Cardovane_Lookup single(VelmoraAppData::root_path_of(pathOf("single.lookup")));
     for (int64_t r = 0; r < 4; ++r) single.add(100 + r, r);
     VELMORA_SETUP(single.save());
     EXPECT_TRUE(single.sequential());
     EXPECT_EQ(single.range(102), (std::pair<int64_t, int64_t>(2, 1)));
-    Cardovane_Lookup none(pathOf("none.lookup"));
+    Cardovane_Lookup none(VelmoraAppData::root_path_of(pathOf("none.lookup")));
     VELMORA_SETUP(none.save());
     EXPECT_TRUE(none.sequential());
     EXPECT_EQ(bytesToHex(Tarnwick::Test::readBytes(pathOf("none.lookup")).data(), 14),
@@ -83,7 +84,7 @@ TEST(Cardovane_Lookup, FilesThatAreNotLookups)
         const std::string path = pathOf("bad.lookup");
         Tarnwick::Test::writeBytes(path, hexToBytes(c.hex));
         Reports reports;
-        Cardovane_Lookup lookup(path);
+        Cardovane_Lookup lookup(VelmoraAppData::root_path_of(path));
         EXPECT_FALSE(lookup.valid()) << c.what;
         EXPECT_TRUE(lookup.m_ranges.empty()) << c.what;
         EXPECT_EQ(reports.lines().size(), c.reported ? 1u : 0u) << c.what;

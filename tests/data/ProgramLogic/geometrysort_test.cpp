@@ -423,7 +423,7 @@ TEST(GeometrySortChunk, SortsCutsAndWritesGathersOfRawRecords)
     const char* r1 = "00 00 00 00 00 00 80 3F 00 00 80 BF 02 00 00 00 05 00 00 00 CC 00 DD 00";
     const char* r2 = "00 00 00 00 00 00 80 3F 00 00 80 BF 03 00 00 00 07 00 00 00 EE 00 FF 00";
 
-    GeometrySort_Chunk c(file);
+    GeometrySort_Chunk c(VelmoraAppData::root_path_of(file));
     c.m_keyOffset = 16;
     c.m_recordLength = 24;
     c.m_version = 2000;

@@ -141,7 +141,7 @@ TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
 {
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {binaryDataset("A")};
-    ASSERT_TRUE(b.build("Survey", root(), 50.0, "Feet"));
+    ASSERT_TRUE(b.build("Survey", VelmoraAppData::data_root(root()), 50.0, "Feet"));
     ASSERT_TRUE(b.m_merge);
     Program_Merge& merge = *b.m_merge;
     ASSERT_EQ(merge.connection_count(), 1);
@@ -195,7 +195,7 @@ TEST_F(MergeBuilderTest, TwoDatasetsShareOrPartTheirLinesByDistance)
         const std::string name = "Pair" + std::to_string(i);
         MergeBuilder_SeismicDataset b;
         b.m_binaryDatasets = {binaryDataset(name + "A"), binaryDataset(name + "B", moveFirstShot(k.dx))};
-        ASSERT_TRUE(b.build(name, root(), 25.0, "Meters")) << k.dx;
+        ASSERT_TRUE(b.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.dx;
         EXPECT_EQ(b.m_lineShifts, (Ints{k.shift1, k.shift2})) << k.dx;
         EXPECT_EQ(connection(name, 1000)->value_get_int64("LineShiftShot", -1), k.shift1);
         EXPECT_EQ(connection(name, 1001)->value_get_int64("LineShiftStation", -1), k.shift2);
@@ -214,7 +214,7 @@ TEST_F(MergeBuilderTest, BinaryAndSqliteDatasetsMakeAHybridMerge)
     MergeBuilder_SeismicDataset b;
     b.m_sqliteDatasets = {sqliteDataset("Lite")};
     b.m_binaryDatasets = {binaryDataset("A")};
-    ASSERT_TRUE(b.build("Mixed", root(), 25.0, "Meters"));
+    ASSERT_TRUE(b.build("Mixed", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_EQ(b.m_datasetMethod, Hdr::DatasetMethod_Hybrid);
     EXPECT_EQ(connection("Mixed", 1000)->value_get("DatasetMethod", ""), Hdr::DatasetMethod_Seismic);
     EXPECT_EQ(connection("Mixed", 1001)->value_get("DatasetMethod", ""), Hdr::DatasetMethod_SQLite);
@@ -289,7 +289,7 @@ TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMerg
         MergeBuilder_SeismicDataset b;
         b.m_sqliteDatasets = {sqliteDataset("Lite" + std::to_string(i))};
         b.m_binaryDatasets = {binaryDataset("A" + std::to_string(i))};
-        ASSERT_TRUE(b.build(name, root(), 25.0, "Meters")) << k.what;
+        ASSERT_TRUE(b.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.what;
         b.m_merge.reset();
         const RootPath merge = VelmoraAppData::root_path_of(mergeFolder(name));
         const RootPath description = merge.child(Hdr::DescriptionFile);
@@ -303,7 +303,7 @@ TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMerg
         std::vector<std::string> lines, tableLines;
         int datasets = -1;
         {
-            Program_Merge opened(name, root(), false, -9999);
+            Program_Merge opened(name, VelmoraAppData::data_root(root()), false, -9999);
             datasets = opened.connection_count();
             lines = opened.parts_damaged(Program_Merge::Parts_StoredDatasets);
             tableLines = opened.parts_damaged(Program_Merge::Parts_Tables);
@@ -324,12 +324,12 @@ TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
 {
     auto shots = pointTable("Shot", 1000, 2);
     shots->putDouble(1, shots->column_index(Hdr::Easting, -1), 1234.5);
-    { Program_Merge source("Edited", root(), shots, pointTable("Station", 2000, 3)); }
+    { Program_Merge source("Edited", VelmoraAppData::data_root(root()), shots, pointTable("Station", 2000, 3)); }
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {binaryDataset("A")};
     b.m_geometryMerges = {VelmoraAppData::root_path_of(mergeFolder("Edited")),
                           VelmoraAppData::root_path_of(root() + "/Merges/Gone")};
-    ASSERT_TRUE(b.build("Combined", root(), 25.0, "Meters"));
+    ASSERT_TRUE(b.build("Combined", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     const Table& t = *b.m_merge->shot_table();
     EXPECT_DOUBLE_EQ(t.getDouble(1, t.column_index(Hdr::Easting, -1)), 1234.5);
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(root() + "/Merges/Gone")))
@@ -364,7 +364,7 @@ TEST_F(MergeBuilderTest, ClashesShiftingCannotPartStopWithoutAMerge)
         b.m_binaryDatasets = {binaryDataset(std::string(k.what) + "1", k.first)};
         if (k.second) b.m_binaryDatasets.push_back(binaryDataset(std::string(k.what) + "2", k.second));
         Reports reports;
-        EXPECT_FALSE(b.build("Clash", root(), 25.0, "Meters")) << k.what;
+        EXPECT_FALSE(b.build("Clash", VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.what;
         EXPECT_FALSE(b.m_merge);
         ASSERT_EQ(reports.messages().size(), 1u) << k.what;
         EXPECT_TRUE(reports.any("Cannot create merge")) << k.what;
@@ -412,7 +412,7 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
         b.m_binaryDatasets = k.binary;
         b.m_sqliteDatasets = k.sqlite;
         Reports reports;
-        EXPECT_FALSE(b.build(k.name, root(), 25.0, "Meters")) << k.name;
+        EXPECT_FALSE(b.build(k.name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.name;
         EXPECT_FALSE(b.m_merge);
         if (k.report) {
             EXPECT_TRUE(reports.any(k.report)) << k.name;
@@ -429,16 +429,16 @@ TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
 {
     MergeBuilder_SeismicDataset first;
     first.m_binaryDatasets = {binaryDataset("A"), binaryDataset("B")};
-    ASSERT_TRUE(first.build("Taken", root(), 25.0, "Meters"));
+    ASSERT_TRUE(first.build("Taken", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     first.m_merge.reset();
 
     MergeBuilder_SeismicDataset second;
     second.m_binaryDatasets = {binaryDataset("C")};
     Reports reports;
-    EXPECT_FALSE(second.build("Taken", root(), 25.0, "Meters"));
+    EXPECT_FALSE(second.build("Taken", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_TRUE(reports.any("exists already"));
     EXPECT_EQ(connection("Taken", 1000)->value_get("Path", ""), first.m_binaryDatasets[0]);
-    Program_Merge merge("Taken", root(), false, -9999);
+    Program_Merge merge("Taken", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_EQ(merge.connection_count(), 2);
 }
 
@@ -450,7 +450,7 @@ TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotBuildsNothing)
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root() + "/Inner")));
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {binaryDataset("A")};
-    EXPECT_FALSE(b.build("Survey", root() + "/Inner/..", 25.0, "Meters"));
+    EXPECT_FALSE(b.build("Survey", VelmoraAppData::data_root(root() + "/Inner/.."), 25.0, "Meters"));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(mergeFolder("Survey"))));
     std::vector<std::string> entries;
     fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Inner"), entries);
@@ -466,7 +466,7 @@ TEST(MergeBuilderChild, IsKilledBeforeTheMergeMovesIntoPlace)
     MergeBuilder_SeismicDataset b;
     b.m_binaryDatasets = {std::getenv("BUILD_DATASET")};
     b.m_whole = [] { ::raise(SIGKILL); };
-    b.build("Killed", std::getenv("BUILD_ROOT"), 25.0, "Meters");
+    b.build("Killed", VelmoraAppData::data_root(std::getenv("BUILD_ROOT")), 25.0, "Meters");
 }
 
 // What a killed build leaves is never listed and never blocks a name: the
@@ -507,14 +507,14 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     for (const char* name : {"Killed", "InPlace"}) {
         MergeBuilder_SeismicDataset b;
         b.m_binaryDatasets = {dataset};
-        EXPECT_TRUE(b.build(name, root(), 25.0, "Meters")) << name;
+        EXPECT_TRUE(b.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << name;
         ASSERT_TRUE(b.m_merge) << name;
         EXPECT_EQ(b.m_merge->connection_count(), 1) << name;
     }
     MergeBuilder_SeismicDataset refused;
     refused.m_binaryDatasets = {dataset};
     Reports reports;
-    EXPECT_FALSE(refused.build("Notes", root(), 25.0, "Meters"));
+    EXPECT_FALSE(refused.build("Notes", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_TRUE(reports.any("exists already"));
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(mergeFolder("Notes") + "/notes.txt")));
 
@@ -533,7 +533,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     {
         MergeBuilder_SeismicDataset b;
         b.m_binaryDatasets = {dataset};
-        ASSERT_TRUE(b.build("Whole", root(), 25.0, "Meters"));
+        ASSERT_TRUE(b.build("Whole", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     }
     std::vector<std::string> entries;
     fs().dir_entries(VelmoraAppData::root_path_of(root() + "/Merges"), entries);
@@ -557,7 +557,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
 
     MergeBuilder_SeismicDataset other;
     other.m_binaryDatasets = {dataset};
-    ASSERT_TRUE(other.build("Other", root(), 25.0, "Meters"));
+    ASSERT_TRUE(other.build("Other", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(buildOf("Killed"))));
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("Killed"))));
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("LockOnly"))));
@@ -565,7 +565,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("Running"))));
     build_lock_drop(held, VelmoraAppData::root_path_of(lockOf("Running")));
 
-    Program_Merge stored(named, root(), false, -9999);
+    Program_Merge stored(named, VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_TRUE(stored.valid());
     EXPECT_EQ(stored.connection_count(), 1);
 
@@ -573,7 +573,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
         MergeBuilder_SeismicDataset refused;
         refused.m_binaryDatasets = {dataset};
         Reports reports;
-        EXPECT_FALSE(refused.build(name, root(), 25.0, "Meters")) << name;
+        EXPECT_FALSE(refused.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << name;
         EXPECT_TRUE(reports.any("refused merge name")) << name;
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(mergeFolder(name)))) << name;
     }
@@ -610,7 +610,7 @@ TEST_F(MergeBuilderTest, CardovaneProjectsKeepTheCallersLineShiftInTheirConnecti
     EXPECT_EQ(builder.m_datasetMethod, "DatasetMethod_Cardovane");
     EXPECT_EQ(builder.m_traceCount, 24);
     testing::internal::CaptureStdout();
-    const bool built = builder.build("mymerge1", root(), 10.0, "Meters");
+    const bool built = builder.build("mymerge1", VelmoraAppData::data_root(root()), 10.0, "Meters");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built);
     auto merge = builder.m_merge;

@@ -45,7 +45,7 @@ protected:
     {
         auto shots = Tarnwick::Test::pointTable("Shot", 1000, 2);
         auto stations = Tarnwick::Test::pointTable("Station", 2000, 3);
-        Program_Merge created("Line1", root(), shots, stations);
+        Program_Merge created("Line1", VelmoraAppData::data_root(root()), shots, stations);
         ASSERT_TRUE(created.valid());
     }
     // A dataset folder and its record in `folder` ("" for no "DatasetMethod").
@@ -65,7 +65,7 @@ protected:
         VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(file), c));
         return file;
     }
-    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }
+    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root()), false, -9999); }
     static std::vector<std::string> columnText(Table& t, const char* column)
     {
         std::vector<std::string> v;
@@ -112,7 +112,7 @@ TEST_F(MergeConnectionsTest, OlderFoldersAreReadOnlyWhenTheNewerGiveNothing)
     EXPECT_EQ(dataset->trace_count(), 6);
 
     // The dataset of the older folder knows its file, so an edit is saved.
-    EXPECT_EQ(dataset->m_connectionFile, older);
+    EXPECT_EQ(dataset->m_connectionFile.text(), older);
     dataset->connection_data_store()->value_set("TimeShift", "12.5");
     EXPECT_TRUE(dataset->connection_save());
     EXPECT_EQ(
@@ -239,7 +239,7 @@ TEST(MergeConnectionsChild, ReadsThePickSavedByItsParent)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "runs as a child process";
     const std::string root = qgetenv("MERGE_ROOT").toStdString();
-    Program_Merge merge("Line1", root, false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(root), false, -9999);
     ASSERT_EQ(merge.connection_count(), 2);
     auto g = std::make_shared<Gather>();
     std::vector<std::string> names;

@@ -55,7 +55,7 @@ protected:
         const int32_t re = stations->column_add(Hdr::Elevation, ColumnType::Double);
         for (uint64_t r = 0; r < 3; ++r) stations->putDouble(r, re, 50.0);
         {
-            Program_Merge created("Line1", root(), shots, stations);
+            Program_Merge created("Line1", VelmoraAppData::data_root(root()), shots, stations);
             ASSERT_TRUE(created.valid());
         }
         const std::string data = root() + "/data";
@@ -69,7 +69,7 @@ protected:
         const std::string folder = root() + "/Merges/Line1/DatasetConnections";
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
         VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/id_7.connection"), c));
-        m_merge = std::make_shared<Program_Merge>("Line1", root(), false, -9999);
+        m_merge = std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root()), false, -9999);
         ASSERT_EQ(m_merge->connection_count(), 1);
         m_dataset = std::dynamic_pointer_cast<Dataset_Binary_Seismic>(m_merge->connection(0));
         ASSERT_TRUE(m_dataset);

@@ -43,7 +43,7 @@ protected:
     std::string mergeFolder() const { return root() + "/Merges/Line1"; }
     void SetUp() override
     {
-        Program_Merge created("Line1", root(), Tarnwick::Test::pointTable("Shot", 1000, 2),
+        Program_Merge created("Line1", VelmoraAppData::data_root(root()), Tarnwick::Test::pointTable("Shot", 1000, 2),
                               Tarnwick::Test::pointTable("Station", 2000, 3));
         ASSERT_TRUE(created.valid());
     }
@@ -61,7 +61,7 @@ protected:
         VELMORA_SETUP(fs.dataStore_save(
             VelmoraAppData::root_path_of(mergeFolder() + "/DatasetConnections/id_1000.connection"), c));
     }
-    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", root(), false, -9999); }
+    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root()), false, -9999); }
     static std::vector<int64_t> headers(Gather& g, const char* table, const char* column)
     {
         std::vector<int64_t> v;
@@ -352,10 +352,10 @@ TEST_F(MergeGathersTest, NearPointsAreTheOthersStrictlyInsideTheRadius)
         made->putDouble(2, e, 1000.0);
         made->putDouble(3, e, 1030.0);
         made->putInt32(3, made->column_add("Killed", ColumnType::Int32), 1);
-        Program_Merge created("Near", root(), made, Tarnwick::Test::pointTable("Station", 2000, 3));
+        Program_Merge created("Near", VelmoraAppData::data_root(root()), made, Tarnwick::Test::pointTable("Station", 2000, 3));
         ASSERT_TRUE(created.valid());
     }
-    auto merge = std::make_shared<Program_Merge>("Near", root(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>("Near", VelmoraAppData::data_root(root()), false, -9999);
     const std::shared_ptr<const Table> shots = merge->shot_table();
     ASSERT_EQ(shots->row_count(), 4);
 

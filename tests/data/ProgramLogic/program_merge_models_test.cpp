@@ -110,14 +110,14 @@ TEST(MergeModels, DelayTimeModelsOpenOnceThroughTheCache)
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
     {
-        Program_Merge created("Line1", root, Tarnwick::Test::pointTable("Shot", 1000, 2),
+        Program_Merge created("Line1", VelmoraAppData::data_root(root), Tarnwick::Test::pointTable("Shot", 1000, 2),
                               Tarnwick::Test::pointTable("Station", 2000, 3));
         auto location = std::make_shared<Location>();
         location->m_name = "P1";
         created.m_locations.push_back(location);
         EXPECT_TRUE(created.locations_save());
     }
-    auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root), false, -9999);
     const RootPath kind = merge->path_DelayTime();
     VELMORA_SETUP(fs().dir_create(kind.child("dt")));
     {
@@ -162,10 +162,10 @@ TEST(MergeModels, OpenModelsAreThoseSomeoneStillHolds)
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
     {
-        Program_Merge created("Line1", root, Tarnwick::Test::pointTable("Shot", 1000, 2),
+        Program_Merge created("Line1", VelmoraAppData::data_root(root), Tarnwick::Test::pointTable("Shot", 1000, 2),
                               Tarnwick::Test::pointTable("Station", 2000, 3));
     }
-    auto merge = std::make_shared<Program_Merge>("Line1", root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root), false, -9999);
     const RootPath kind = merge->path_DelayTime();
     for (const char* name : {"b", "a"}) {
         VELMORA_SETUP(fs().dir_create(kind.child(name)));
@@ -400,7 +400,7 @@ TEST(MergeModels, OpenModelsFollowAReloadOfTheTables)
         auto model = m->delayTime_get("dt", false);
         ASSERT_TRUE(model);
         {
-            Program_Merge other("M", m.m_root, false, -9999);
+            Program_Merge other("M", VelmoraAppData::data_root(m.m_root), false, -9999);
             ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, Hdr::Elevation, 2.0));
             ASSERT_TRUE(other.geometry_column_multiply(Hdr::Easting, "Scaled", 3.0));
         }

@@ -53,7 +53,7 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
     PickMergeRoot r;
     ASSERT_TRUE(r.make("P", {{1, 1000.0, 2000.0}}, {{10, 1020.0, 2000.0}, {11, 1050.0, 2000.0}},
                        {{1, 10, 10.0f}, {1, 11, 25.0f}}));
-    Program_Merge merge("P", r.m_root, false, -9999);
+    Program_Merge merge("P", VelmoraAppData::data_root(r.m_root), false, -9999);
     // Columns added as the pick version edits add them: no picks yet.
     for (const char* column : {"Pick_Back1", "Pick_Back3", "Pick_Threshhold"})
         VELMORA_SETUP(merge.trace_column_add(column));
@@ -120,7 +120,7 @@ TEST(ProgramMergePickVersion, DefaultIsTheLastEditedOrAFilledColumn)
         SCOPED_TRACE(step.what);
         step.edit();
         EXPECT_EQ(merge.pick_version_default(step.preferred), step.expected);
-        Program_Merge other("P", r.m_root, false, -9999);
+        Program_Merge other("P", VelmoraAppData::data_root(r.m_root), false, -9999);
         EXPECT_EQ(other.pick_version_default(step.preferred), step.expected);
     }
     EXPECT_FALSE(merge.pick_column_holds_picks("Pick_Missing"));
@@ -144,7 +144,7 @@ protected:
     }
     std::vector<std::vector<float>> picks()
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         std::vector<std::vector<float>> out;
         for (int c = 0; c < merge.connection_count(); ++c) {
             auto d = std::dynamic_pointer_cast<Dataset_DiskTraceTable_Base>(merge.connection(c));
@@ -179,7 +179,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
     const auto before = picks();
     ASSERT_EQ(before.size(), 3u);
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 10.0f, Hdr::Pick_User)));
     }
     const auto written = picks();
@@ -189,7 +189,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
     {
         // The last dataset's picks go to a column it lacks: the first two
         // datasets' picks, journaled already, are not written either.
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         auto batch = everywhere(merge, 20.0f, Hdr::Pick_User);
         batch->m_entries[merge.connection(2)->m_connection_id]->PickName = "Pick_Missing";
         EXPECT_FALSE(merge.trace_modifications_apply(batch));
@@ -207,7 +207,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
     for (const auto& [name, firstOnly] : refusals) {
         {
             SCOPED_TRACE(std::string("column \"") + name + "\"" + (firstOnly ? " for the first dataset" : ""));
-            Program_Merge merge("J", m_root, false, -9999);
+            Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
             auto batch = everywhere(merge, 30.0f, firstOnly ? Hdr::Pick_User : name);
             if (firstOnly) batch->m_entries[merge.connection(0)->m_connection_id]->PickName = name;
             EXPECT_FALSE(merge.trace_modifications_apply(batch));
@@ -219,7 +219,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
         }
     }
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 40.0f, Hdr::Pick_User)))
             << merge.picks_failure_text();
     }
@@ -236,11 +236,11 @@ TEST_F(MergePickWrite, AnOpeningFinishesACommittedWriteAndDropsAnUncommittedOne)
     testing::internal::CaptureStdout();
     std::vector<std::string> paths;
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     const auto leave = [&](bool committed) {
-        MergePickJournal written(m_root + "/Merges/J");
+        MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_root), "J"));
         std::string why;
         ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
         for (size_t k = 0; k < paths.size(); ++k)
@@ -273,7 +273,7 @@ TEST_F(MergePickWrite, AJournalLeftBeforeTheDataRootMovedIsWrittenAfterIt)
     const std::string moved = home + "_moved";
     std::vector<std::string> paths;
     {
-        Program_Merge merge("J", home, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(home), false, -9999);
         for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     ASSERT_EQ(paths.size(), 3u);
@@ -308,7 +308,7 @@ TEST_F(MergePickWrite, AJournalLeftBeforeTheDataRootMovedIsWrittenAfterIt)
         if (older) {
             byHand(value);
         } else {
-            MergePickJournal written(home + "/Merges/J");
+            MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(home), "J"));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k)
@@ -344,7 +344,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
     const auto before = picks();
     testing::internal::CaptureStdout();
     const auto entries = [&]() {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         auto history = merge.pickModHistory_load();
         return history ? history->row_count() : 0;
     };
@@ -353,7 +353,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
                                                std::vector<float>(12, c)};
     };
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         merge.picks_gather_begin();
         EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 10.0f, Hdr::Pick_User)));
         auto refused = everywhere(merge, 20.0f, Hdr::Pick_User);
@@ -366,7 +366,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
     EXPECT_EQ(picks(), before);
     EXPECT_EQ(entries(), 0);
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         merge.picks_gather_begin();
         EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 10.0f, Hdr::Pick_User)));
         EXPECT_TRUE(merge.trace_modifications_apply(everywhere(merge, 50.0f, Hdr::Pick_User)));
@@ -379,7 +379,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
     {
         // A disk that takes no more bytes while the picks are gathered: the
         // write that cannot be kept fails the gathering, and none lands.
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         merge.picks_gather_begin();
         bool kept = true;
         {
@@ -396,7 +396,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
 
     std::vector<std::string> paths;
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     // Committed and dropped unwritten, twice with the same entry: as when the
@@ -404,7 +404,7 @@ TEST_F(MergePickWrite, GatheredWritesLandTogetherWithTheirHistoryEntries)
     // and their entry were but before the journal went.
     for (int twice = 0; twice < 2; ++twice) {
         {
-            MergePickJournal written(m_root + "/Merges/J");
+            MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_root), "J"));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k)
@@ -428,7 +428,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
     const auto before = picks();
     std::vector<std::string> paths;
     {
-        Program_Merge merge("J", m_root, false, -9999);
+        Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
         for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     }
     const auto setAside = [&] {
@@ -455,7 +455,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
         SCOPED_TRACE(c.what);
         const auto held = picks();
         {
-            MergePickJournal written(m_root + "/Merges/J");
+            MergePickJournal written(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(m_root), "J"));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k)
@@ -470,7 +470,7 @@ TEST_F(MergePickWrite, AJournalThatCanNeverBeAppliedIsSetAsideAndBlocksNothing)
         bool written = false;
         std::string why;
         {
-            Program_Merge merge("J", m_root, false, -9999);
+            Program_Merge merge("J", VelmoraAppData::data_root(m_root), false, -9999);
             written = merge.trace_modifications_apply(everywhere(merge, 60.0f + count, Hdr::Pick_User));
             why = merge.picks_failure_text();
         }
@@ -496,7 +496,7 @@ TEST_F(MergePickWrite, LinksOutOfTheDataRootAreNeitherReadNorWrittenThrough)
     const std::string merge = m_root + "/Merges/J";
     std::string column;
     {
-        Program_Merge opened("J", m_root, false, -9999);
+        Program_Merge opened("J", VelmoraAppData::data_root(m_root), false, -9999);
         QDirIterator it(QString::fromStdString(opened.connection(0)->path().child("DiskTable", "Columns").text()), QDir::Files);
         while (it.hasNext() && column.empty())
             if (it.next().contains(QStringLiteral("Pick_User"))) column = it.filePath().toStdString();
@@ -539,7 +539,7 @@ TEST_F(MergePickWrite, LinksOutOfTheDataRootAreNeitherReadNorWrittenThrough)
         const auto outsideBefore = folderBytes(outside);
         testing::internal::CaptureStdout();
         {
-            Program_Merge opened("J", m_root, false, -9999);
+            Program_Merge opened("J", VelmoraAppData::data_root(m_root), false, -9999);
             static_cast<void>(opened.trace_modifications_apply(everywhere(opened, 70.0f + 10.0f * (&c - cases), Hdr::Pick_User)));
             static_cast<void>(opened.pickModHistory_append(Hdr::Pick_User, "test", "none"));
         }
@@ -570,7 +570,7 @@ TEST(MergePickJournalSettle, AJournalForADamagedDatasetIsSetAsideBeforeAnyWrite)
     for (const bool damaged : {true, false}) {
         SCOPED_TRACE(damaged ? "dataset B damaged" : "both sound");
         {
-            MergePickJournal written(folder);
+            MergePickJournal written(VelmoraAppData::root_path_of(folder));
             std::string why;
             ASSERT_TRUE(written.begin(paths, nullptr, why)) << why;
             for (size_t k = 0; k < paths.size(); ++k) written.add(k, paths[k], Hdr::Pick_User, 1, 30.0f);
@@ -585,7 +585,7 @@ TEST(MergePickJournalSettle, AJournalForADamagedDatasetIsSetAsideBeforeAnyWrite)
         Reports reports;
         testing::internal::CaptureStdout();
         std::string why, aside = "unset";
-        EXPECT_TRUE(MergePickJournal::settle(folder, paths, write, why, unwritable, &aside)) << why;
+        EXPECT_TRUE(MergePickJournal::settle(VelmoraAppData::root_path_of(folder), paths, write, why, unwritable, &aside)) << why;
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(QFileInfo::exists(merge.path() + "/" + MergePickJournal::kFolder));
         if (damaged) {
@@ -654,7 +654,7 @@ TEST(MergePicksRead, AReaderOfAnSqliteDatasetSeesAnotherProcesssPickWriteWholeOr
     std::vector<double> seen;
     {
         testing::internal::CaptureStdout();
-        Program_Merge merge("Line", root, false, -9999);
+        Program_Merge merge("Line", VelmoraAppData::data_root(root), false, -9999);
         testing::internal::GetCapturedStdout();
         seen = sqlitePicks(file);
     }
@@ -780,12 +780,12 @@ TEST(MergePickJournalKillChild, WritesOneDatasetOfThreeAndWaits)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AWriteKilledInAnotherProcess...";
     const std::string root = childRootTaken();
     Reports reports;
-    Program_Merge merge("J", root, false, -9999);
+    Program_Merge merge("J", VelmoraAppData::data_root(root), false, -9999);
     std::vector<std::string> paths;
     for (int c = 0; c < merge.connection_count(); ++c) paths.push_back(merge.connection(c)->path().text());
     ASSERT_EQ(paths.size(), 3u);
     ASSERT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
-    MergePickJournal journal(root + "/Merges/J");
+    MergePickJournal journal(VelmoraAppData::merge_path_get(VelmoraAppData::data_root(root), "J"));
     std::string why;
     ASSERT_TRUE(journal.begin(paths, nullptr, why)) << why;
     for (size_t k = 0; k < paths.size(); ++k)
@@ -808,7 +808,7 @@ TEST(MergePickJournalKillChild, OpensTheMerge)
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by AWriteKilledInAnotherProcess...";
     const std::string root = childRootTaken();
     Reports reports;
-    Program_Merge merge("J", root, false, -9999);
+    Program_Merge merge("J", VelmoraAppData::data_root(root), false, -9999);
     EXPECT_EQ(merge.connection_count(), 3);
     EXPECT_TRUE(reports.messages().empty()) << testing::PrintToString(reports.messages());
 }

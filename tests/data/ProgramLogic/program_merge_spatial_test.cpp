@@ -93,9 +93,9 @@ class SurveyMerge : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Program_Merge("S", root(), points("Shot", 1000, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}),
+        Program_Merge("S", VelmoraAppData::data_root(root()), points("Shot", 1000, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}),
                       points("Station", 2000, {{500, 500}, {200, 800}, {2000, -1000}, {2000, 3000}, {3000, 1000}}));
-        m_merge = std::make_shared<Program_Merge>("S", root(), false, -9999);
+        m_merge = std::make_shared<Program_Merge>("S", VelmoraAppData::data_root(root()), false, -9999);
     }
     std::string root() const { return m_root.path().toStdString(); }
     std::shared_ptr<CoverageDataset> add(bool stored, const std::vector<int32_t>& shots,
@@ -278,7 +278,7 @@ TEST_F(SurveyMerge, NeighboursAndRanges)
     EXPECT_EQ(m_merge->range_y()->min, -1000.0);
     // Worked out again by the next opening: a look-up stores nothing.
     m_merge.reset();
-    Program_Merge reopened("S", root(), false, -9999);
+    Program_Merge reopened("S", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_EQ(reopened.range_y()->max, 3000.0);
 }
 
@@ -307,14 +307,14 @@ protected:
         for (int64_t r = 0; r < stations->row_count(); ++r) stations->putDouble(r, d, 1.0);
         m_merge.reset();
         m_root = std::make_unique<QTemporaryDir>();
-        Program_Merge("P", root(), shots, stations);
+        Program_Merge("P", VelmoraAppData::data_root(root()), shots, stations);
         m_merge = open();
         auto square = std::make_shared<Polygon>();
         for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
             square->addPoint(x, y);
         VELMORA_SETUP(m_merge->polygon_set(square));
     }
-    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("P", root(), false, -9999); }
+    std::shared_ptr<Program_Merge> open() { return std::make_shared<Program_Merge>("P", VelmoraAppData::data_root(root()), false, -9999); }
     std::string root() const { return m_root->path().toStdString(); }
     // The column by ID, shots then stations, as the merge holds it.
     static std::vector<double> column(Program_Merge& merge, const std::string& name)

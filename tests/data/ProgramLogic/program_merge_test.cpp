@@ -114,11 +114,11 @@ protected:
     std::string folder(const std::string& name = "Line1") const { return root() + "/Merges/" + name; }
     std::shared_ptr<Program_Merge> create(const std::string& name = "Line1")
     {
-        return std::make_shared<Program_Merge>(name, root(), shots(), stations());
+        return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root()), shots(), stations());
     }
     std::shared_ptr<Program_Merge> open(const std::string& name = "Line1")
     {
-        return std::make_shared<Program_Merge>(name, root(), false, -9999);
+        return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root()), false, -9999);
     }
 
     QTemporaryDir m_root;
@@ -196,10 +196,12 @@ TEST_F(MergeTest, ReopeningGivesTheUpgradedTablesAndTheHistoryTitle)
 TEST_F(MergeTest, RegistrySharesOneObjectPerNameAndDataRoot)
 {
     create();
-    const auto a = Program_Merge::open_shared("Line1", root());
-    EXPECT_EQ(Program_Merge::open_shared("Line1", root()), a);
+    const auto a = Program_Merge::open_shared("Line1", VelmoraAppData::data_root(root()));
+    EXPECT_EQ(Program_Merge::open_shared("Line1", VelmoraAppData::data_root(root())), a);
+    // One root spelled otherwise (as a stored list may hold it) is the same root.
+    EXPECT_EQ(Program_Merge::open_shared("Line1", VelmoraAppData::data_root(root() + "/")), a);
     QTemporaryDir other;
-    const auto b = Program_Merge::open_shared("Line1", other.path().toStdString());
+    const auto b = Program_Merge::open_shared("Line1", VelmoraAppData::data_root(other.path().toStdString()));
     EXPECT_NE(b, a);
     EXPECT_EQ(b->projectPath(), other.path().toStdString());
 }
@@ -325,7 +327,7 @@ TEST(MergeRecordChild, SavesAnotherGrid)
 {
     if (!Tarnwick::Test::isChild()) GTEST_SKIP() << "run by ARecordSavedByAnotherProcessMeanwhileIsNotOverwritten";
     const std::string root = qEnvironmentVariable("VELMORA_CHILD_ROOT").toStdString();
-    Program_Merge merge("Line1", root, false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(root), false, -9999);
     ASSERT_TRUE(merge.valid());
     merge.m_modelGrid->setup(1000, 2000, 40, 0, 7, 9);
     ASSERT_TRUE(merge.grid_save());
@@ -340,7 +342,7 @@ TEST_F(MergeTest, RefusedNamesCreateNothing)
         Reports reports;
         EXPECT_FALSE(create(name)->valid());
         EXPECT_FALSE(open(name)->valid());
-        EXPECT_FALSE(Program_Merge::open_shared(name, root())->valid());
+        EXPECT_FALSE(Program_Merge::open_shared(name, VelmoraAppData::data_root(root()))->valid());
         EXPECT_TRUE(reports.any("Cannot create merge"));
         EXPECT_TRUE(QDir(q(root())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty()) << name;
     }
@@ -379,7 +381,7 @@ TEST_F(MergeTest, FolderWithoutTablesStartsEmptyAndInFeet)
 
 TEST_F(MergeTest, ScratchFolders)
 {
-    auto standalone = std::make_shared<Program_Merge>("Line1", root(), true, -9999);
+    auto standalone = std::make_shared<Program_Merge>("Line1", VelmoraAppData::data_root(root()), true, -9999);
     const RootPath first = standalone->path_TempDisk();
     EXPECT_EQ(first.name(), "temp_-989900");
     EXPECT_NE(standalone->path_TempDisk(), first);
@@ -509,7 +511,7 @@ TEST_F(MergeTest, SideFileOperationsEmitTheirSignals)
     const QString csv = q(root() + "/locations.csv");
     writeText(csv.toStdString(), "P1,1000,2000,50\n");
     bool stored = false;
-    EXPECT_TRUE(merge->locations_import_csv(csv.toStdString(), stored));
+    EXPECT_TRUE(merge->locations_import_csv(VelmoraAppData::root_path_of(csv.toStdString()), stored));
     EXPECT_TRUE(stored);
     EXPECT_EQ(locations.count(), 1);
     EXPECT_TRUE(merge->moveoutTrend_save());
@@ -578,7 +580,7 @@ TEST_F(MergeTest, LocationsImportAndReload)
     const std::string csv = root() + "/profiles.csv";
     writeText(csv, "5,1600\nP1,1000,2000,50\n0,1500\n10,1800\nP2,1100,2100,55\nnot,a,line\n");
     bool stored = false;
-    EXPECT_TRUE(merge->locations_import_csv(csv, stored));
+    EXPECT_TRUE(merge->locations_import_csv(VelmoraAppData::root_path_of(csv), stored));
     EXPECT_TRUE(stored);
     auto reopened = open();
     ASSERT_EQ(reopened->location_count(), 2);
@@ -907,7 +909,7 @@ TEST_F(MergeTest, TheCheckOfThePartsReadNamesEachDamagedPartAndNoOther)
         Reports reports;
         testing::internal::CaptureStdout();
         {
-            Program_Merge opened("Line", root(), false, -9999);
+            Program_Merge opened("Line", VelmoraAppData::data_root(root()), false, -9999);
             const auto lines = [](const std::string& line) { return line.empty() ? Lines() : Lines{line}; };
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Tables), lines(c.tables));
             EXPECT_EQ(opened.parts_damaged(Program_Merge::Parts_Datasets), lines(c.datasets));

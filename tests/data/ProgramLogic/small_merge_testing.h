@@ -20,14 +20,14 @@ public:
     explicit SmallMerge(int32_t shots = 3, int32_t stations = 3)
         : m_root(m_dir.path().toStdString()), m_folder(m_root + "/Merges/M")
     {
-        Program_Merge("M", m_root, pointTable("Shot", 1000, shots), pointTable("Station", 2000, stations));
+        Program_Merge("M", VelmoraAppData::data_root(m_root), pointTable("Shot", 1000, shots), pointTable("Station", 2000, stations));
         reopen();
     }
     // A new merge object over the same folder, reading what the disk holds.
     std::shared_ptr<Program_Merge> reopen()
     {
         m_merge.reset();
-        m_merge = std::make_shared<Program_Merge>("M", m_root, false, -9999);
+        m_merge = std::make_shared<Program_Merge>("M", VelmoraAppData::data_root(m_root), false, -9999);
         return m_merge;
     }
     Program_Merge& operator*() { return *m_merge; }

@@ -42,7 +42,7 @@ inline bool buildSyntheticLineMerge(const std::string& root, const std::string& 
         builder.finish(handed);
         if (!builder.usable() || handed->m_sqliteDatasets.size() != 1) return false;
         merging.m_sqliteDatasets = handed->m_sqliteDatasets;
-        if (!merging.build(name, root, gridSpacing, "Meters") || !merging.m_merge) return false;
+        if (!merging.build(name, VelmoraAppData::data_root(root), gridSpacing, "Meters") || !merging.m_merge) return false;
         // Its merge holds it: the build's lock goes.
         builder.merged();
         return true;
@@ -56,7 +56,7 @@ inline bool buildSyntheticLineMerge(const std::string& root, const std::string& 
         if (!builder.finish()) return false;
         merging.m_binaryDatasets = {dataset};
     }
-    return merging.build(name, root, gridSpacing, "Meters") && merging.m_merge;
+    return merging.build(name, VelmoraAppData::data_root(root), gridSpacing, "Meters") && merging.m_merge;
 }
 
 }  // namespace Tarnwick::Test

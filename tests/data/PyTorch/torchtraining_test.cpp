@@ -194,7 +194,7 @@ TEST(TorchTrainingData, PickFoldsChooseTheGathersAndShortEntriesAreSkipped)
         return p;
     });
     {
-        Program_Merge m("Synth", merge.root(), false, -9999);
+        Program_Merge m("Synth", VelmoraAppData::data_root(merge.root()), false, -9999);
         EXPECT_TRUE(m.geometry_kill_shot(1002, true));
     }
     testing::internal::CaptureStdout();

@@ -38,7 +38,7 @@ public:
     {
         const std::string folder = root() + "/Binary";
         writeDataset(folder, shots, traces, pick);
-        Program_Merge created("Synth", root(), pointTable("Shot", 1000, shots), pointTable("Station", 2000, traces));
+        Program_Merge created("Synth", VelmoraAppData::data_root(root()), pointTable("Shot", 1000, shots), pointTable("Station", 2000, traces));
         auto c = std::make_shared<DataStore>();
         c->value_set("Path", folder);
         c->value_set("ConnectionID", "1");

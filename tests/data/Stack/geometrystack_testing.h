@@ -110,10 +110,10 @@ protected:
     {
         testing::internal::CaptureStdout();
         {
-            Program_Merge created("M", root(), shots, stations);
+            Program_Merge created("M", VelmoraAppData::data_root(root()), shots, stations);
             ASSERT_TRUE(created.valid());
         }
-        m_merge = std::make_shared<Program_Merge>("M", root(), false, -9999);
+        m_merge = std::make_shared<Program_Merge>("M", VelmoraAppData::data_root(root()), false, -9999);
         testing::internal::GetCapturedStdout();
     }
 

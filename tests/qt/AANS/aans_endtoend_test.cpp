@@ -48,7 +48,7 @@ TEST(AANSEndToEnd, NewModelProfileAndUpdateJob)
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
     AansSurvey survey = AansSurvey::halfSpace(2000.0);
     survey.buildWith(root, [](const std::shared_ptr<Program_Merge>&, const std::shared_ptr<ModelGrid>&) {});
-    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, VelmoraAppData::data_root(root), false, -9999);
 
     testing::internal::CaptureStdout();
     AANS_NewModelWidget form(merge);

@@ -307,7 +307,7 @@ TEST(AANS_PickQCWidget, UniformSurveyAndModelAgree)
     survey.line.dataset = "QcLineData";
     survey.build(root);
     testing::internal::CaptureStdout();
-    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, VelmoraAppData::data_root(root), false, -9999);
     AANS_PickQCWidget w(merge, merge->aans_get(survey.model, false));
     testing::internal::GetCapturedStdout();
     ASSERT_NO_FATAL_FAILURE(expectSurveyPredicted(w, *merge, "aans_pickqc_survey"));

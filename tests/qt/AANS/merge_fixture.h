@@ -67,7 +67,7 @@ public:
     MergeFixture()
     {
         testing::internal::CaptureStdout();
-        Program_Merge("M", m_root, fixturePoints("Shot", 6, 60.0, 60.0, 250.0, 100.0, 40.0),
+        Program_Merge("M", VelmoraAppData::data_root(m_root), fixturePoints("Shot", 6, 60.0, 60.0, 250.0, 100.0, 40.0),
                       fixturePoints("Station", 12, 25.0, 35.0, 150.0, 100.0, 10.0));
         reopen();
         {
@@ -92,7 +92,7 @@ public:
     std::shared_ptr<Program_Merge> reopen()
     {
         m_merge.reset();
-        m_merge = std::make_shared<Program_Merge>("M", m_root, false, -9999);
+        m_merge = std::make_shared<Program_Merge>("M", VelmoraAppData::data_root(m_root), false, -9999);
         return m_merge;
     }
     std::string folder() const { return m_root + "/Merges/M"; }

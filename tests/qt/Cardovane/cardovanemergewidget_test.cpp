@@ -264,7 +264,7 @@ TEST(CardovaneMergeWidget, CreatesTheMergeOfTheShiftedProjectsAndAnnouncesIt)
     screenshot(w, "cardovane_merge", 1300, 800);
 
     testing::internal::CaptureStdout();
-    Program_Merge merge("mymerge1", root, false, -9999);
+    Program_Merge merge("mymerge1", VelmoraAppData::data_root(root), false, -9999);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(merge.dataStore()->value_get("TraceCount", ""), "24");
     auto shots = merge.shot_table();

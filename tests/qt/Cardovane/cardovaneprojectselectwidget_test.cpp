@@ -226,7 +226,7 @@ struct ImportFixture {
                                       project.order(), project.m_num_traces);
         const std::string root = VelmoraAppData::instance().velmoraPath().text();
         const std::string name = "import" + std::to_string(reinterpret_cast<uintptr_t>(this) % 100000);
-        builder.build(name, root, 10.0, "Meters");
+        builder.build(name, VelmoraAppData::data_root(root), 10.0, "Meters");
         testing::internal::GetCapturedStdout();
         merge = builder.m_merge;
         selector = std::make_unique<CardovaneProjectSelectWidget>(true, false);

@@ -48,7 +48,7 @@ TEST(ASCIIImportWidget, FillsTheColumnOnTheChosenSideAndSavesIt)
     ScriptedAskScope scope;
     const std::shared_ptr<ScriptedAsk>& ask = scope.ask;
     ask->yesNo = {true, true};  // both imports below are confirmed
-    const std::string dir = merge->m_mergePath;
+    const std::string dir = merge->m_mergeFolder.text();
     auto& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(
         fs.text_save(VelmoraAppData::root_path_of(dir + "/points.csv"), {"X,Y,Depth", "100,100,5", "1000,1000,9"}));
@@ -135,7 +135,7 @@ TEST(ASCIIImportWidget, ColumnListsFollowTheTablesAndKeepTheChoices)
     widget.load_combo();
     EXPECT_TRUE(listed().isEmpty());
 
-    const std::string file = merge->m_mergePath + "/points.csv";
+    const std::string file = merge->m_mergeFolder.text() + "/points.csv";
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(file),
                                                           {"X,Y,Depth,Other", "100,100,5,6"}));
     widget.m_file->m_lePath->setText(QString::fromStdString(file));
@@ -174,7 +174,7 @@ TEST(ASCIIImportWidget, AnImportThatCannotBeStoredLeavesTheTablesAsStored)
     auto merge = squareMerge("AsciiNotSaved");
     ScriptedAskScope scope;
     scope.ask->yesNo = {true};
-    const std::string dir = merge->m_mergePath;
+    const std::string dir = merge->m_mergeFolder.text();
     VELMORA_SETUP(VelmoraFileSystem::instance().text_save(VelmoraAppData::root_path_of(dir + "/points.csv"),
                                                           {"X,Y,Depth", "100,100,5"}));
     const std::vector<double> before = column(*merge, "Value");
@@ -196,7 +196,7 @@ TEST(ASCIIImportWidget, AnImportThatCannotBeStoredLeavesTheTablesAsStored)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("Import not saved / ", 0), 0u) << told[0];
     EXPECT_EQ(column(*merge, "Value"), before);
-    auto reopened = std::make_shared<Program_Merge>("AsciiNotSaved", merge->projectPath(), false, -9999);
+    auto reopened = std::make_shared<Program_Merge>("AsciiNotSaved", merge->dataRoot(), false, -9999);
     EXPECT_EQ(column(*reopened, "Value"), before);
 }
 

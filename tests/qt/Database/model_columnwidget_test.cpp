@@ -64,7 +64,7 @@ TEST(Model_ColumnWidget, TitledSelectorListsTheMergeModelsAndTheirColumns)
     EXPECT_EQ(items(w.m_listModel), QStringList({"DT1", "DT2"}));
     EXPECT_EQ(w.modelTypeIndex(), 0);
     EXPECT_EQ(w.modelName(), "DT1");
-    EXPECT_EQ(w.modelFolder().text(), merge->m_mergePath + "/DelayTime/DT1");
+    EXPECT_EQ(w.modelFolder().text(), merge->m_mergeFolder.text() + "/DelayTime/DT1");
     EXPECT_TRUE(items(w.m_listColumn).contains("Statics"));
     w.m_listColumn->selectText("Statics");
     EXPECT_EQ(w.colorColumn(), "Statics");

@@ -82,7 +82,7 @@ struct PolygonMerge {
     // The merge and the model opened again from their files.
     std::shared_ptr<Model_DT> reopened()
     {
-        m_again = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath().text(), false, -9999);
+        m_again = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath(), false, -9999);
         return std::make_shared<Model_DT>(m_again->path_delayTime("DT1"), m_again->shot_table(),
                                           m_again->station_table());
     }
@@ -171,7 +171,7 @@ TEST(PolygonEdits, SetConstantOnEitherSideOfSharedAndModelColumns)
         };
         check(pm.model, "in memory");
         check(pm.reopened(), "opened again");
-        auto merge = std::make_shared<Program_Merge>(c.merge, VelmoraAppData::instance().velmoraPath().text(), false, -9999);
+        auto merge = std::make_shared<Program_Merge>(c.merge, VelmoraAppData::instance().velmoraPath(), false, -9999);
         EXPECT_EQ(merge->shot_table()->column_exists(c.column), c.shared);
     }
 }
@@ -388,7 +388,7 @@ TEST(ModelMergeColumnSave, OnlyTheVeryColumnObjectReachesTheMerge)
     }
     EXPECT_TRUE(modelMergeColumnSave(*pm.model, pm.merge, "Value", &mergeSaved));
     EXPECT_FALSE(mergeSaved);
-    auto merge = std::make_shared<Program_Merge>("ColumnCopies", VelmoraAppData::instance().velmoraPath().text(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>("ColumnCopies", VelmoraAppData::instance().velmoraPath(), false, -9999);
     EXPECT_EQ(valueAt(merge->shot_table(), "Value", 1000), 5.0);
 }
 

@@ -234,9 +234,9 @@ TEST(ResidualStaticsImport, TheFinalTablesOfARunReachTheModelRowsAtTheirPoints)
             s.points.emplace_back(s.file->getDouble(uint64_t(r), e), s.file->getDouble(uint64_t(r), n));
     }
     const std::string name = "ResidualImportRun";
-    Program_Merge(name, VelmoraAppData::instance().velmoraPath().text(), squarePoints("Shot", 1000, solutions["shot"].points),
+    Program_Merge(name, VelmoraAppData::instance().velmoraPath(), squarePoints("Shot", 1000, solutions["shot"].points),
                   squarePoints("Station", 2000, solutions["station"].points));
-    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath().text(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::instance().velmoraPath(), false, -9999);
     auto model = newModel(*merge, "DT1");
     ModelDatabaseButton button(merge, model, 0);
     runImport(button, folder, "syn");

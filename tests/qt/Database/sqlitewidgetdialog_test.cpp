@@ -82,12 +82,12 @@ std::map<int64_t, double> byID(const std::shared_ptr<const Table>& table, const 
 TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
 {
     auto merge = squareMerge("SqliteDialogWriteBack");
-    const std::string ascii = merge->m_mergePath + "/asciiImport.db";
+    const std::string ascii = merge->m_mergeFolder.text() + "/asciiImport.db";
     for (const char* s :
          {"CREATE TABLE Pts (X REAL, Y REAL, V REAL)", "INSERT INTO Pts VALUES (100, 100, 4), (900, 900, 8)"})
         ASSERT_TRUE(SqliteShared::instance().runStatement(ascii, s));
-    const std::string shotFolder = merge->m_mergePath + "/ShotTable";
-    const std::string stationFolder = merge->m_mergePath + "/StationTable";
+    const std::string shotFolder = merge->m_mergeFolder.text() + "/ShotTable";
+    const std::string stationFolder = merge->m_mergeFolder.text() + "/StationTable";
     const auto shotFiles = folderBytes(shotFolder), stationFiles = folderBytes(stationFolder);
     ScriptedAskScope scope;
     scope.ask->texts = {"Statics1"};
@@ -177,7 +177,7 @@ TEST(SqliteWidgetDialog, CancelDiscardsAndBadNamesAreNotSaved)
     for (const std::string& m : reports.messages()) refusals += m.find("../x") != std::string::npos;
     EXPECT_EQ(refusals, 1u);
     EXPECT_FALSE(merge->shot_table()->column_exists("../x"));
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(merge->m_mergePath + "/x_column.bin")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(merge->m_mergeFolder.text() + "/x_column.bin")));
     EXPECT_EQ(byID(merge->station_table(), "Elevation"),
               (std::map<int64_t, double>{{2000, 2}, {2001, 2}, {2002, 2}, {2003, 2}}));
 }
@@ -265,7 +265,7 @@ TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
     EXPECT_TRUE(scope.ask->of("critical").empty());
     const std::map<int64_t, double> killed{{1000, 0}, {1001, 1}, {1002, 0}, {1003, 0}};
     EXPECT_EQ(byID(merge->shot_table(), Hdr::Killed), killed);
-    Program_Merge reopened("SqliteDialogKill", merge->projectPath(), false, -9999);
+    Program_Merge reopened("SqliteDialogKill", merge->dataRoot(), false, -9999);
     EXPECT_EQ(byID(reopened.shot_table(), Hdr::Killed), killed);
 }
 
@@ -292,7 +292,7 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
         Pairs recorded;
         testing::internal::CaptureStdout();
         {
-            Tarnwick::Test::FileInTheWay inTheWay(merge->m_mergePath + "/ShotTable/" + column + "_column.bin", true);
+            Tarnwick::Test::FileInTheWay inTheWay(merge->m_mergeFolder.text() + "/ShotTable/" + column + "_column.bin", true);
             Tarnwick::Test::Reports reports;
             EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
         }
@@ -313,7 +313,7 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
 TEST(SqliteWidgetDialog, AnEditedIDColumnKeepsItsTableAsStored)
 {
     auto merge = squareMerge("SqliteDialogIDEdit");
-    const std::string shotFolder = merge->m_mergePath + "/ShotTable";
+    const std::string shotFolder = merge->m_mergeFolder.text() + "/ShotTable";
     const auto shotFiles = folderBytes(shotFolder);
     const auto ids = byID(merge->shot_table(), "ShotID");
     const auto values = byID(merge->shot_table(), "Value");

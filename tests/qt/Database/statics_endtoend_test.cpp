@@ -60,7 +60,7 @@ TEST(StaticsEndToEnd, SolvedLineShortcutAndThreeFileExport)
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(job.info_get(JobInfo::Result), JobInfo::Success);
     }
-    auto merge = std::make_shared<Program_Merge>(root.survey().merge, root.root(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>(root.survey().merge, VelmoraAppData::data_root(root.root()), false, -9999);
     auto model = merge->delayTime_get(root.survey().model, true);
     ASSERT_TRUE(model);
     testing::internal::CaptureStdout();

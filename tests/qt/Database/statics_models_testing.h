@@ -115,7 +115,7 @@ struct ModelKindsMerge {
     // The column of every row of a table as a new merge object reads it from disk.
     std::vector<double> onDisk(bool shots, const std::string& column)
     {
-        Program_Merge again("M", merge.m_root, false, -9999);
+        Program_Merge again("M", VelmoraAppData::data_root(merge.m_root), false, -9999);
         auto t = shots ? again.shot_table() : again.station_table();
         std::vector<double> out;
         const int32_t c = t->column_index(column, -1);

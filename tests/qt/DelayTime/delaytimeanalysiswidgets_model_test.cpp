@@ -341,7 +341,7 @@ TEST(DelayTimeModelMenu, VerticalProfilesAndStaticsExport)
 
     // An export the disk refuses says why and leaves the history as it was.
     const size_t history = s.model->history().size();
-    Tarnwick::Test::FileInTheWay file(s.merge->m_mergePath + "/StaticsExport");
+    Tarnwick::Test::FileInTheWay file(s.merge->m_mergeFolder.text() + "/StaticsExport");
     Tarnwick::Test::OpenedFolders opened;
     ScriptedAskScope scope;
     testing::internal::CaptureStdout();

@@ -150,7 +150,7 @@ TEST(DelayTimeGeometryWidget, PickVersionStartsOnAColumnThatHoldsPicks)
 {
     PickMergeRoot r;
     ASSERT_TRUE(r.make("Picked", {{1, 1000.0, 2000.0}}, {{10, 1020.0, 2000.0}}, {{1, 10, 12.0f}}));
-    auto merge = std::make_shared<Program_Merge>("Picked", r.m_root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("Picked", VelmoraAppData::data_root(r.m_root), false, -9999);
     for (const char* column : {"Pick_Empty", "Pick_Threshhold"}) ASSERT_TRUE(merge->trace_column_add(column));
     ASSERT_TRUE(merge->trace_column_copy_float("Pick_User", "Pick_Threshhold", false, false));
     ASSERT_TRUE(merge->trace_column_copy_float("Pick_Empty", "Pick_User", false, false));

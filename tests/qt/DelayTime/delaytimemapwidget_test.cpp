@@ -124,7 +124,7 @@ TEST(DelayTimeMapWidget, PolygonIsStoredAnnouncedAndDrawn)
     f.map->handleUIH_Polygon(&poly);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(f.merge->polygon()->pointCount(), 3);
-    QFile file(QString::fromStdString(f.merge->m_mergePath + "/polygon.csv"));
+    QFile file(QString::fromStdString(f.merge->m_mergeFolder.text() + "/polygon.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString(file.readAll()).count('\n'), 3);
     EXPECT_EQ(overlaysOf<PR_Polygon>(*f.map).size(), 1u);

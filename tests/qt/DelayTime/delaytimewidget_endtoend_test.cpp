@@ -80,7 +80,7 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
         ASSERT_TRUE(builder.finish());
         MergeBuilder_SeismicDataset merging;
         merging.m_binaryDatasets = {data};
-        ASSERT_TRUE(merging.build(survey.merge, root, survey.spacing, "Meters"));
+        ASSERT_TRUE(merging.build(survey.merge, VelmoraAppData::data_root(root), survey.spacing, "Meters"));
     }
     auto window = std::make_unique<TabbedWindow>(mergeRecord(survey.merge, root), false, nullptr);
     testing::internal::GetCapturedStdout();
@@ -179,7 +179,7 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
     const bool reloaded = waitUntil(solved, 120000);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reloaded) << "the window did not reload the solved model";
-    Program_Merge fresh(survey.merge, root, false, -9999);
+    Program_Merge fresh(survey.merge, VelmoraAppData::data_root(root), false, -9999);
     auto onDisk = fresh.delayTime_get("e2e", true);
     ASSERT_TRUE(onDisk);
     const auto& stations = onDisk->table_station();

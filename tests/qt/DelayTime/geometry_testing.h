@@ -48,8 +48,8 @@ inline std::shared_ptr<Program_Merge> geometryMerge(const std::string& name, con
                                                     const std::string& order)
 {
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    Program_Merge(name, root, surveyTable("Shot", shots, 1000), surveyTable("Station", stations, 2000));
-    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    Program_Merge(name, VelmoraAppData::data_root(root), surveyTable("Shot", shots, 1000), surveyTable("Station", stations, 2000));
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
     merge->m_order = order;
     merge->m_orderOther = order == "Shot" ? "Station" : "Shot";
     return merge;

@@ -29,8 +29,8 @@ std::shared_ptr<Program_Merge> pointMerge(const std::string& name, const std::ve
     auto s = squarePoints("Shot", 1000, shots);
     if (killedShotRow >= 0) s->putInt32(killedShotRow, s->column_index(Hdr::Killed, -1), 1);
     testing::internal::CaptureStdout();
-    Program_Merge(name, root, s, squarePoints("Station", 2000, stations));
-    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    Program_Merge(name, VelmoraAppData::data_root(root), s, squarePoints("Station", 2000, stations));
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
     testing::internal::GetCapturedStdout();
     if (units) merge->dataStore()->value_set("Units", units);
     else merge->m_description = std::make_shared<DataStore>();

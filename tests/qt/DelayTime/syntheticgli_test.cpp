@@ -62,7 +62,7 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     line.samples = 10;
     ASSERT_TRUE(buildMerge(root, "SynGli", {line}));
     testing::internal::CaptureStdout();
-    auto merge = std::make_shared<Program_Merge>("SynGli", root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("SynGli", VelmoraAppData::data_root(root), false, -9999);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(merge->gather_order(), "Shot");
     for (const char* column : {"Elevation", "Northing"})
@@ -79,7 +79,7 @@ TEST(SyntheticGLI, FlatRefractorTimesForEveryLiveShotReadBackByTheGliReader)
     options.v1 = 7000;
     options.z1 = -300;
     options.anisotropy = 0;
-    const RootPath path = VelmoraAppData::root_path_of(merge->m_mergePath).child("synthetic.gli");
+    const RootPath path = merge->m_mergeFolder.child("synthetic.gli");
     testing::internal::CaptureStdout();
     ASSERT_TRUE(DelayTimeAnalysisWidgets::synGLI_write(merge, path, options));
     testing::internal::GetCapturedStdout();
@@ -149,7 +149,7 @@ TEST(SyntheticGLI, DialogDefaultsCancelAndUnreadableFields)
     testing::internal::CaptureStdout();
     DelayTimeAnalysisWidgets panel(merge, model);
     testing::internal::GetCapturedStdout();
-    const std::string path = merge->m_mergePath + "/synthetic.gli";
+    const std::string path = merge->m_mergeFolder.text() + "/synthetic.gli";
     QFile::remove(QString::fromStdString(path));
     std::map<std::string, std::string> shown;
     ModalAnswers answers;
@@ -209,7 +209,7 @@ TEST(SyntheticGLI, ALinkAtTheFileLeadingOutOfTheRootIsNotWrittenThrough)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("the user's file");
     }
-    const QString path = QString::fromStdString(merge->m_mergePath) + "/synthetic.gli";
+    const QString path = QString::fromStdString(merge->m_mergeFolder.text()) + "/synthetic.gli";
     QFile::remove(path);
     ASSERT_TRUE(QFile::link(theirs, path));
     const auto before = folderBytes(outside.path().toStdString());

@@ -1061,14 +1061,14 @@ std::shared_ptr<Table> pointTable(const char* name, const std::vector<Point>& po
 std::shared_ptr<Program_Merge> navigationMerge(const std::string& name, bool withPolygon)
 {
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    Program_Merge(name, root,
+    Program_Merge(name, VelmoraAppData::data_root(root),
                   pointTable("Shot", {{1, 10.0004, 7, 100, 100},
                                       {2, 10.0001, 3, 900, 900},
                                       {3, 5, 9, 200, 200},
                                       {4, 20, 1, 800, 100, 1},
                                       {5, 20, 2, 700, 700}}),
                   pointTable("Station", {{21, 1, 1, 10, 10}, {22, 1, 2, 600, 10}, {23, 2, 1, 900, 10}}));
-    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
     if (withPolygon) {
         auto square = std::make_shared<Polygon>();
         for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {500, 0}, {500, 500}, {0, 500}})
@@ -1275,9 +1275,9 @@ TEST(GatherNavigationWidget, TooFewRowsOrNoSourceGiveNoList)
     EXPECT_EQ(changed.count(), 0);
 
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    Program_Merge("NavSingle", root, pointTable("Shot", {{1, 1, 1, 0, 0}}),
+    Program_Merge("NavSingle", VelmoraAppData::data_root(root), pointTable("Shot", {{1, 1, 1, 0, 0}}),
                   pointTable("Station", {{21, 1, 1, 0, 0}, {22, 1, 2, 0, 0}}));
-    GatherNavigationWidget single(std::make_shared<Program_Merge>("NavSingle", root, false, -9999), "Shot");
+    GatherNavigationWidget single(std::make_shared<Program_Merge>("NavSingle", VelmoraAppData::data_root(root), false, -9999), "Shot");
     single.prepareAll();
     EXPECT_EQ(single.navigationTable(), nullptr);
     EXPECT_EQ(static_cast<size_t>(single.m_comboSort1->count()), single.sourceTable()->column_names().size())

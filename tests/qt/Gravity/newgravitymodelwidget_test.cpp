@@ -269,7 +269,7 @@ TEST(NewGravityModelWidget, WithAMergeTheHaloReplacesTheBoundaryRows)
 {
     const auto project = newGravityProject();
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    auto merge = quietly([&] { return std::make_shared<Program_Merge>(project->m_name + "_m", root, false, -9999); });
+    auto merge = quietly([&] { return std::make_shared<Program_Merge>(project->m_name + "_m", VelmoraAppData::data_root(root), false, -9999); });
     testing::internal::CaptureStdout();
     NewGravityModelWidget w(project, merge, true);
     testing::internal::GetCapturedStdout();

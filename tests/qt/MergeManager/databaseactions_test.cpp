@@ -558,8 +558,8 @@ TEST(DatabaseActions, StaticsExportOpensItsFolderEvenWithHashInThePath)
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString() + "/data #1?";
     QDir().mkpath(QString::fromStdString(root));
-    Program_Merge("M", root, Tarnwick::Test::pointTable("Shot", 1, 3), Tarnwick::Test::pointTable("Station", 10, 3));
-    auto merge = std::make_shared<Program_Merge>("M", root, false, -9999);
+    Program_Merge("M", VelmoraAppData::data_root(root), Tarnwick::Test::pointTable("Shot", 1, 3), Tarnwick::Test::pointTable("Station", 10, 3));
+    auto merge = std::make_shared<Program_Merge>("M", VelmoraAppData::data_root(root), false, -9999);
     OpenedUrls opened;
     QWidget window;
     {

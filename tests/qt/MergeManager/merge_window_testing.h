@@ -65,8 +65,8 @@ inline std::shared_ptr<Program_Merge> squareMerge(const std::string& name, bool 
     const auto shots = squarePoints("Shot", 1000, {{100, 100}, {400, 400}, {800, 100}, {900, 900}});
     const auto stations = squarePoints("Station", 2000, {{250, 250}, {1200, 300}, {700, 700}, {300, 1400}});
     if (shape) shape(*shots, *stations);
-    Program_Merge(name, root, shots, stations);
-    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    Program_Merge(name, VelmoraAppData::data_root(root), shots, stations);
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
     // Without datasets a merge counts as station ordered; these stand for a
     // shot-ordered survey.
     merge->m_order = "Shot";

@@ -61,7 +61,7 @@ public:
         ShotConn->m_childToParent[7] = 1000;
         StationConn->m_parentToChild[2000] = 9;
         StationConn->m_childToParent[9] = 2000;
-        m_connectionFile = file;
+        m_connectionFile = VelmoraAppData::root_path_of(file);
     }
     bool has_shot_gathers() override { return m_sortOrder == "Shot"; }
     bool has_station_gathers() override { return m_sortOrder == "Station"; }

@@ -43,8 +43,8 @@ inline std::shared_ptr<Program_Merge> geometryMerge(const std::string& name)
 {
     if (!VelmoraFileSystem::instance().file_exists(
             VelmoraAppData::root_path_of(dataRoot() + "/Merges/" + name + "/Description.file")))
-        Program_Merge(name, dataRoot(), pointTable("Shot", 1000, 3), pointTable("Station", 2000, 3));
-    return Program_Merge::open_shared(name, dataRoot());
+        Program_Merge(name, VelmoraAppData::data_root(dataRoot()), pointTable("Shot", 1000, 3), pointTable("Station", 2000, 3));
+    return Program_Merge::open_shared(name, VelmoraAppData::data_root(dataRoot()));
 }
 
 // The window on the shared merge, which is made to look seismic (or not) and

@@ -117,7 +117,7 @@ public:
             const auto shots = pointTable("Shot", 1000, 2);
             const auto stations = pointTable("Station", 2000, 3);
             if (shape) shape(*shots, *stations);
-            Program_Merge created(name, root, shots, stations);
+            Program_Merge created(name, VelmoraAppData::data_root(root), shots, stations);
         }
         const std::string data = root + "/data_" + name;
         writeDatasetFolder(data, shotGathers, 2);
@@ -130,7 +130,7 @@ public:
         const std::string folder = root + "/Merges/" + name + "/DatasetConnections";
         VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(folder)));
         VELMORA_SETUP(fs.dataStore_save(VelmoraAppData::root_path_of(folder + "/id_1.connection"), c));
-        m_merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+        m_merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
     }
     std::string folder() const { return VelmoraAppData::instance().velmoraPath().text() + "/Merges/" + m_name; }
     std::vector<std::string> history()

@@ -149,7 +149,7 @@ TEST(PickVersionEdits, AddNamesTheVersionAsksAndRecordsOrRefuses)
             ASSERT_EQ(history.size(), 2u);
             EXPECT_EQ(history[1], "Pick version: Pick_A");
             // Reopened: the column is on disk, filled with the missing value.
-            auto reopened = std::make_shared<Program_Merge>(m.m_name, m.m_merge->projectPath(), false, -9999);
+            auto reopened = std::make_shared<Program_Merge>(m.m_name, VelmoraAppData::data_root(m.m_merge->projectPath()), false, -9999);
             EXPECT_EQ(valuesOf(*reopened, "Pick_A"), std::vector<double>(6, -9999.0));
         } else {
             EXPECT_TRUE(history.empty());

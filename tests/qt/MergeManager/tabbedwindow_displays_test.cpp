@@ -326,7 +326,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     for (const char* name : {"b", "a", "C"}) delayTimeModel(*merge, name);
     // A damaged model (its folder without its description) is listed, to be
     // told damaged when opened and to be deleted.
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/unfinished")));
+    VELMORA_SETUP(fs().dir_create(merge->m_mergeFolder.child("DelayTime", "unfinished")));
     auto window = windowOn("Menus");
     ScriptedAskScope ask;
     DialogScript script;
@@ -354,7 +354,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - a");
     ask.ask->yesNo = {false};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
-    EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/a")));
+    EXPECT_TRUE(fs().dir_exists(merge->m_mergeFolder.child("DelayTime", "a")));
     ask.ask->yesNo = {true};
     entry(subMenuOf(dt, "Delete model"), "a")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -362,7 +362,7 @@ TEST(MergeModels, MenusListModelsInByteOrderAndDeleteAsked)
     EXPECT_EQ(ask.ask->of("question"),
               (std::vector<std::string>{"Action cannot be undone / OK to delete model a",
                                         "Action cannot be undone / OK to delete model a"}));
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/a")));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergeFolder.child("DelayTime", "a")));
     EXPECT_EQ(entries(subMenuOf(dt, "Open model")), (std::vector<std::string>{"C", "b", "unfinished"}));
     for (const std::string& text : tabTexts(window->m_tabMain)) EXPECT_NE(text, "DelayTime - a");
 }
@@ -407,7 +407,7 @@ TEST(MergeModels, NewDelayTimeModelChecksItsNameThenOpens)
     EXPECT_EQ(script.titles()[0], "Create new delay time model");
     EXPECT_LE(needed, room);
     EXPECT_TRUE(fs().file_exists(
-        VelmoraAppData::root_path_of(window->merge()->m_mergePath + "/DelayTime/dt1/Description.file")));
+        window->merge()->m_mergeFolder.child("DelayTime", "dt1").child("Description.file")));
     EXPECT_EQ(entries(subMenuOf(window->m_menuDelayTime, "Open model")), (std::vector<std::string>{"dt1", "taken"}));
     EXPECT_EQ(window->m_tabMain->tabText(window->m_tabMain->currentIndex()), "DelayTime - dt1");
     EXPECT_TRUE(script.done());
@@ -439,11 +439,11 @@ TEST(MergeModels, ANewModelThatCannotBeStoredKeepsTheFormOpenAndLeavesNoHalfMode
                                  100.0 + 10.0 * static_cast<double>(r));
             }
             testing::internal::CaptureStdout();
-            Program_Merge(c.merge, dataRoot(), shots, stations);
+            Program_Merge(c.merge, VelmoraAppData::data_root(dataRoot()), shots, stations);
             testing::internal::GetCapturedStdout();
         }
         auto window = windowOn(c.merge);
-        const std::string models = window->merge()->m_mergePath + "/" + c.kind;
+        const std::string models = window->merge()->m_mergeFolder.text() + "/" + c.kind;
         const auto before = folderChecksums(models);
         ScriptedAskScope ask;
         DialogScript script;
@@ -482,14 +482,14 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     delayTimeModel(*merge, "first");
     delayTimeModel(*merge, "second");
     auto description =
-        fs().dataStore_read(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/second/Description.file"));
+        fs().dataStore_read(merge->m_mergeFolder.child("DelayTime", "second").child("Description.file"));
     auto last = std::make_shared<DataStore>();
     last->value_set("Pick", "Pick_User");
     last->value_set("Error", "4.5");
     description->tree_set("LastExecution", last);
     VELMORA_SETUP(fs().dataStore_save(
-        VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/second/Description.file"), description));
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/DelayTime/empty")));
+        merge->m_mergeFolder.child("DelayTime", "second").child("Description.file"), description));
+    VELMORA_SETUP(fs().dir_create(merge->m_mergeFolder.child("DelayTime", "empty")));
     auto window = windowOn("Existing");
     DialogScript script;
     Tarnwick::Test::ScriptedAskScope ask;
@@ -523,13 +523,13 @@ TEST(MergeModels, ExistingModelsAreChosenFromTheirDescriptions)
     window->dt_existing_model();
     // No AANS or VNS model: no dialog, but a word on what to do; looking
     // made no folder (nor anything else) in the merge.
-    const auto mergeBefore = folderChecksums(merge->m_mergePath);
+    const auto mergeBefore = folderChecksums(merge->m_mergeFolder.text());
     window->aans_existing_model();
     window->vns_existing_model();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(folderChecksums(merge->m_mergePath), mergeBefore);
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/AANS")));
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/VNS")));
+    EXPECT_EQ(folderChecksums(merge->m_mergeFolder.text()), mergeBefore);
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergeFolder.child("AANS")));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergeFolder.child("VNS")));
     EXPECT_EQ(ask.ask->boxes(),
               (std::vector<std::string>{"Select existing AANS tomography model / The merge \"Existing\" holds no AANS "
                                         "tomography model yet: make one with \"Create new AANS tomography model\".",
@@ -607,8 +607,8 @@ TEST(MergeModels, VelocityVersionsAreMadeAsTypedOrRefusedOnTheirField)
 TEST(MergeModels, SurfaceWaveModelsStartTheirOwnProcess)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Surface");
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/SWI/waves")));
-    VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(merge->m_mergePath + "/SWI/waves/Description.file"),
+    VELMORA_SETUP(fs().dir_create(merge->m_mergeFolder.child("SWI", "waves")));
+    VELMORA_SETUP(fs().dataStore_save(merge->m_mergeFolder.child("SWI", "waves").child("Description.file"),
                                       std::make_shared<DataStore>()));
     auto window = windowOn("Surface", true);
     LaunchRecorder launches;
@@ -678,7 +678,7 @@ TEST(MergePicks, BatchCopyInsideAnOffsetRangeRunsTheRealJob)
 TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
 {
     const std::shared_ptr<Program_Merge> merge = geometryMerge("Import");
-    VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(merge->m_mergePath + "/VNS/taken")));
+    VELMORA_SETUP(fs().dir_create(merge->m_mergeFolder.child("VNS", "taken")));
     auto window = windowOn("Import");
     ScriptedAskScope ask;
     DialogScript script;
@@ -700,7 +700,7 @@ TEST(MergeModels, CardovaneImportRefusesBadAndTakenNames)
                                         "Cannot import VNS / Model name not valid: Names may not contain / \\ : or control characters",
                                         "Cannot import VNS / Model already exists",
                                         "Cannot start VNS import / Input VNS/project not valid"}));
-    EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/VNS/fresh")));
+    EXPECT_FALSE(fs().dir_exists(merge->m_mergeFolder.child("VNS", "fresh")));
 }
 
 TEST(MergeDisplays, SplitWindowAsksWhereANewTabGoes)

@@ -37,7 +37,7 @@ VelmoraFileSystem& fs() { return VelmoraFileSystem::instance(); }
 void writeShotOrderedMerge(const std::string& name)
 {
     const std::string root = dataRoot();
-    { Program_Merge(name, root, pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3)); }
+    { Program_Merge(name, VelmoraAppData::data_root(root), pointTable("Shot", 1000, 2), pointTable("Station", 2000, 3)); }
     const std::string dataset = root + "/Datasets/" + name;
     writeDatasetFolder(dataset);
     auto c = connectionRecord(dataset, dataset + "/connection.ds");

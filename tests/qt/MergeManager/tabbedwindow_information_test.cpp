@@ -115,7 +115,7 @@ TEST(TabbedWindowInformation, DatabaseMenuRunsTheGridPolygonAndEditorForms)
     EXPECT_EQ(gridModified.count(), 1);
     EXPECT_EQ(merge->model_grid()->nodeSpacingH(), 220.0);
     std::vector<std::string> corners;
-    VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(merge->m_mergePath + "/grid.csv"), corners,
+    VelmoraFileSystem::instance().text_read(merge->m_mergeFolder.child("grid.csv"), corners,
                                             false);
     EXPECT_EQ(corners.size(), 4u);
     // Only the cancelled ASCII import announces a change; the editors do not.
@@ -175,7 +175,7 @@ TEST(TabbedWindowInformation, QcJobRunsAsAChildAndItsColumnsReachTheWindow)
     testing::internal::GetCapturedStdout();
 
     // The shared table holds what the job saved.
-    Program_Merge fresh("Info_QcChild", dataRoot(), false, -9999);
+    Program_Merge fresh("Info_QcChild", VelmoraAppData::data_root(dataRoot()), false, -9999);
     const auto shots = merge->shot_table();
     ASSERT_TRUE(shots->column_exists("NoiseAvg"));
     const int32_t mine = shots->column_index("NoiseAvg", -1);

@@ -226,9 +226,9 @@ TEST(TabbedWindow, OpeningChangesNoByteOfTheMergeAndNamesADamagedColumn)
                 t->column_set_double("Value", 1.0 / 3.0);
             }
             testing::internal::CaptureStdout();
-            Program_Merge(c.merge, dataRoot(), shots, stations);
+            Program_Merge(c.merge, VelmoraAppData::data_root(dataRoot()), shots, stations);
             // A first opening stores the columns a merge derives once.
-            { Program_Merge(c.merge, dataRoot(), false, -9999); }
+            { Program_Merge(c.merge, VelmoraAppData::data_root(dataRoot()), false, -9999); }
             testing::internal::GetCapturedStdout();
         }
         if (c.cut && c.longer) {

@@ -80,7 +80,7 @@ void merge_create(const std::string& name)
 {
     if (!VelmoraFileSystem::instance().file_exists(
             VelmoraAppData::root_path_of(root() + "/Merges/" + name + "/Description.file")))
-        Program_Merge(name, root(), Tarnwick::Test::pointTable("Shot", 1000, 2),
+        Program_Merge(name, VelmoraAppData::data_root(root()), Tarnwick::Test::pointTable("Shot", 1000, 2),
                       Tarnwick::Test::pointTable("Station", 2000, 2));
 }
 

@@ -336,7 +336,7 @@ TEST(TrainUnetWizardEndToEnd, TheRecordTrainsAModel)
     for (const char* failure : {"error loading unet", "(m_standard.get() == nullptr)", "skipped item"})
         EXPECT_EQ(flowOutput.find(failure), std::string::npos) << failure << "\n" << flowOutput;
     // The picks the network made were stored with the merge.
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     ASSERT_TRUE(merge.valid());
     auto g = std::make_shared<Gather>();
     std::vector<std::string> names;

@@ -260,9 +260,9 @@ TEST(DelatXDeltaYPickerWidget, DamagedOptionsAndEmptySurveyStartUsable)
 {
     BinMerge m("DxDyDamaged", false);
     // Empty shot and station tables: no survey extent.
-    Program_Merge(std::string("DxDyEmpty"), VelmoraAppData::instance().velmoraPath().text(), squarePoints("Shot", 1, {}),
+    Program_Merge(std::string("DxDyEmpty"), VelmoraAppData::instance().velmoraPath(), squarePoints("Shot", 1, {}),
                   squarePoints("Station", 2, {}));
-    auto empty = std::make_shared<Program_Merge>("DxDyEmpty", VelmoraAppData::instance().velmoraPath().text(), false, -9999);
+    auto empty = std::make_shared<Program_Merge>("DxDyEmpty", VelmoraAppData::instance().velmoraPath(), false, -9999);
 
     const std::string store = m.folder + "/PickerGuiOptions/DXDY1.store";
     VELMORA_SETUP(

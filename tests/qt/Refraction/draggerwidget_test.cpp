@@ -43,8 +43,8 @@ std::shared_ptr<Program_Merge> lineMerge(const std::string& name, std::pair<doub
     std::vector<std::pair<double, double>> stations;
     for (int i = 0; i < 24; ++i) stations.emplace_back(100.0 * i, 0.0);
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    Program_Merge(name, root, squarePoints("Shot", 1000, {shot}), squarePoints("Station", 2000, stations));
-    return std::make_shared<Program_Merge>(name, root, false, -9999);
+    Program_Merge(name, VelmoraAppData::data_root(root), squarePoints("Shot", 1000, {shot}), squarePoints("Station", 2000, stations));
+    return std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
 }
 
 // The shot gather of the merge's stations, its shot headers at `placed`,

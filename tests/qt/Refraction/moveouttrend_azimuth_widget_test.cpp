@@ -42,7 +42,7 @@ std::shared_ptr<MoveoutTrend_Azimuth> savedTrend(Program_Merge& merge)
 {
     bool ok = false;
     auto buffer = VelmoraFileSystem::instance().buffer_read_file(
-        VelmoraAppData::root_path_of(merge.m_mergePath + "/MoveoutTrend_Azimuth"), &ok);
+        merge.m_mergeFolder.child("MoveoutTrend_Azimuth"), &ok);
     return ok ? std::make_shared<MoveoutTrend_Azimuth>(buffer) : nullptr;
 }
 

@@ -74,7 +74,7 @@ TEST(MoveoutTrendWidget_Picks, DefaultsAndAnEmptyOptionRecord)
         EXPECT_FALSE(w->m_chkHalo->isChecked());
         EXPECT_EQ(w->m_leGridSize->text(), "500");
         // Opening saves no options: they are saved when the user changes them.
-        const std::string store = merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget_Picks.store";
+        const std::string store = merge->m_mergeFolder.text() + "/PickerGuiOptions/MoveoutTrendWidget_Picks.store";
         EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(store)));
     }
 }
@@ -126,7 +126,7 @@ TEST(MoveoutTrendWidget_Picks, PicksAreDrawnAgainstDistanceAndClicksAddPairs)
     EXPECT_EQ(location->m_picks, (std::vector<std::pair<double, double>>{{1000, 250}}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(csv)));
     EXPECT_TRUE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/MoveoutTrend")));
+        VelmoraFileSystem::instance().file_exists(merge->m_mergeFolder.child("MoveoutTrend")));
     // Linear moveout adds x * 1000 / v.
     w->m_comboMoveout->setCurrentIndex(1);
     w->m_slider->setValue(2000);

@@ -234,7 +234,7 @@ TEST(MoveoutTrendWidget, DefaultsFollowTheUnitsAndOptionsAreKept)
         EXPECT_EQ(w->m_leLocationSpacing->text(), c.location) << c.units;
         EXPECT_EQ(w->m_lePickSpacing->text(), c.pick) << c.units;
         EXPECT_TRUE(VelmoraFileSystem::instance().file_exists(
-            VelmoraAppData::root_path_of(merge->m_mergePath + "/PickerGuiOptions/MoveoutTrendWidget.store")));
+            merge->m_mergeFolder.child("PickerGuiOptions", "MoveoutTrendWidget.store")));
         EXPECT_EQ(w->m_timer->interval(), 2000);
     }
 }
@@ -255,7 +255,7 @@ TEST(MoveoutTrendWidget, MapClicksPlaceLocationsOnTheSelectedStation)
     EXPECT_EQ(w->trend()->m_list.size(), 1u);
     EXPECT_GE(modified.count(), 2);
     EXPECT_TRUE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/MoveoutTrend")));
+        VelmoraFileSystem::instance().file_exists(merge->m_mergeFolder.child("MoveoutTrend")));
 }
 
 TEST(MoveoutTrendWidget, SeismicClickReplacesThePairsWithinTheSpacing)
@@ -321,7 +321,7 @@ TEST(MoveoutTrendWidget, TrendCsvGoesOutAndComesBack)
     EXPECT_EQ(l->m_x, 100);
     EXPECT_EQ(l->m_picks, (std::vector<std::pair<double, double>>{{380, 95}}));
     EXPECT_TRUE(
-        VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(merge->m_mergePath + "/MoveoutTrend")));
+        VelmoraFileSystem::instance().file_exists(merge->m_mergeFolder.child("MoveoutTrend")));
 }
 
 // A trend file is taken whole or not at all: a field that is not a number
@@ -353,7 +353,7 @@ TEST(MoveoutTrendWidget, TrendCsvImportRefusesFilesItCannotReadWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.file ? writeFixture(dir.filePath(c.file), c.text) : dir.filePath("absent.csv");
-        const auto before = storedBytes(merge->m_mergePath);
+        const auto before = storedBytes(merge->m_mergeFolder.text());
         ScriptedAskScope ask;
         ask.ask->answers = {{path}};
         testing::internal::CaptureStdout();
@@ -364,7 +364,7 @@ TEST(MoveoutTrendWidget, TrendCsvImportRefusesFilesItCannotReadWhole)
                                                 : "Cannot read " + path.toStdString() + c.told;
         EXPECT_EQ(ask.ask->boxes(),
                   std::vector<std::string>{"Cannot import trend / " + told + ";\nthe trend is unchanged."});
-        EXPECT_EQ(changedFiles(before, storedBytes(merge->m_mergePath)), std::vector<std::string>{});
+        EXPECT_EQ(changedFiles(before, storedBytes(merge->m_mergeFolder.text())), std::vector<std::string>{});
         ASSERT_EQ(w->trend()->m_list.size(), 1u);
         EXPECT_EQ(w->trend()->m_list.front()->m_picks, (std::vector<std::pair<double, double>>{{300, 80}, {900, 300}}));
     }

@@ -87,7 +87,7 @@ struct SortedMerge {
         OffsetSort job;
         EXPECT_EQ(runSortJob(job, root, name, {{"leBinSize", binSize}, {"lemaxOff", "1000"}}), "Success");
         testing::internal::CaptureStdout();
-        merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+        merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
         testing::internal::GetCapturedStdout();
         folder = root + "/Merges/" + name;
     }

@@ -63,7 +63,7 @@ protected:
         delete s_root;
         s_root = nullptr;
     }
-    std::shared_ptr<Program_Merge> merge() { return std::make_shared<Program_Merge>("E2E_Pvo", s_root->m_root, false, -9999); }
+    std::shared_ptr<Program_Merge> merge() { return std::make_shared<Program_Merge>("E2E_Pvo", VelmoraAppData::data_root(s_root->m_root), false, -9999); }
 
     // Starts the window's job through `start` and waits for its result.
     template <class Window>

@@ -566,7 +566,7 @@ TEST(PickTimeVsOffsetWidget_Gridded, DamagedBinningsAreReportedOnceHoweverOftenR
         const RootPath folder = merge->path("PVO_Gridded").child("North");
         writeGriddedBinning(folder.text(), 3, 1000);
         c.damage(folder.text());
-        const auto before = folderBytes(merge->m_mergePath);
+        const auto before = folderBytes(merge->m_mergeFolder.text());
         Reports reports;
         auto w = griddedWindow(merge);
         QAbstractButton* reload = buttonNamed(w.get(), "Reload", true);
@@ -577,6 +577,6 @@ TEST(PickTimeVsOffsetWidget_Gridded, DamagedBinningsAreReportedOnceHoweverOftenR
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(reports.messages().size(), c.reports) << c.name;
         EXPECT_EQ(w->m_pickLabel->text().contains(c.told), true) << c.name << ": " << w->m_pickLabel->text().toStdString();
-        EXPECT_EQ(changedFiles(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(changedFiles(before, folderBytes(merge->m_mergeFolder.text())), std::vector<std::string>{}) << c.name;
     }
 }

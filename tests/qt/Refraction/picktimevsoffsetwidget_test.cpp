@@ -482,7 +482,7 @@ TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
         auto merge = squareMerge("PvoBad" + std::to_string(n++));
         const RootPath folder = merge->folder_made("PVO");
         writeBinning(folder.child("bad.pvo").text(), "Pick_User", 1001, false, c.damage);
-        const auto before = folderBytes(merge->m_mergePath);
+        const auto before = folderBytes(merge->m_mergeFolder.text());
         Reports reports;
         auto w = window(merge);
         w->m_spinRows->setValue(3);
@@ -504,7 +504,7 @@ TEST(PickTimeVsOffsetWidget, BadBinningFilesAreReportedOnceHoweverOftenReloaded)
                 EXPECT_TRUE(cell->m_pickLabel->text().isEmpty()) << c.name;
             }
         }
-        EXPECT_EQ(changedFiles(before, folderBytes(merge->m_mergePath)), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(changedFiles(before, folderBytes(merge->m_mergeFolder.text())), std::vector<std::string>{}) << c.name;
     }
 }
 

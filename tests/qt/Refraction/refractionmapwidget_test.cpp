@@ -182,8 +182,8 @@ std::shared_ptr<Program_Merge> idMerge(const std::string& name, const std::vecto
     const int32_t c = shots->column_index("ShotID", -1);
     for (size_t i = 0; i < shotIDs.size(); ++i) shots->putInt32(i, c, shotIDs[i]);
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    Program_Merge(name, root, shots, squarePoints("Station", 2000, {{0, 50}, {300, 50}}));
-    auto merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+    Program_Merge(name, VelmoraAppData::data_root(root), shots, squarePoints("Station", 2000, {{0, 50}, {300, 50}}));
+    auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
     merge->m_order = "Shot";
     return merge;
 }
@@ -358,7 +358,7 @@ TEST(RefractionMapWidget, PolygonLinesKeysAndMessages)
     auto other = std::make_shared<Polygon>();
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {9, 0}, {9, 9}, {0, 9}}) other->addPoint(x, y);
     {
-        auto writer = std::make_shared<Program_Merge>("MapPolygon", VelmoraAppData::instance().velmoraPath().text(), false,
+        auto writer = std::make_shared<Program_Merge>("MapPolygon", VelmoraAppData::instance().velmoraPath(), false,
                                                       -9999);
         VELMORA_SETUP(writer->polygon_set(other));
     }

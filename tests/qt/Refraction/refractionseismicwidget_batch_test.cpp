@@ -442,7 +442,7 @@ TEST(RefractionSeismicWidgetBatch, LocalLaunchRunsTheFlowInTheProgram)
     ASSERT_TRUE(waitUntil([&] { return !result.empty(); }, 120000)) << "no result within two minutes";
     EXPECT_EQ(result, "Success");
 
-    Program_Merge merge("BatchE2E", m.root, false, -9999);
+    Program_Merge merge("BatchE2E", VelmoraAppData::data_root(m.root), false, -9999);
     ASSERT_TRUE(merge.valid());
     int compared = 0;
     for (int64_t id : shots) {

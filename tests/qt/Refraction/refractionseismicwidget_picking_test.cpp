@@ -378,7 +378,7 @@ TEST(RefractionSeismicWidgetPicking, AFailedPickSaveIsHeldAndLandsOnTheTimer)
         const int64_t shot = idAt(*picker->m_gather, 2, Hdr::ShotID);
         const auto storedPicks = [&] {
             testing::internal::CaptureStdout();
-            Program_Merge reopened(name, m.root, false, -9999);
+            Program_Merge reopened(name, VelmoraAppData::data_root(m.root), false, -9999);
             const std::vector<double> picks = gatherValues(reopened, shot, "Shot", Hdr::Pick_User);
             testing::internal::GetCapturedStdout();
             int near77 = 0;

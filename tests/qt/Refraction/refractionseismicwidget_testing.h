@@ -171,7 +171,7 @@ inline bool buildPairMerge(const std::string& root, const std::string& name, con
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets = {shots, stations};
     testing::internal::CaptureStdout();
-    const bool built = merging.build(name, root, 25.0, "Meters");
+    const bool built = merging.build(name, VelmoraAppData::data_root(root), 25.0, "Meters");
     testing::internal::GetCapturedStdout();
     return built && merging.m_merge;
 }
@@ -181,7 +181,7 @@ struct LineMerge {
     {
         root = VelmoraAppData::instance().velmoraPath().text();
         built = bothOrders ? buildPairMerge(root, name, line) : buildLineMerge(root, name, line);
-        merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+        merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
         folder = root + "/Merges/" + name;
     }
     bool built = false;

@@ -72,11 +72,11 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
     const bool datasetMade = builder.finish();
     MergeBuilder_SeismicDataset merging;
     merging.m_binaryDatasets = {dataset};
-    const bool built = merging.build("E2EStack", root, line.spacing, "Meters");
+    const bool built = merging.build("E2EStack", VelmoraAppData::data_root(root), line.spacing, "Meters");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(datasetMade && built && merging.m_merge);
 
-    auto merge = std::make_shared<Program_Merge>("E2EStack", root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("E2EStack", VelmoraAppData::data_root(root), false, -9999);
     const RootPath folder = merge->path_delayTime("dt");
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
     testing::internal::CaptureStdout();

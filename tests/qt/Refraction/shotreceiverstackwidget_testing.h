@@ -37,13 +37,13 @@ struct StackWorld {
         const std::string root = VelmoraAppData::instance().velmoraPath().text();
         testing::internal::CaptureStdout();
         {
-            Program_Merge created(name, root,
+            Program_Merge created(name, VelmoraAppData::data_root(root),
                                   geometryTable("Shot", shots, 1, perLine, [](int32_t r) { return 100.0 * r; },
                                                 [](int32_t r) { return 5.0 * r; }),
                                   geometryTable("Station", 6, 1001, 3, [](int32_t r) { return 50.0 * r; },
                                                 [](int32_t) { return 10.0; }));
         }
-        merge = std::make_shared<Program_Merge>(name, root, false, -9999);
+        merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
         const RootPath folder = merge->path_delayTime("D");
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(folder));
         dt = std::make_shared<Model_DT>(folder, "D", merge->shot_table(), merge->station_table(),

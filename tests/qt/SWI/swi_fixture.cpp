@@ -30,8 +30,8 @@ std::shared_ptr<Program_Merge> SwiFixture::merge()
 {
     if (!VelmoraFileSystem::instance().file_exists(
             VelmoraAppData::root_path_of(root() + "/Merges/M1/Description.file")))
-        Program_Merge("M1", root(), pointTable("Shot", 1000, 2), pointTable("Station", 2000, 2));
-    return Program_Merge::open_shared("M1", root());
+        Program_Merge("M1", VelmoraAppData::data_root(root()), pointTable("Shot", 1000, 2), pointTable("Station", 2000, 2));
+    return Program_Merge::open_shared("M1", VelmoraAppData::data_root(root()));
 }
 
 std::string SwiFixture::write_model(const std::string& name, const std::string& units, int traces)

@@ -53,7 +53,7 @@ struct Bench {
         const std::string root = VelmoraAppData::instance().velmoraPath().text();
         static const bool built = buildLineMerge(root, "SwiTest", line());
         EXPECT_TRUE(built);
-        merge = std::make_shared<Program_Merge>("SwiTest", root, false, -9999);
+        merge = std::make_shared<Program_Merge>("SwiTest", VelmoraAppData::data_root(root), false, -9999);
         ids = tableIDs(*merge->shot_table());
         EXPECT_EQ(ids.size(), 3u);
         w = std::make_unique<SWI_TestWidget>(merge);

@@ -265,7 +265,7 @@ TEST(DataImportFunctions, GeometryOnlyMergeAddsKilledAndPolarityWhereMissing)
               std::string::npos)
         << out;
     ASSERT_TRUE(VelmoraAppData::merge_exists(VelmoraAppData::data_root(r), "Geo"));
-    Program_Merge merge("Geo", r, false, -9999);
+    Program_Merge merge("Geo", VelmoraAppData::data_root(r), false, -9999);
     auto shots = merge.shot_table();
     auto stations = merge.station_table();
     EXPECT_EQ(Tarnwick::Test::cellOf(*shots, 1, Hdr::Killed), 1);

@@ -67,8 +67,8 @@ public:
         : m_root(m_dir.path().toStdString()), m_folder(m_root + "/Merges/P")
     {
         testing::internal::CaptureStdout();
-        Program_Merge("P", m_root, geometryTable("Shot", shots, 1000), geometryTable("Station", stations, 2000));
-        m_merge = std::make_shared<Program_Merge>("P", m_root, false, -9999);
+        Program_Merge("P", VelmoraAppData::data_root(m_root), geometryTable("Shot", shots, 1000), geometryTable("Station", stations, 2000));
+        m_merge = std::make_shared<Program_Merge>("P", VelmoraAppData::data_root(m_root), false, -9999);
         testing::internal::GetCapturedStdout();
     }
 

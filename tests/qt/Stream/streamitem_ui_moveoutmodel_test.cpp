@@ -186,9 +186,9 @@ TEST_F(MoveoutModelEditors, StoredModelNames)
         QTemporaryDir root;
         const std::string path = root.path().toStdString();
         testing::internal::CaptureStdout();
-        Program_Merge("E", path, Tarnwick::Test::fixturePoints("Shot", 2, 0, 10, 0, 0, 0),
+        Program_Merge("E", VelmoraAppData::data_root(path), Tarnwick::Test::fixturePoints("Shot", 2, 0, 10, 0, 0, 0),
                       Tarnwick::Test::fixturePoints("Station", 2, 0, 10, 0, 0, 0));
-        auto empty = std::make_shared<Program_Merge>("E", path, false, -9999);
+        auto empty = std::make_shared<Program_Merge>("E", VelmoraAppData::data_root(path), false, -9999);
         testing::internal::GetCapturedStdout();
         auto shared = std::make_shared<StreamSharedData>();
         shared->setMerge(empty);

@@ -66,7 +66,7 @@ std::map<std::pair<int32_t, int32_t>, double> runFlow(const SyntheticLine& line,
     });
     EXPECT_EQ(result, "Success") << output;
 
-    Program_Merge merge("Line1", home.root(), false, -9999);
+    Program_Merge merge("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
     EXPECT_TRUE(merge.valid());
     for (const int64_t id : tableIDs(*merge.shot_table())) {
         auto g = std::make_shared<Gather>();

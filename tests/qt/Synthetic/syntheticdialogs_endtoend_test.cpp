@@ -188,7 +188,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
     ended = runUntilEnded([&] { Tools_Qt::launchSingleCPU(import); }, BinaryImportJob::kClassName, out);
     ASSERT_FALSE(ended.empty()) << out.substr(0, 2000);
     {
-        Program_Merge merge("Demo3D", root, false, -9999);
+        Program_Merge merge("Demo3D", VelmoraAppData::data_root(root), false, -9999);
         ASSERT_TRUE(merge.valid()) << joined(ended);
         EXPECT_EQ(merge.shot_table()->row_count(), static_cast<int64_t>(shots.size()));
         EXPECT_EQ(merge.station_table()->row_count(), static_cast<int64_t>(stations.size()));
@@ -231,7 +231,7 @@ TEST(SyntheticEndToEnd, Demo3DDialogToDelayTimesAndShortcutStatics)
     solve->value_set(Hdr::DTA_Analysis, Hdr::DTA_Analysis_Sequence);
     ended = runUntilEnded([&] { Tools_Qt::launchSingleCPU(solve); }, DelayTimeJob_BigData::kClassName, out);
     ASSERT_FALSE(ended.empty()) << out.substr(0, 2000);
-    auto merge = std::make_shared<Program_Merge>("Demo3D", root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>("Demo3D", VelmoraAppData::data_root(root), false, -9999);
     testing::internal::CaptureStdout();
     auto model = merge->delayTime_get("dt", true);
     testing::internal::GetCapturedStdout();

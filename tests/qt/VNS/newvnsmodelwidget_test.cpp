@@ -108,7 +108,7 @@ TEST(NewVNSModel, CreatesAFlatBottomModelWhoseSlownessReopens)
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
     AansSurvey survey = AansSurvey::halfSpace(2000.0);
     survey.buildWith(root, [](const std::shared_ptr<Program_Merge>&, const std::shared_ptr<ModelGrid>&) {});
-    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, VelmoraAppData::data_root(root), false, -9999);
     testing::internal::CaptureStdout();
     auto w = std::make_unique<NewVNSModelWidget>(merge);
     testing::internal::GetCapturedStdout();
@@ -130,7 +130,7 @@ TEST(NewVNSModel, CreatesAFlatBottomModelWhoseSlownessReopens)
         EXPECT_NE(out.find(line), std::string::npos) << line;
     ASSERT_TRUE(merge->vns_exists("newvns1"));
     testing::internal::CaptureStdout();
-    merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    merge = std::make_shared<Program_Merge>(survey.line.merge, VelmoraAppData::data_root(root), false, -9999);
     auto model = merge->vns_get("newvns1", false);
     auto slowness = model ? model->threeD_Get(Hdr::Slowness) : nullptr;
     auto nodeZ = model ? model->threeD_Get(Hdr::NodeZ) : nullptr;

@@ -39,7 +39,7 @@ TEST(VNSEndToEnd, NewModelVerticalTableAndUpdateJob)
     survey.line.merge = "Layers";
     survey.line.dataset = "LayersData";
     survey.buildWith(root, [](const std::shared_ptr<Program_Merge>&, const std::shared_ptr<ModelGrid>&) {});
-    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, VelmoraAppData::data_root(root), false, -9999);
 
     testing::internal::CaptureStdout();
     NewVNSModelWidget form(merge);

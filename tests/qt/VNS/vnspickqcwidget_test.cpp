@@ -139,7 +139,7 @@ TEST(VNSPickQCWidget, UniformSurveyAndModelAgree)
         EXPECT_TRUE(vns.threeD_save(Hdr::Slowness));
     });
     testing::internal::CaptureStdout();
-    auto merge = std::make_shared<Program_Merge>(survey.line.merge, root, false, -9999);
+    auto merge = std::make_shared<Program_Merge>(survey.line.merge, VelmoraAppData::data_root(root), false, -9999);
     auto model = merge->vns_get("uniform", false);
     ASSERT_TRUE(model);
     VNSPickQCWidget w(merge, model);

@@ -173,7 +173,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     EXPECT_EQ(cell(*shots, 1, "Fold"), 2);
     EXPECT_EQ(cell(*shots, 2, "PickCount"), 2);
 
-    Program_Merge merge("Line", m_root, false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(m_root), false, -9999);
     ASSERT_EQ(merge.connection_count(), 1);
     EXPECT_EQ(merge.connection(0)->trace_count(), 4);
     EXPECT_EQ(log.sentSoFar([&](DataStore& r) { return mergeCreated(r, m_root); }).size(), 1u);
@@ -457,7 +457,7 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
             SCOPED_TRACE(merge);
             EXPECT_TRUE(
                 fs().file_exists(VelmoraAppData::root_path_of(m_root + "/Merges/" + merge + "/Description.file")));
-            Program_Merge opened(merge, m_root, false, -9999);
+            Program_Merge opened(merge, VelmoraAppData::data_root(m_root), false, -9999);
             ASSERT_EQ(opened.connection_count(), 1);
             EXPECT_EQ(opened.connection(0)->trace_count(), kPicks);
             EXPECT_EQ(opened.shot_table()->row_count(), 2);
@@ -494,7 +494,7 @@ TEST_F(BinaryImportTest, AKilledImportLeavesNoMergeThatIsListedOrBlocksItsName)
     for (const std::string& name : names) datasets.push_back("binary_import_" + name);
     EXPECT_EQ(sorted(allEntries(m_root + "/Datasets/Velmora_Picks")), sorted(datasets));
     for (const std::string& name : names) {
-        Program_Merge opened(name, m_root, false, -9999);
+        Program_Merge opened(name, VelmoraAppData::data_root(m_root), false, -9999);
         ASSERT_EQ(opened.connection_count(), 1) << name;
         EXPECT_EQ(opened.connection(0)->trace_count(), kPicks) << name;
     }

@@ -95,7 +95,7 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
     EXPECT_EQ(info->value_get("Order", ""), "Shot");
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
     ASSERT_TRUE(merge("P1"));
-    Program_Merge m("P1", m_root, false, -9999);
+    Program_Merge m("P1", VelmoraAppData::data_root(m_root), false, -9999);
     ASSERT_EQ(m.connection_count(), 1);
     EXPECT_EQ(m.connection(0)->trace_count(), 200);
 

@@ -357,7 +357,7 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     EXPECT_EQ(info->value_get("Units", ""), "Meters");
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 8);
     ASSERT_TRUE(merge("X"));
-    Program_Merge m("X", m_root, false, -9999);
+    Program_Merge m("X", VelmoraAppData::data_root(m_root), false, -9999);
     ASSERT_EQ(m.connection_count(), 1);
     EXPECT_EQ(m.connection(0)->trace_count(), 8);
     auto shots = m.shot_table();
@@ -729,7 +729,7 @@ TEST_F(GliImportTest, WhatKilledImportsLeftGoesWithTheNextImport)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
     for (const std::string& name : names) {
-        Program_Merge opened(name, m_root, false, -9999);
+        Program_Merge opened(name, VelmoraAppData::data_root(m_root), false, -9999);
         ASSERT_EQ(opened.connection_count(), 1) << name;
         EXPECT_EQ(opened.connection(0)->trace_count(), 40000) << name;
     }

@@ -101,7 +101,7 @@ public:
             return false;
         // The import renumbers shots and stations from 1000 and carries
         // neither kill flags nor uphole times: set them by point number.
-        Program_Merge m(merge, m_root, false, -9999);
+        Program_Merge m(merge, VelmoraAppData::data_root(m_root), false, -9999);
         const auto mark = [&m](const std::shared_ptr<const Table>& t, const std::vector<PickPoint>& points) {
             VELMORA_SETUP(m.columns_write(t, {"Uphole"}, [](Table& w) { w.column_set_double("Uphole", 0.0); }));
             const int32_t point = t->column_index("PointNumber", -1);

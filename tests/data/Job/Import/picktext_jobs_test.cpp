@@ -57,7 +57,7 @@ protected:
     // The picks of merge shot 1000 and 1001 at stations 1000 .. 1002.
     std::vector<float> picks()
     {
-        Program_Merge merge("P", m_r.m_root, false, -9999);
+        Program_Merge merge("P", VelmoraAppData::data_root(m_r.m_root), false, -9999);
         auto geometry = TomoInversion_Tables::create(merge.shot_table(), merge.station_table());
         Iterator_DiskTableWithMergeGeometry walk(geometry, merge.connection(0));
         walk.m_limitColumns = true;
@@ -123,7 +123,7 @@ TEST_F(PickTextTest, ExportsWithoutALineWriteNoFileAndHaveNothingToDo)
         {true, "", "PickExport_XYP_Job: no pick column named"},
         {false, "", "PickExport_LinePointPick_Job: no pick column named"},
     };
-    ASSERT_TRUE(Program_Merge("P", m_r.m_root, false, -9999).trace_column_add("Pick_Low"));
+    ASSERT_TRUE(Program_Merge("P", VelmoraAppData::data_root(m_r.m_root), false, -9999).trace_column_add("Pick_Low"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
         Reports reports;

@@ -130,7 +130,7 @@ TEST_F(ProjectMergeTest, CombinesTheDatasetsAndEditedGeometryOfMergesInSeveralRo
     EXPECT_NE(out.find("skipped \"South, /not/a/root\""), std::string::npos);
     EXPECT_NE(out.find("skipped \"../North"), std::string::npos);
 
-    Program_Merge merge("Both", m_roots[0], false, -9999);
+    Program_Merge merge("Both", VelmoraAppData::data_root(m_roots[0]), false, -9999);
     auto stations = merge.station_table();
     const int32_t z = stations->column_index("Elevation", -1);
     int edited = 0;

@@ -141,7 +141,7 @@ TEST_F(PvoTest, PolygonRequirementsAndAMissingPickColumn)
 // as the delay-time job refuses it: one report, "Failed", no file.
 TEST_F(PvoTest, APickColumnWithoutPicksIsRefusedOnce)
 {
-    ASSERT_TRUE(Program_Merge("V", m_r.m_root, false, -9999).trace_column_add("Pick_Back3"));
+    ASSERT_TRUE(Program_Merge("V", VelmoraAppData::data_root(m_r.m_root), false, -9999).trace_column_add("Pick_Back3"));
     struct Case {
         const char* column;
         const char* cause;

@@ -70,7 +70,7 @@ protected:
     }
     int64_t traceCountOf(const std::string& merge)
     {
-        Program_Merge m(merge, m_root, false, -9999);
+        Program_Merge m(merge, VelmoraAppData::data_root(m_root), false, -9999);
         int64_t n = 0;
         for (int i = 0; i < m.connection_count(); ++i) n += m.connection(i)->trace_count();
         return n;
@@ -384,7 +384,7 @@ TEST_F(SegyImportTest, SevenFilesInTwoBlocksGiveAMergePerFileOrOneOverAll)
         SegyImportHDF5 job;
         run(job, importRecord(m_root, names, m_dictionary, {{"radDataset_MultiD_OneM", "1"}, {"leMergeName", "All"}}));
         EXPECT_EQ(job.info_get("Result"), "Success");
-        Program_Merge merge("All", m_root, false, -9999);
+        Program_Merge merge("All", VelmoraAppData::data_root(m_root), false, -9999);
         EXPECT_EQ(merge.connection_count(), 7);
         EXPECT_EQ(traceCountOf("All"), 42);
         EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(m_root + "/Merges/All_file_1")));
@@ -562,7 +562,7 @@ TEST(SegyImportChild, IsKilledAtItsMoment)
     if (moment == "whole") ::raise(SIGKILL);
     auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
     b->finish(merge);
-    if (!merge->build("Killed", root, 100.0, "Meters")) return;
+    if (!merge->build("Killed", VelmoraAppData::data_root(root), 100.0, "Meters")) return;
     ::raise(SIGKILL);
 }
 
@@ -873,7 +873,7 @@ TEST_F(SegyImportTest, TracesKeepTheSamplesTheFileHoldsAndNoneBeyond)
         SegyImportHDF5 job;
         const std::string out = run(job, record);
         ASSERT_EQ(job.info_get("Result"), "Success") << out;
-        Program_Merge m(merge, m_root, false, -9999);
+        Program_Merge m(merge, VelmoraAppData::data_root(m_root), false, -9999);
         ASSERT_GT(m.connection_count(), 0);
         std::shared_ptr<Gather> g;
         testing::internal::CaptureStdout();
@@ -933,7 +933,7 @@ TEST_F(SegyImportTest, PicksOutsideTheirTraceAreCounted)
         const std::string out = run(job, record);
         EXPECT_EQ(job.info_get("Result"), "Success") << out;
         EXPECT_EQ(job.comments(), c.comments);
-        Program_Merge m(c.merge, m_root, false, -9999);
+        Program_Merge m(c.merge, VelmoraAppData::data_root(m_root), false, -9999);
         ASSERT_GT(m.connection_count(), 0);
         int64_t traces = 0;
         testing::internal::CaptureStdout();
@@ -1019,7 +1019,7 @@ TEST_F(SegyImportTest, AnExtendedTextualHeaderIsNoTrace)
     run(job, importRecord(m_root, {file}, m_dictionary));
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(traceCountOf("Line"), 12);
-    Program_Merge merge("Line", m_root, false, -9999);
+    Program_Merge merge("Line", VelmoraAppData::data_root(m_root), false, -9999);
     EXPECT_EQ(merge.shot_table()->row_count(), 2);
     EXPECT_EQ(merge.station_table()->row_count(), 6);
 }

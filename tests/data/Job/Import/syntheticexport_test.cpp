@@ -322,7 +322,7 @@ TEST_F(SyntheticExportTest, AV0kZSurveyImportsWithTheAnalyticPicks)
     r->value_set("cmbVelmoraData", root.m_root);
     BinaryImportJob import;
     runJob(import, r);
-    Program_Merge merge("Syn", root.m_root, false, -9999);
+    Program_Merge merge("Syn", VelmoraAppData::data_root(root.m_root), false, -9999);
     ASSERT_TRUE(merge.valid());
     EXPECT_EQ(merge.shot_table()->row_count(), shots);
     EXPECT_EQ(merge.station_table()->row_count(), stations);

@@ -183,7 +183,7 @@ TEST(SWI_ModelCreationJob, ARunThatKeepsNoTraceFailsAndMakesNothing)
     QTemporaryDir dir;
     ASSERT_TRUE(buildMerge(root(dir), "E", {smallLines()[0]}));
     {
-        Program_Merge merge("E", root(dir), false, -9999);
+        Program_Merge merge("E", VelmoraAppData::data_root(root(dir)), false, -9999);
         auto far = std::make_shared<Polygon>();
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-900, -900}, {-800, -900}, {-800, -800}})
             far->addPoint(x, y);

@@ -40,7 +40,7 @@ protected:
     // midpoint on the merge's model grid.
     std::map<TraceKey, Bin> expectedBins(double minOffset, double maxOffset)
     {
-        Program_Merge merge("Line1", root(), false, -9999);
+        Program_Merge merge("Line1", VelmoraAppData::data_root(root()), false, -9999);
         const std::shared_ptr<ModelGrid> grid = merge.model_grid();
         std::map<TraceKey, Bin> bins;
         std::vector<std::string> names;

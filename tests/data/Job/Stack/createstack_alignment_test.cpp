@@ -62,7 +62,7 @@ protected:
         MergeBuilder_SeismicDataset merging;
         merging.m_binaryDatasets = {dataset};
         testing::internal::CaptureStdout();
-        const bool built = merging.build("Aligned", root(), m_line.spacing, "Meters");
+        const bool built = merging.build("Aligned", VelmoraAppData::data_root(root()), m_line.spacing, "Meters");
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(built && merging.m_merge);
         const RootPath folder = VelmoraAppData::root_path_of(modelFolder());
@@ -130,7 +130,7 @@ TEST_F(StackAlignment, BothStoresPeakAtTimeZeroWithTheLiveFolds)
         }
     }
 
-    Program_Merge merge("Aligned", root(), false, -9999);
+    Program_Merge merge("Aligned", VelmoraAppData::data_root(root()), false, -9999);
     // Point number of each ID of the merge's tables.
     const auto points = [](const std::shared_ptr<const Table>& t) {
         std::map<int64_t, int32_t> out;
@@ -149,7 +149,7 @@ TEST_F(StackAlignment, BothStoresPeakAtTimeZeroWithTheLiveFolds)
     // The quantised store: one record per row (row, fold, scale, samples).
     const std::string branch = modelFolder() + "/GeometryStacks/A/Branch_1";
     ShotStationStackManagerV2 v2(VelmoraAppData::root_path_of(modelFolder() + "/ShotStationStacks/A"), std::make_shared<Program_Merge>(
-                                                                             "Aligned", root(), false, -9999));
+                                                                             "Aligned", VelmoraAppData::data_root(root()), false, -9999));
     ASSERT_TRUE(v2.valid());
     struct Side {
         const char* name;

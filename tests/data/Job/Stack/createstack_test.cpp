@@ -251,7 +251,7 @@ TEST_F(CreateGeometryStacksJob, WritesTheStore)
     // The picking window's store opens it.
     {
         GeometryStackManager opened(VelmoraAppData::root_path_of(storeFolder()), std::make_shared<Program_Merge>(m_root.survey().merge,
-                                                                                  m_root.root(), false, -9999));
+                                                                                  VelmoraAppData::data_root(m_root.root()), false, -9999));
         EXPECT_TRUE(opened.valid());
         EXPECT_EQ(opened.branch_count(), 1);
     }
@@ -392,7 +392,7 @@ TEST_F(CreateShotStationStackJob, MergesWorkerStoresIntoOneSavedStore)
 {
     ASSERT_EQ(run({}), "Success");
     EXPECT_NE(m_printed.find("CreateShotStationStack::run() after status_SetMap"), std::string::npos);
-    auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, m_root.root(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, VelmoraAppData::data_root(m_root.root()), false, -9999);
     ShotStationStackManagerV2 store(VelmoraAppData::root_path_of(storeFolder()), merge);
     ASSERT_TRUE(store.valid());
     EXPECT_EQ(store.branch_count(), 1);
@@ -448,7 +448,7 @@ TEST_F(CreateShotStationStackJob, WorkersThatCannotStartStackOnTheJobsThread)
     flow_thread_starter_set(nullptr);
     ASSERT_EQ(result, "Success");
     EXPECT_TRUE(reports.any("Cannot start worker thread"));
-    auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, m_root.root(), false, -9999);
+    auto merge = std::make_shared<Program_Merge>(m_root.survey().merge, VelmoraAppData::data_root(m_root.root()), false, -9999);
     ShotStationStackManagerV2 store(VelmoraAppData::root_path_of(storeFolder()), merge);
     auto t = store.shot_table(1);
     ASSERT_TRUE(t);

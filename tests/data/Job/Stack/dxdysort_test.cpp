@@ -64,7 +64,7 @@ TEST(DxDySortJob, EveryDatasetGetsItsSortAndTheScratchFoldersGo)
     EXPECT_EQ(scratchFolders(), scratch);
     EXPECT_TRUE(reports.messages().empty()) << reports.messages().front();
 
-    Program_Merge merge("Announced", root, false, -9999);
+    Program_Merge merge("Announced", VelmoraAppData::data_root(root), false, -9999);
     ASSERT_EQ(merge.connection_count(), 2);
     for (int c = 0; c < 2; ++c) {
         const auto d = merge.connection(c);
@@ -96,7 +96,7 @@ TEST(DxDySortJob, AnnouncedWithoutDatasetsButNotWithoutAMerge)
         shots->column_add("ShotID", 1);
         auto stations = std::make_shared<Table>("Station", 1);
         stations->column_add("StationID", 1);
-        Program_Merge created("Empty", root, shots, stations);
+        Program_Merge created("Empty", VelmoraAppData::data_root(root), shots, stations);
         ASSERT_TRUE(created.valid());
     }
     MessageLog log;
@@ -145,7 +145,7 @@ TEST(DxDySortJob, ASortThatCannotBeStoredFailsTheJob)
         EXPECT_TRUE(reports.any(c.report));
         blocked.restore();
 
-        Program_Merge merge("Blocked", root, false, -9999);
+        Program_Merge merge("Blocked", VelmoraAppData::data_root(root), false, -9999);
         ASSERT_EQ(merge.connection_count(), 2);
         EXPECT_TRUE(merge.connection(0)->dxdy_check_map().empty());
         EXPECT_EQ(merge.connection(1)->dxdy_check_map().size(), 1u);

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(buildMerge(root(), "L", {line}));
         {
             testing::internal::CaptureStdout();
-            Program_Merge merge("L", root(), false, -9999);
+            Program_Merge merge("L", VelmoraAppData::data_root(root()), false, -9999);
             const std::string model = root() + "/Merges/L/DelayTime/M";
             VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(model)));
             VELMORA_SETUP(fs().dataStore_save(VelmoraAppData::root_path_of(model + "/" + Hdr::DescriptionFile),

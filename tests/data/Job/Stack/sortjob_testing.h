@@ -59,7 +59,7 @@ inline bool buildMerge(const std::string& root, const std::string& merge, const 
         (sqlite ? merging.m_sqliteDatasets : merging.m_binaryDatasets).push_back(dataset);
     }
     testing::internal::CaptureStdout();
-    const bool built = merging.build(merge, root, 25.0, "Meters");
+    const bool built = merging.build(merge, VelmoraAppData::data_root(root), 25.0, "Meters");
     testing::internal::GetCapturedStdout();
     return built && merging.m_merge;
 }

@@ -190,7 +190,7 @@ TEST(AANS_Job_CPU, ATwoLayerSurveyLowersTheErrorAndSavesEveryPass)
     testing::internal::CaptureStdout();
     std::shared_ptr<AANS_Model> reopened;
     {
-        Program_Merge merge(home.survey().line.merge, home.root(), false, -9999);
+        Program_Merge merge(home.survey().line.merge, VelmoraAppData::data_root(home.root()), false, -9999);
         reopened = merge.aans_get("result", false);
         ASSERT_TRUE(reopened);
         for (const char* grid : {Hdr::AANS_Error, Hdr::AANS_Residual, Hdr::AANS_DirectVelocity})

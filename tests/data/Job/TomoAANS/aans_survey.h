@@ -106,10 +106,10 @@ struct AansSurvey {
             MergeBuilder_SeismicDataset merging;
             merging.m_binaryDatasets = {binary};
             merging.m_sqliteDatasets = {sqlite};
-            EXPECT_TRUE(merging.build(line.merge, root, line.spacing, "Meters"));
+            EXPECT_TRUE(merging.build(line.merge, VelmoraAppData::data_root(root), line.spacing, "Meters"));
         }
         {
-            auto merge = std::make_shared<Program_Merge>(line.merge, root, false, -9999);
+            auto merge = std::make_shared<Program_Merge>(line.merge, VelmoraAppData::data_root(root), false, -9999);
             // The gathers carry no point depth: shots and receivers at the surface.
             for (const auto& t : {merge->shot_table(), merge->station_table()})
                 VELMORA_SETUP(
@@ -167,7 +167,7 @@ inline std::vector<PredictedPick> predictedPicks(const std::string& root, const 
     std::vector<PredictedPick> out;
     testing::internal::CaptureStdout();
     {
-        Program_Merge merge(mergeName, root, false, -9999);
+        Program_Merge merge(mergeName, VelmoraAppData::data_root(root), false, -9999);
         for (int c = 0; c < merge.connection_count(); ++c) {
             auto d = merge.connection(c);
             if (!d->m_loaded) d->threaded_load();

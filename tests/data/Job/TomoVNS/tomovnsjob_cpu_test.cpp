@@ -50,7 +50,7 @@ public:
     std::shared_ptr<TomoVNS> open(const std::string& model) const
     {
         testing::internal::CaptureStdout();
-        auto merge = std::make_shared<Program_Merge>(survey().base.line.merge, root(), false, -9999);
+        auto merge = std::make_shared<Program_Merge>(survey().base.line.merge, VelmoraAppData::data_root(root()), false, -9999);
         auto m = std::make_shared<TomoVNS>(VelmoraAppData::root_path_of(folder(model)), merge->shot_table(), merge->station_table());
         testing::internal::GetCapturedStdout();
         return m;
