@@ -90,10 +90,11 @@ SWI_MainWIndow::SWI_MainWIndow(const std::shared_ptr<DataStore>& record, QWidget
     setCentralWidget(m_splitter);
 
     m_merge_name = m_record->value_get("Merge_Name", "ERROR");
-    m_path = m_record->value_get("VelmoraPath", "ERROR");
     m_model_name = m_record->value_get("ModelName_SWI", "ERROR");
 
-    m_merge = Program_Merge::open_shared(m_merge_name, VelmoraAppData::data_root(m_path));
+    // The merge holds the data root named in the record.
+    m_merge = Program_Merge::open_shared(m_merge_name,
+                                         VelmoraAppData::data_root(m_record->value_get("VelmoraPath", "ERROR")));
     if (!m_merge->valid()) {
         m_refusal = "the merge \"" + name_printable(m_merge_name) + "\" could not be opened";
         return;

@@ -96,7 +96,6 @@ public:
     QMainWindow* show_display_window(QWidget* display);
 
     std::shared_ptr<DataStore> m_record;
-    std::string m_path;
     std::string m_merge_name;
     std::string m_model_name;
     std::shared_ptr<Program_Merge> m_merge;
