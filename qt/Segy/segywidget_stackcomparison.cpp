@@ -42,7 +42,6 @@ SWSC_Entry::~SWSC_Entry() = default;
 void SWSC_Entry::set_file(const std::string& path, const std::shared_ptr<SegyDictionary>& dictionary)
 {
     m_valid = false;
-    m_path = path;
     m_segy->setFileName(path, false);
     if (m_segy->valid()) label_setText_blue(m_fileLabel, QString::fromStdString(path));
     else label_setText_red(m_fileLabel, "Not a valid SEGY file");
@@ -291,7 +290,7 @@ void SegyWidget_StackComparison::handle_radio()
         const bool inlinePlane = m_plane->currentIndex() == 0;
         key = inlinePlane ? "Crossline" : "Inline";
         m_displayed = inlinePlane ? e->m_inline : e->m_crossline;
-        m_sectionLabel->setText(QString::fromStdString(e->m_path));
+        m_sectionLabel->setText(QString::fromStdString(e->m_segy->path().text()));
         m_selected = int(i);
     }
     m_sectionPlot->setHorizontalAxisTitle(QString::fromStdString(key));

@@ -59,7 +59,6 @@ public:
     std::shared_ptr<Gather> m_crossline;
     std::shared_ptr<Segy> m_segy;
     std::shared_ptr<Grid3D> m_grid;
-    std::string m_path;
     ColorLabel* m_fileLabel = nullptr;
     QToolButton* m_selectButton = nullptr;
     ColorLabel* m_statusLabel = nullptr;
