@@ -6,6 +6,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/askuser.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
@@ -90,7 +91,7 @@ void SegyImportFileWidget::handle_dictionary()
         const std::string refusal = Segy::headerMapRefusal(map, false, m_chkMarine->isChecked());
         if (!refusal.empty()) AskUser::instance().critical(this, "Header map refused", QString::fromStdString(refusal));
     }
-    m_files->m_dictionaryFile = map;
+    m_files->m_dictionaryFile = VelmoraAppData::root_path_of(map);
     m_files->m_shotSortOnly = m_chkMarine->isChecked();
     m_files->reloadWidget();
     handle_change();

@@ -149,7 +149,7 @@ void MultiSegyFileSelectionWidget::reloadWidget()
             m_table->putString(row, c[2], "NOT VALID!!!!");
             continue;
         }
-        segy.probeSortOrder(m_dictionaryFile, scanCount, m_shotSortOnly);
+        segy.probeSortOrder(m_dictionaryFile.text(), scanCount, m_shotSortOnly);
         // A map that does not fit the file names no order.
         const std::string& misfit = segy.probeMessage();
         if (!misfit.empty() && m_mapMisfit.isEmpty())
