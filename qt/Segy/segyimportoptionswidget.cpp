@@ -76,16 +76,15 @@ SegyImportOptionsWidget::SegyImportOptionsWidget(const std::shared_ptr<DataStore
 void SegyImportOptionsWidget::initializePage()
 {
     const std::vector<std::string> files = m_record->stringList_get("Files");
-    const std::string first = files.empty() ? std::string() : files.front();
-    if (first == m_scannedFile && !first.empty()) return;
+    const RootPath first = files.empty() ? RootPath() : VelmoraAppData::root_path_of(files.front());
+    if (first == m_scannedFile && first.valid()) return;
     m_scannedFile = first;
     m_fileInterval = m_fileLength = 0.0;
     // As the file list scans it: a file of the header's size or less is no
     // SEG-Y file and is not opened.
     Segy segy;
-    if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(first)) >
-        MultiSegyFileSelectionWidget::kHeaderBytes)
-        segy.setFileName(first, false);
+    if (VelmoraFileSystem::instance().file_size(first) > MultiSegyFileSelectionWidget::kHeaderBytes)
+        segy.setFileName(first.text(), false);
     if (segy.valid() && segy.sampleInterval() > 0.0f && segy.samplesPerTrace() > 0) {
         m_fileInterval = segy.sampleInterval();
         m_fileLength = segy.samplesPerTrace() * m_fileInterval;

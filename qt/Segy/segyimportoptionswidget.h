@@ -9,6 +9,8 @@
 // folder name, or that names a merge of the chosen data root, is refused,
 // and so is a number the import cannot take, on its field.
 
+#include "data/Shared/rootpath.h"
+
 #include <QWizardPage>
 
 #include <memory>
@@ -57,7 +59,7 @@ public:
     ColorLabel* m_resampleNote = nullptr;
     // The file the sampling was taken from, and its interval (ms) and trace
     // length (ms); 0 when no file could be read.
-    std::string m_scannedFile;
+    RootPath m_scannedFile;
     double m_fileInterval = 0.0;
     double m_fileLength = 0.0;
 
