@@ -98,8 +98,9 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
     m_projectPath = RootPath();
     m_versionPath = RootPath();
     m_versionsPath = RootPath();
-    m_homePath = m_fileBrellinHome->text().toStdString();
-    m_projectsPath = VelmoraAppData::root_path_of(m_homePath).child("RefractionProjects");
+    const std::string home = m_fileBrellinHome->text().toStdString();
+    m_homePath = VelmoraAppData::root_path_of(home);
+    m_projectsPath = m_homePath.child("RefractionProjects");
 
     // Only a home the user chose is remembered: the one read from the
     // defaults at opening, or the same one picked again, writes nothing.
@@ -108,8 +109,8 @@ void CardovaneProjectSelectWidget::handle_brellinhome()
         const bool known = defaults->tree_exists("Cardovane") &&
                            defaults->tree_get("Cardovane")->value_exists("BrellinHome");
         const std::string stored = known ? defaults->tree_get("Cardovane")->value_get("BrellinHome", "") : "";
-        if (stored != m_homePath) {
-            defaults->tree_get("Cardovane")->value_set("BrellinHome", m_homePath);
+        if (stored != home) {
+            defaults->tree_get("Cardovane")->value_set("BrellinHome", home);
             saveDefaults(this);
         }
     }

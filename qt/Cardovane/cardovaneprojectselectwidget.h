@@ -72,8 +72,8 @@ public:
     ColorLabel* m_lblTraceCount = nullptr;
     bool m_loading = true;
     bool m_valid = false;
-    // As the user chose it (remembered in the defaults).
-    std::string m_homePath;
+    // The home the user chose; the defaults remember its text as chosen.
+    RootPath m_homePath;
     // Name nothing until a home, project or version is chosen.
     RootPath m_projectsPath;
     RootPath m_projectPath;
