@@ -62,7 +62,7 @@ ScanFiles& files()
 void BM_SegyListScan(benchmark::State& state)
 {
     MultiSegyFileSelectionWidget w("SEG-Y files");
-    w.m_dictionaryFile = files().dictionary;
+    w.m_dictionaryFile = VelmoraAppData::root_path_of(files().dictionary);
     for (const auto& p : files().paths) w.m_files << QString::fromStdString(p);
     for (auto _ : state) {
         w.reloadWidget();

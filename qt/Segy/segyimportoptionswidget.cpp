@@ -83,9 +83,9 @@ void SegyImportOptionsWidget::initializePage()
     // As the file list scans it: a file of the header's size or less is no
     // SEG-Y file and is not opened.
     Segy segy;
-    if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(first)) >
-        MultiSegyFileSelectionWidget::kHeaderBytes)
-        segy.setFileName(first, false);
+    const RootPath firstFile = VelmoraAppData::root_path_of(first);
+    if (VelmoraFileSystem::instance().file_size(firstFile) > MultiSegyFileSelectionWidget::kHeaderBytes)
+        segy.setFileName(firstFile, false);
     if (segy.valid() && segy.sampleInterval() > 0.0f && segy.samplesPerTrace() > 0) {
         m_fileInterval = segy.sampleInterval();
         m_fileLength = segy.samplesPerTrace() * m_fileInterval;

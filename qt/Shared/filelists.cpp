@@ -144,7 +144,7 @@ void MultiSegyFileSelectionWidget::reloadWidget()
         const RootPath file = VelmoraAppData::root_path_of(name.toStdString());
         const QFileInfo info(name);
         Segy segy;
-        if (VelmoraFileSystem::instance().file_size(file) > kHeaderBytes) segy.setFileName(name.toStdString());
+        if (VelmoraFileSystem::instance().file_size(file) > kHeaderBytes) segy.setFileName(file);
         if (!segy.valid()) {
             m_table->putString(row, c[2], "NOT VALID!!!!");
             continue;

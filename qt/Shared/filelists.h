@@ -5,6 +5,8 @@
 // interval and length per file, and whether all share one shot or station
 // order).
 
+#include "data/Shared/rootpath.h"
+
 #include <QGroupBox>
 #include <QString>
 #include <QStringList>
@@ -69,7 +71,7 @@ public:
     SimpleTableWidget* m_tableWidget = nullptr;
     ColorLabel* m_status = nullptr;
     QLineEdit* m_leScanCount = nullptr;
-    std::string m_dictionaryFile;
+    RootPath m_dictionaryFile;
     bool m_shotSortOnly = false;
     int64_t m_totalTraces = 0;
     std::string m_sort = "Invalid";

@@ -77,7 +77,7 @@ TEST_F(FileLists, SegyScan)
     writeBytes(text, std::vector<uint8_t>(100, 'x'));
 
     MultiSegyFileSelectionWidget w("SEG-Y files");
-    w.m_dictionaryFile = dictionary;
+    w.m_dictionaryFile = VelmoraAppData::root_path_of(dictionary);
     m_dialogs->answers = {{QString::fromStdString(a), QString::fromStdString(b)}};
     w.handleAdd();
     ASSERT_EQ(w.m_table->row_count(), 2);
@@ -113,7 +113,7 @@ TEST_F(FileLists, SegyScan)
     EXPECT_TRUE(reports.messages().empty());
 
     // Without a dictionary no order is named.
-    w.m_dictionaryFile.clear();
+    w.m_dictionaryFile = RootPath();
     w.handleClear();
     m_dialogs->answers = {{QString::fromStdString(a)}};
     w.handleAdd();
@@ -127,7 +127,7 @@ TEST_F(FileLists, SegyScan)
     zero->addEntry("Station", "Easting", 200, SegyType::Int32, SegyType::Float64, 0, 0);
     zero->addEntry("Station", "Northing", 204, SegyType::Int32, SegyType::Float64, 0, 0);
     ASSERT_TRUE(zero->writeFile(VelmoraAppData::root_path_of(dictionary)));
-    w.m_dictionaryFile = dictionary;
+    w.m_dictionaryFile = VelmoraAppData::root_path_of(dictionary);
     w.reloadWidget();
     EXPECT_TRUE(w.m_status->text().contains("a.sgy: Station Easting (bytes 201-204) and Station Northing (bytes "
                                             "205-208) read 0 in every one of the first 600 traces"))
