@@ -306,7 +306,7 @@ int main(int argc, char** argv)
             writeFile(segyPath(), parseTraces(), 60, 3);
             writeFile(shotPath(), kShotTraces, kShotTraces, kShotLines);
             shotFile() = std::make_shared<Segy>();
-            shotFile()->setFileName(shotPath(), false);
+            shotFile()->setFileName(VelmoraAppData::root_path_of(shotPath()), false);
             shotMap() = std::make_shared<SegyDictionary>();
             shotMap()->readFile(VelmoraAppData::root_path_of(dictionaryPath()));
             // A parsed-info file naming the two files, so that the window

@@ -162,7 +162,7 @@ void bmReadSegy(benchmark::State& state, int64_t chunk)
     double sum = 0.0;
     for (auto _ : state) {
         Segy segy;
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->defaultPrestack();
         auto g = std::make_shared<Gather>();
@@ -310,7 +310,7 @@ std::string readMatchesSegyio()
     if (!files().problem.empty()) return files().problem;
     const std::string& path = files().volume;
     Segy segy;
-    segy.setFileName(path);
+    segy.setFileName(VelmoraAppData::root_path_of(path));
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->defaultPrestack();
     const Bench::SegyioInput in(path, false);
@@ -359,7 +359,7 @@ std::string readMatchesSegyio()
 std::shared_ptr<Gather> ensemble(std::shared_ptr<SegyDictionary>& dictionary)
 {
     Segy segy;
-    segy.setFileName(files().volume);
+    segy.setFileName(VelmoraAppData::root_path_of(files().volume));
     dictionary = std::make_shared<SegyDictionary>();
     dictionary->defaultPrestack();
     auto g = std::make_shared<Gather>();
@@ -437,7 +437,7 @@ void bmRangeTableSegy(benchmark::State& state)
 {
     if (!ready(state)) return;
     Segy segy;
-    segy.setFileName(files().scan);
+    segy.setFileName(VelmoraAppData::root_path_of(files().scan));
     for (auto _ : state) {
         QuietStdout quiet;
         segy.rangetable_create(kScanTraces);

@@ -88,7 +88,8 @@ void BM_CmpManagerScan(benchmark::State& state)
 {
     for (auto _ : state) {
         QuietStdout quiet;
-        SegyCmpManager manager({files().segy}, files().dictionary);
+        SegyCmpManager manager({VelmoraAppData::root_path_of(files().segy)},
+                               VelmoraAppData::root_path_of(files().dictionary));
         benchmark::DoNotOptimize(manager.maxBinX());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kTraces);

@@ -293,7 +293,7 @@ int main(int argc, char** argv)
             gridTool()->m_segyGridFile->m_lePath->setText(QString::fromStdString(at("grid.bin")));
 
             auto scanSegy = std::make_shared<Segy>();
-            scanSegy->setFileName(at("scan.sgy"), false);
+            scanSegy->setFileName(VelmoraAppData::root_path_of(at("scan.sgy")), false);
             scanTab() = std::make_unique<SegyTestImportWidget>(scanSegy, positionsMap());
             scanTab()->m_maxTracesEdit->setText(QString::number(kScanTraces));
 

@@ -131,7 +131,7 @@ void bmContiguity(benchmark::State& state)
     for (auto _ : state) {
         QuietStdout quiet;
         Segy segy;
-        segy.setFileName(files().source);
+        segy.setFileName(VelmoraAppData::root_path_of(files().source));
         segy.setSortOptions(prestack(), false, nullptr, false, false);
         segy.generate_sort_information();
         if (!segy.shotOrdered() || segy.shotRunFirst().size() != size_t(kTraces / 100)) {
@@ -148,7 +148,7 @@ void bmLookup(benchmark::State& state)
     for (auto _ : state) {
         QuietStdout quiet;
         Segy segy;
-        segy.setFileName(files().source);
+        segy.setFileName(VelmoraAppData::root_path_of(files().source));
         segy.setSortOptions(prestack(), false, nullptr, false, false);
         segy.generate_sort_information_new();
         benchmark::DoNotOptimize(segy.shotLookup().size());
@@ -197,10 +197,10 @@ void bmSubsetAll(benchmark::State& state)
 {
     if (!ready(state)) return;
     Segy segy;
-    segy.setFileName(files().source);
+    segy.setFileName(VelmoraAppData::root_path_of(files().source));
     for (auto _ : state) {
         QuietStdout quiet;
-        if (!segy.createFilteredSubset(files().subset, 0, 0, int32_t(kTraces + 1))) {
+        if (!segy.createFilteredSubset(VelmoraAppData::root_path_of(files().subset), 0, 0, int32_t(kTraces + 1))) {
             state.SkipWithError("the subset was not written");
             return;
         }

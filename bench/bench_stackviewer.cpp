@@ -327,7 +327,7 @@ int main(int argc, char** argv)
             QuietStdout quiet;
             bigStack() = std::make_unique<BigStack>(VelmoraAppData::root_path_of(stackFolder()));
             comparison() = std::make_unique<SegyWidget_StackComparison>(Test::stackDictionary());
-            comparison()->set_entry_file(0, segyPath());
+            comparison()->set_entry_file(0, VelmoraAppData::root_path_of(segyPath()));
             return comparison()->m_entries[0]->m_valid;
         },
         [] {

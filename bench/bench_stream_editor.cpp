@@ -194,7 +194,7 @@ struct MapFixture {
         f.open(QIODevice::WriteOnly);
         f.write(reinterpret_cast<const char*>(b.data()), qint64(b.size()));
         f.close();
-        segy->setFileName(path.toStdString());
+        segy->setFileName(VelmoraAppData::root_path_of(path.toStdString()));
         for (int e = 0; e < 49; ++e)
             dictionary->addEntry("Trace", "H" + std::to_string(e), 4 * (e % 59), SegyType::Int32,
                                  e % 2 ? SegyType::Int32 : SegyType::Float64, 1, SegyConversion::None);

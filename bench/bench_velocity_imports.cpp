@@ -139,7 +139,7 @@ void bmScanOurs(benchmark::State& state)
     Files& f = files();
     for (auto _ : state) {
         Segy segy;
-        segy.setFileName(f.volume, false);
+        segy.setFileName(VelmoraAppData::root_path_of(f.volume), false);
         InterpSegy3D interpolator(25.0, 50.0, 10.0);
         SegyVolumeScan scan;
         std::streambuf* old = std::cout.rdbuf(nullptr);

@@ -364,7 +364,8 @@ struct HorizonSetup {
         project = std::make_shared<SVCW_SharedData>();
         project->m_pickVersionFolder = VelmoraAppData::root_path_of(root).child("HorizonVersions");
         QuietStdout quiet;
-        project->m_cmpGathers->scan(nullptr, root + "/cmp.sgy", root + "/cmp.segy_csv");
+        project->m_cmpGathers->scan(nullptr, VelmoraAppData::root_path_of(root + "/cmp.sgy"),
+                                    VelmoraAppData::root_path_of(root + "/cmp.segy_csv"));
         project->m_grid = project->m_cmpGathers->grid;
         auto volume = std::make_shared<SimpleVolume>(project->m_grid, 0.0, kSamples, kDigi);
         volume->m_grid->array_float(SimpleVolume::pick_name_value(1), -9999.0f)->set(1, 1, 500.0f);

@@ -93,8 +93,8 @@ void BM_StackVolumeImport(benchmark::State& state)
     for (auto _ : state) {
         QuietStdout quiet;
         auto segy = std::make_shared<Segy>();
-        segy->setFileName(path, false);
-        auto volume = SimpleVolume::create_from_segy(path, map);
+        segy->setFileName(VelmoraAppData::root_path_of(path), false);
+        auto volume = SimpleVolume::create_from_segy(VelmoraAppData::root_path_of(path), map);
         if (!segy->valid() || !volume || volume->volume("Data")->trace_count() != kStackIL * kStackXL)
             state.SkipWithError("stack import failed");
         benchmark::DoNotOptimize(volume.get());
@@ -141,7 +141,8 @@ void BM_CdpIndexing(benchmark::State& state)
     for (auto _ : state) {
         QuietStdout quiet;
         SegyCmpManager_NoGeometry cmps;
-        cmps.scan(nullptr, scratch("cmp.sgy"), scratch("cmp.segy_csv"));
+        cmps.scan(nullptr, VelmoraAppData::root_path_of(scratch("cmp.sgy")),
+                  VelmoraAppData::root_path_of(scratch("cmp.segy_csv")));
         if (!cmps.isValid()) state.SkipWithError("scan failed");
         benchmark::DoNotOptimize(cmps.grid.get());
     }
@@ -327,7 +328,8 @@ std::shared_ptr<SparseVolume> editorVolume()
 {
     static std::shared_ptr<SparseVolume> v = [] {
         QuietStdout quiet;
-        auto s = std::make_shared<SparseVolume>(scratch("missing.sgy"), scratch("missing.csv"), 3000.0, 10.0);
+        auto s = std::make_shared<SparseVolume>(VelmoraAppData::root_path_of(scratch("missing.sgy")),
+                                                VelmoraAppData::root_path_of(scratch("missing.csv")), 3000.0, 10.0);
         s->m_grid = gridOf(kEditorN, kEditorN, 25.0);
         s->m_grid->array_float(Hdr::Elevation, 3000.0f);
         s->m_n1 = s->m_n2 = kEditorN;

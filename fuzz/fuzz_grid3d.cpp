@@ -91,7 +91,7 @@ void sortData(const uint8_t* data, size_t size)
 
     beginOperation();
     Segy s;
-    s.setFileName(path);
+    s.setFileName(VelmoraAppData::root_path_of(path));
     s.loadSortInformation();
     require(s.shotRunFirst().size() == s.shotRunCount().size() &&
                 s.stationRunFirst().size() == s.stationRunCount().size(),

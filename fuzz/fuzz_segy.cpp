@@ -11,6 +11,7 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 
 #include <algorithm>
 
@@ -25,8 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string path = scratchFolder() + "/input.sgy";
-    writeFile(path, data, size);
+    const RootPath scratch = VelmoraAppData::root_path_of(scratchFolder());
+    const RootPath path = scratch.child("input.sgy");
+    writeFile(path.text(), data, size);
 
     beginOperation();
     Segy segy;
@@ -69,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     beginOperation();
     // A fuzzed file may give no subset; only a fault counts.
-    static_cast<void>(segy.createFilteredSubset(scratchFolder() + "/subset.sgy", 8, 0, 100));
+    static_cast<void>(segy.createFilteredSubset(scratch.child("subset.sgy"), 8, 0, 100));
     return 0;
 }

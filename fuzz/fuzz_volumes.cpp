@@ -18,6 +18,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 
 using namespace Tarnwick;
 using namespace Tarnwick::Fuzz;
@@ -35,8 +36,8 @@ bool small(const Grid3D& grid, int64_t samples)
 void readCompressed()
 {
     beginOperation();
-    auto volume = std::make_shared<CompressedVolume>(g_layout->root + "/stack.sgy", g_layout->root + "/stack.segy_csv",
-                                                     200.0, 4.0);
+    const RootPath root = VelmoraAppData::root_path_of(g_layout->root);
+    auto volume = std::make_shared<CompressedVolume>(root.child("stack.sgy"), root.child("stack.segy_csv"), 200.0, 4.0);
     if (!volume->m_valid || !volume->m_grid || !small(*volume->m_grid, volume->m_samples)) return;
     reached();
     const Grid3D& grid = *volume->m_grid;
@@ -58,8 +59,8 @@ void readCompressed()
 void readSparse()
 {
     beginOperation();
-    auto volume = std::make_shared<SparseVolume>(g_layout->root + "/stack.sgy", g_layout->root + "/stack.segy_csv",
-                                                 200.0, 4.0);
+    const RootPath root = VelmoraAppData::root_path_of(g_layout->root);
+    auto volume = std::make_shared<SparseVolume>(root.child("stack.sgy"), root.child("stack.segy_csv"), 200.0, 4.0);
     if (!volume->m_valid || !volume->m_grid || !small(*volume->m_grid, volume->m_samples)) return;
     reached();
     beginOperation();

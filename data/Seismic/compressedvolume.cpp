@@ -33,29 +33,21 @@ float linearAt(const std::vector<float>& v, double t)
     return v[static_cast<size_t>(k)] * (1.0f - f) + v[static_cast<size_t>(k + 1)] * f;
 }
 
-// The last part of a path after "/", the whole path without one.
-std::string lastPart(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 // ============================================================================
 // Construction
 // ============================================================================
 
-CompressedVolume::CompressedVolume(const std::string& segyPath, const std::string& mapPath, double first,
-                                   double interval)
+CompressedVolume::CompressedVolume(const RootPath& segyPath, const RootPath& mapPath, double first, double interval)
     : m_first(first), m_interval(interval), m_bounds(std::make_shared<Bounds>())
 {
-    m_name = lastPart(segyPath);
+    m_name = segyPath.name();
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);
     if (!segy->valid()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(mapPath));
+    dictionary->readFile(mapPath);
     if (!dictionary->isStack()) return;
     m_text_header = segy->textHeaderLines(false);
     m_text_header_raw = segy->textHeaderLines(true);

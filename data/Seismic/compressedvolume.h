@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,7 +45,7 @@ public:
     // the Trace Inline, Crossline, CdpX and CdpY. A file that does not open
     // or another kind of map leaves the volume not valid, without a message.
     // Traces whose largest absolute sample is 0.001 or less are left out.
-    CompressedVolume(const std::string& segyPath, const std::string& mapPath, double first, double interval);
+    CompressedVolume(const RootPath& segyPath, const RootPath& mapPath, double first, double interval);
     // The velocity of an AANS model at every model-grid node where it has a
     // profile whose maximum exceeds 0.00001.
     CompressedVolume(const std::shared_ptr<AANS_Model>& model, double first, double interval, int32_t samples);
@@ -101,8 +103,8 @@ public:
     static constexpr float kNoProfile = 0.00001f;
 
     std::recursive_mutex m_mutex;
-    std::string m_segy_file;
-    std::string m_map_file;
+    RootPath m_segy_file;
+    RootPath m_map_file;
     std::string m_name;
     bool m_valid = false;
     std::shared_ptr<Grid3D> m_grid;

@@ -240,8 +240,8 @@ Partial3D_Disk::Partial3D_Disk(const Partial3D_Disk_SegyImport& record, int32_t 
 
 Partial3D_Disk::~Partial3D_Disk() = default;
 
-std::shared_ptr<Partial3D_Disk> Partial3D_Disk::create_from_segy(const std::string& path, const std::string& mapPath,
-                                                                 const std::string& segyPath)
+std::shared_ptr<Partial3D_Disk> Partial3D_Disk::create_from_segy(const std::string& path, const RootPath& mapPath,
+                                                                 const RootPath& segyPath)
 {
     Partial3D_Disk_SegyImport record;
     record.m_path = path;
@@ -524,7 +524,7 @@ void Partial3D_Disk_SegyImport::run()
     m_segy = std::make_shared<Segy>();
     m_segy->setFileName(m_segyPath);
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(m_mapPath));
+    dictionary->readFile(m_mapPath);
     m_volume = std::make_shared<Partial3D_Disk>(*this, m_segy->samplesPerTrace());
     if (!m_volume->grid_set(grid)) return;
     if (!dictionary->isStack()) {
@@ -552,8 +552,8 @@ void Partial3D_Disk_SegyImport::run()
     DataStore& tree = *m_volume->m_tree;
     tree.value_set_double("SampleInterval", m_segy->sampleInterval());
     tree.value_set_int("SamplesPerTrace", m_segy->samplesPerTrace());
-    tree.value_set("SegyMap", m_mapPath);
-    tree.value_set("SegyFile", m_segyPath);
+    tree.value_set("SegyMap", m_mapPath.text());
+    tree.value_set("SegyFile", m_segyPath.text());
     static_cast<void>(m_volume->tree_save());  // a failure is kept in write_failed
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,8 +55,8 @@ public:
     void run();
 
     std::string m_path;
-    std::string m_mapPath;
-    std::string m_segyPath;
+    RootPath m_mapPath;
+    RootPath m_segyPath;
     std::shared_ptr<Partial3D_Disk> m_volume;
     std::shared_ptr<Segy> m_segy;
 };
@@ -93,8 +95,8 @@ public:
     Partial3D_Disk& operator=(const Partial3D_Disk&) = delete;
 
     // A volume the file layer could not write whole has `write_failed` set.
-    static std::shared_ptr<Partial3D_Disk> create_from_segy(const std::string& path, const std::string& mapPath,
-                                                            const std::string& segyPath);
+    static std::shared_ptr<Partial3D_Disk> create_from_segy(const std::string& path, const RootPath& mapPath,
+                                                            const RootPath& segyPath);
 
     // Adds one trace (adding volumes only; a trace of another length or a
     // negative index is skipped): the extent widens, the pair is marked

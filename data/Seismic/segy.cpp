@@ -496,7 +496,6 @@ void Segy::clear()
     m_binaryHeaderValues.clear();
     m_headerTable = std::make_shared<Table>("Header", 0);
     m_status.clear();
-    m_path.clear();
     m_file = RootPath();
     m_reader.close();
     m_windowLength = 0;
@@ -521,17 +520,16 @@ void Segy::setStatus(const std::string& text, bool report)
     if (report) VELMORA_REPORT(text);
 }
 
-void Segy::setFileName(const std::string& path, bool report)
+void Segy::setFileName(const RootPath& path, bool report)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     clear();
-    m_path = path;
-    m_file = VelmoraAppData::root_path_of(path);
+    m_file = path;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     if (!fs.file_exists(m_file)) return;
     m_fileSize = fs.file_size(m_file);
     if (m_fileSize <= kFirstTraceOffset) {
-        std::cout << "Segy::setFileName ERROR " << path << std::endl;
+        std::cout << "Segy::setFileName ERROR " << path.text() << std::endl;
         // The status says it too: a window shows it in place of a bare "not
         // valid". A file of the headers alone holds them whole: it has no
         // trace.
@@ -766,14 +764,14 @@ int32_t Segy::readGather(const std::shared_ptr<Gather>& gather, const std::share
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
     gather->m_samplesPerTrace = m_headersOnly ? 0 : m_samplesPerTrace;
-    if (!m_valid || m_path.empty()) return 0;
+    if (!m_valid || !m_file.valid()) return 0;
     const bool apply = applyDictionary && dictionary;
     if (apply) dictionary->bindToGather(gather);
     first = std::max<int64_t>(first, 0);
     if (first >= m_traceCount || count <= 0) return 0;
     const int64_t n = std::min(count, m_traceCount - first);
     readRun(gather, dictionary, readSamples, apply, first, n);
-    if (m_chunkShort) VELMORA_REPORT("Traces missing from file " + m_path);
+    if (m_chunkShort) VELMORA_REPORT("Traces missing from file " + m_file.text());
     return gather->traceCount();
 }
 
@@ -787,7 +785,7 @@ int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::share
     gather->m_startTime = 0.0f;
     gather->m_sampleInterval = m_sampleInterval;
     gather->m_samplesPerTrace = m_samplesPerTrace;
-    if (!m_valid || m_path.empty() || indices.empty()) return 0;
+    if (!m_valid || !m_file.valid() || indices.empty()) return 0;
     const bool apply = applyDictionary && dictionary;
     if (apply) dictionary->bindToGather(gather);
 
@@ -811,7 +809,7 @@ int32_t Segy::readTraces(const std::shared_ptr<Gather>& gather, const std::share
         }
         start = end;
     }
-    if (missing) VELMORA_REPORT("Traces missing from file " + m_path);
+    if (missing) VELMORA_REPORT("Traces missing from file " + m_file.text());
     return gather->traceCount();
 }
 
@@ -1023,7 +1021,7 @@ int32_t Segy::readRun(const std::shared_ptr<Gather>& gather, const std::shared_p
     m_totalReadMs += m_lastReadMs;
     if (!ok || n < count) {
         // Reported by the caller, once for all its runs.
-        std::cout << "Segy::readGather file " << m_path << " first " << first << " count " << count << " read "
+        std::cout << "Segy::readGather file " << m_file.text() << " first " << first << " count " << count << " read "
                   << (ok ? n : 0) << std::endl;
         m_chunkShort = true;
         if (!ok) {
@@ -1216,7 +1214,7 @@ bool Segy::saveChunk()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_chunkShort) {
-        VELMORA_REPORT("Chunk not read completely, not saved: " + m_path);
+        VELMORA_REPORT("Chunk not read completely, not saved: " + m_file.text());
         return false;
     }
     if (!m_chunkLoaded || !m_chunk || m_chunkLength <= 0) return false;
@@ -1261,7 +1259,7 @@ void Segy::rangetable_create(int64_t maximumTraces)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     makeRangeTables();
-    if (!m_valid || m_path.empty()) return;
+    if (!m_valid || !m_file.valid()) return;
     const int64_t n = std::max<int64_t>(0, std::min(m_traceCount, maximumTraces));
     const int64_t bpt = m_bytesPerTrace;
     // Small traces are read whole, many to a read, rather than paying a
@@ -1327,7 +1325,7 @@ std::shared_ptr<Table> Segy::rawHeaderTable(int64_t firstTrace, int64_t traceCou
     default:
         break;
     }
-    if (!m_valid || m_path.empty() || width == 0) return std::make_shared<Table>("Trace", 0);
+    if (!m_valid || !m_file.valid() || width == 0) return std::make_shared<Table>("Trace", 0);
 
     constexpr int32_t H = kTraceHeaderBytes;
     const int32_t rows = H + 1 - width;

@@ -59,7 +59,7 @@ public:
     // not reported (a caller that names the file in its own report); the
     // status tells the second, and names a sample format code that is not
     // decoded (`formatDecoded`): such a file is not valid either.
-    void setFileName(const std::string& path, bool report = true);
+    void setFileName(const RootPath& path, bool report = true);
     // Forgets the file (the layout fields keep their values until the next
     // parse).
     void clear();
@@ -145,15 +145,14 @@ public:
     // extraction of chunks of at most 10,000 traces.
     // A header map that does not fit the file (see headerMapMisfit) sets
     // the probe message to the misfit and names no order.
-    void probeSortOrder(const std::string& dictionaryFile, int64_t traceCount, bool shotsOnly);
+    void probeSortOrder(const RootPath& dictionaryFile, int64_t traceCount, bool shotsOnly);
     // Why the header map (dictionary file) cannot serve a pre-stack sort,
     // as a line for a message; empty when it can. In turn: no map named, a
     // map file that does not exist or that has a refused line (the reason
     // names the field and its bytes), an entry the sort needs missing.
-    static std::string headerMapRefusal(const std::string& dictionaryFile, bool binShots, bool binStations);
+    static std::string headerMapRefusal(const RootPath& dictionaryFile, bool binShots, bool binStations);
     // That, then whether the map fits this file (below).
-    std::string headerMapMisfit(const std::string& dictionaryFile, bool binShots, bool binStations,
-                                int64_t scanTraces);
+    std::string headerMapMisfit(const RootPath& dictionaryFile, bool binShots, bool binStations, int64_t scanTraces);
     // Whether the entries a pre-stack sort needs tell anything over the first
     // `scanTraces` traces (at least two): a side's easting and northing both
     // 0 in every trace, or its point number 0 in every trace while its
@@ -211,16 +210,17 @@ public:
     // its range). Refused with a report: an output that is this file itself
     // (through links too), one that cannot be created or written. True when
     // the subset was written whole.
-    [[nodiscard]] bool createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum);
-    [[nodiscard]] bool createFilteredSubset(const std::string& outputPath, int32_t firstOffset, int32_t firstMinimum,
-                              int32_t firstMaximum, int32_t secondOffset, int32_t secondMinimum,
-                              int32_t secondMaximum);
+    [[nodiscard]] bool createFilteredSubset(const RootPath& outputPath, int32_t byteOffset, int32_t minimum,
+                                            int32_t maximum);
+    [[nodiscard]] bool createFilteredSubset(const RootPath& outputPath, int32_t firstOffset, int32_t firstMinimum,
+                                            int32_t firstMaximum, int32_t secondOffset, int32_t secondMinimum,
+                                            int32_t secondMaximum);
     // The traces whose shot and station positions (through the dictionary)
     // both lie inside the polygon. Nothing at all for a polygon of fewer than
     // three vertices or a dictionary without shot point number and shot and
     // station coordinates.
-    [[nodiscard]] bool createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& outputPath,
-                                  const std::shared_ptr<Polygon>& polygon);
+    [[nodiscard]] bool createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary,
+                                                const RootPath& outputPath, const std::shared_ptr<Polygon>& polygon);
 
     // ---- accessors ---------------------------------------------------------------
     bool valid() const { return m_valid; }
@@ -380,8 +380,8 @@ private:
     using SubsetChooser = std::function<std::function<bool(Trace&)>(Gather&)>;
     // Copies the chosen traces of the file, chunk by chunk, behind its file
     // headers, under the lock.
-    [[nodiscard]] bool writeSubset(const std::string& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
-                     const SubsetChooser& choose, const std::string& label);
+    [[nodiscard]] bool writeSubset(const RootPath& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
+                                   const SubsetChooser& choose, const std::string& label);
 
     std::recursive_mutex m_mutex;
     bool m_verbose = false;
@@ -393,7 +393,6 @@ private:
     bool m_swap = true;
     bool m_valid = false;
     std::string m_status = "File name not set";
-    std::string m_path;
     // The file as the file layer names it (a user's file outside the data
     // roots is taken as it stands).
     RootPath m_file;

@@ -185,7 +185,7 @@ int32_t Segy::readSortChunk(const std::shared_ptr<Gather>& gather, int64_t first
 void Segy::generate_sort_information()
 {
     if (!sortPrerequisites()) return;
-    if (m_progress) m_progress->progress_open("Reading the trace headers of " + m_path, "", 0, 100);
+    if (m_progress) m_progress->progress_open("Reading the trace headers of " + m_file.text(), "", 0, 100);
     auto shots = std::make_shared<GeometryExtraction>(Hdr::Shot);
     auto stations = std::make_shared<GeometryExtraction>(Hdr::Station);
     RunTracker shotRuns(m_shotRunFirst, m_shotRunCount);
@@ -248,7 +248,7 @@ void Segy::generate_sort_information()
     } else {
         m_sorted = 0;
         m_sortMessage = "Not shot or station ordered";
-        std::cout << "Segy::generate_sort_information UNSORTED " << m_path << std::endl;
+        std::cout << "Segy::generate_sort_information UNSORTED " << m_file.text() << std::endl;
     }
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_chunk.reset();
@@ -259,7 +259,7 @@ void Segy::generate_sort_information_new()
 {
     std::cout << "Segy::generate_sort_information_new " << std::endl;
     if (!sortPrerequisites()) return;
-    if (m_progress) m_progress->progress_open("Reading the trace headers of " + m_path, "", 0, 100);
+    if (m_progress) m_progress->progress_open("Reading the trace headers of " + m_file.text(), "", 0, 100);
     auto gather = std::make_shared<Gather>();
     const char* label = "Segy::generate_sort_information_new ";
     for (int64_t start = 0; start < m_traceCount; start += kLookupChunkTraces) {
@@ -316,7 +316,7 @@ void Segy::loadSortInformation()
     m_sortDictionary.reset();
     m_shotTable = std::make_shared<Table>(Hdr::Shot, 0);
     m_stationTable = std::make_shared<Table>(Hdr::Station, 0);
-    if (!m_valid || m_path.empty()) return;
+    if (!m_valid || !m_file.valid()) return;
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // Siblings of the file, named from its own name: a user's file outside
@@ -375,7 +375,7 @@ void Segy::loadSortInformation()
     m_sorted = shotOrdered || stationOrdered ? 1 : 0;
 }
 
-void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount, bool shotsOnly)
+void Segy::probeSortOrder(const RootPath& dictionaryFile, int64_t traceCount, bool shotsOnly)
 {
     m_probeKind = "Unsorted";
     m_probeMessage.clear();
@@ -387,7 +387,7 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
     m_probeMessage = headerMapMisfit(dictionaryFile, false, shotsOnly, scan);
     if (!m_probeMessage.empty()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
+    dictionary->readFile(dictionaryFile);
     const int64_t n = scan;  // the traces of each probe chunk
     GeometryExtraction shots(Hdr::Shot);
     GeometryExtraction stations(Hdr::Station);
@@ -409,10 +409,10 @@ void Segy::probeSortOrder(const std::string& dictionaryFile, int64_t traceCount,
     else m_probeKind = "Unsorted";
 }
 
-std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binShots, bool binStations)
+std::string Segy::headerMapRefusal(const RootPath& at, bool binShots, bool binStations)
 {
-    if (dictionaryFile.empty()) return "No header map chosen: choose the header map of these files";
-    const RootPath at = VelmoraAppData::root_path_of(dictionaryFile);
+    if (!at.valid()) return "No header map chosen: choose the header map of these files";
+    const std::string& dictionaryFile = at.text();
     if (!VelmoraFileSystem::instance().file_exists(at))
         return "The header map " + dictionaryFile + " does not exist: choose the header map of these files";
     SegyDictionary dictionary;
@@ -427,13 +427,12 @@ std::string Segy::headerMapRefusal(const std::string& dictionaryFile, bool binSh
     return std::string();
 }
 
-std::string Segy::headerMapMisfit(const std::string& dictionaryFile, bool binShots, bool binStations,
-                                  int64_t scanTraces)
+std::string Segy::headerMapMisfit(const RootPath& dictionaryFile, bool binShots, bool binStations, int64_t scanTraces)
 {
     std::string refusal = headerMapRefusal(dictionaryFile, binShots, binStations);
     if (!refusal.empty()) return refusal;
     SegyDictionary dictionary;
-    dictionary.readFile(VelmoraAppData::root_path_of(dictionaryFile));
+    dictionary.readFile(dictionaryFile);
     return headerMapMisfit(dictionary, scanTraces);
 }
 

@@ -28,17 +28,18 @@ constexpr const char* kFilter2 = "Filter2";
 
 }  // namespace
 
-bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<SegyDictionary>& dictionary,
+bool Segy::writeSubset(const RootPath& output, const std::shared_ptr<SegyDictionary>& dictionary,
                        const SubsetChooser& choose, const std::string& label)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (same_file(outputPath, m_path)) {
+    const std::string& outputPath = output.text();
+    if (same_file(output, m_file)) {
         VELMORA_REPORT("The subset would replace its source file: " + outputPath);
         return false;
     }
     // Written aside and put at its name only once whole: a failed or killed
     // run leaves the file that was there as it was.
-    PendingFile pending(VelmoraAppData::root_path_of(outputPath));
+    PendingFile pending(output);
     if (!pending.ok()) {
         VELMORA_REPORT("Cannot create the subset file " + outputPath + ": " + pending.refusal());
         return false;
@@ -56,7 +57,7 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
     if (m_firstTraceOffset > kFirstTraceOffset) {
         auto extended = std::make_shared<Buffer>(static_cast<uint64_t>(m_firstTraceOffset - kFirstTraceOffset));
         if (!fs.buffer_read_fill_buffer(m_file, kFirstTraceOffset, extended->length(), extended)) {
-            VELMORA_REPORT("Cannot read the extended textual headers of " + m_path);
+            VELMORA_REPORT("Cannot read the extended textual headers of " + m_file.text());
             return false;
         }
         std::memcpy(headers->data() + kFirstTraceOffset, extended->data(), extended->length());
@@ -108,10 +109,10 @@ bool Segy::writeSubset(const std::string& outputPath, const std::shared_ptr<Segy
     return true;
 }
 
-bool Segy::createFilteredSubset(const std::string& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum)
+bool Segy::createFilteredSubset(const RootPath& outputPath, int32_t byteOffset, int32_t minimum, int32_t maximum)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid || m_path.empty() || outputPath.empty()) return false;
+    if (!m_valid || !m_file.valid() || !outputPath.valid()) return false;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->addEntry(Hdr::Trace, kFilter, byteOffset, SegyType::Int32, SegyType::Int32, 1, SegyConversion::None);
     const SubsetChooser choose = [minimum, maximum](Gather& g) -> std::function<bool(Trace&)> {
@@ -128,12 +129,12 @@ bool Segy::createFilteredSubset(const std::string& outputPath, int32_t byteOffse
     return writeSubset(outputPath, dictionary, choose, "Segy::createFilteredSubset");
 }
 
-bool Segy::createFilteredSubset(const std::string& outputPath, int32_t firstOffset, int32_t firstMinimum,
+bool Segy::createFilteredSubset(const RootPath& outputPath, int32_t firstOffset, int32_t firstMinimum,
                                 int32_t firstMaximum, int32_t secondOffset, int32_t secondMinimum,
                                 int32_t secondMaximum)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid || m_path.empty() || outputPath.empty()) return false;
+    if (!m_valid || !m_file.valid() || !outputPath.valid()) return false;
     auto dictionary = std::make_shared<SegyDictionary>();
     dictionary->addEntry(Hdr::Trace, kFilter1, firstOffset, SegyType::Int32, SegyType::Int32, 1,
                          SegyConversion::None);
@@ -155,11 +156,11 @@ bool Segy::createFilteredSubset(const std::string& outputPath, int32_t firstOffs
     return writeSubset(outputPath, dictionary, choose, "Segy::createFilteredSubset");
 }
 
-bool Segy::createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary, const std::string& outputPath,
+bool Segy::createSubsetUsingPolygon(const std::shared_ptr<SegyDictionary>& dictionary, const RootPath& outputPath,
                                     const std::shared_ptr<Polygon>& polygon)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (!m_valid || m_path.empty() || outputPath.empty() || !dictionary || !polygon || polygon->pointCount() < 3)
+    if (!m_valid || !m_file.valid() || !outputPath.valid() || !dictionary || !polygon || polygon->pointCount() < 3)
         return false;
     for (const auto& [table, column] : {std::pair<const char*, const char*>{Hdr::Shot, Hdr::PointNumber},
                                         {Hdr::Shot, Hdr::Easting},

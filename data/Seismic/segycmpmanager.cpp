@@ -110,15 +110,14 @@ CmpManager_Base::~CmpManager_Base() = default;
 // SegyCmpManager
 // ============================================================================
 
-SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile,
-                               bool extractGeometry)
+SegyCmpManager::SegyCmpManager(const std::vector<RootPath>& files, const RootPath& dictionaryFile, bool extractGeometry)
     : Dictionary(std::make_shared<SegyDictionary>()),
       ShotExtractor(std::make_shared<GeometryExtraction>(Hdr::Shot)),
       StationExtractor(std::make_shared<GeometryExtraction>(Hdr::Station)),
       m_extractGeometry(extractGeometry)
 {
-    Dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
-    for (const std::string& name : files) {
+    Dictionary->readFile(dictionaryFile);
+    for (const RootPath& name : files) {
         auto segy = std::make_shared<Segy>();
         segy->setFileName(name);
         if (!segy->valid() || !segy->path().valid()) continue;
@@ -164,7 +163,7 @@ SegyCmpManager::SegyCmpManager(const std::vector<std::string>& files, const std:
             }
         }
         if (lookup->scattered_bins() > 0) {
-            refusal = lookup->scattered_refusal(name);
+            refusal = lookup->scattered_refusal(name.text());
             VELMORA_REPORT(refusal);
             m_segyList.clear();
             CMPList.clear();

@@ -59,8 +59,7 @@ public:
     // Without `extractGeometry` the shot and station tables stay without
     // rows and the gathers read carry no IDs of the extractions: for a
     // reader that takes its geometry from elsewhere.
-    SegyCmpManager(const std::vector<std::string>& files, const std::string& dictionaryFile,
-                   bool extractGeometry = true);
+    SegyCmpManager(const std::vector<RootPath>& files, const RootPath& dictionaryFile, bool extractGeometry = true);
     ~SegyCmpManager();
 
     int64_t minBinX() override { return MinBinX; }
@@ -144,8 +143,7 @@ public:
     // a trace whose (CdpX, CdpY) lies farther than a fifth of the project's
     // inline bin size from the project position of its bin counts in
     // `offGridTraces`.
-    void scan(const std::shared_ptr<Grid3D>& projectGrid, const std::string& segyFile,
-              const std::string& dictionaryFile);
+    void scan(const std::shared_ptr<Grid3D>& projectGrid, const RootPath& segyFile, const RootPath& dictionaryFile);
     // The traces of bins x .. x + radi, y .. y + radc (negative counts as 0),
     // inline outer, crossline inner.
     // Safe from several threads (the manager's lock serialises the reads).
@@ -167,9 +165,10 @@ public:
     // After a load refused because the SEG-Y file there is not the one
     // indexed (changed, replaced, or restored byte for byte as a new file),
     // its SEG-Y and dictionary file names: a new scan of them takes the file
-    // as it now is. Empty otherwise (and when the file cannot be read).
-    std::string refusedSegyFile;
-    std::string refusedDictionaryFile;
+    // as it now is. Naming nothing otherwise (and when the file cannot be
+    // read).
+    RootPath refusedSegyFile;
+    RootPath refusedDictionaryFile;
     std::shared_ptr<SegyDictionary> dictionary;
     std::shared_ptr<Segy> segy;
     std::shared_ptr<CMP_Lookup> lookup;

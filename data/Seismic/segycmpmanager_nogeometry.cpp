@@ -77,8 +77,8 @@ void SegyCmpManager_NoGeometry::refuse(const std::string& why)
 void SegyCmpManager_NoGeometry::renew()
 {
     refusal.clear();
-    refusedSegyFile.clear();
-    refusedDictionaryFile.clear();
+    refusedSegyFile = RootPath();
+    refusedDictionaryFile = RootPath();
     m_identity = {};
     dictionary = std::make_shared<SegyDictionary>();
     segy = std::make_shared<Segy>();
@@ -86,15 +86,15 @@ void SegyCmpManager_NoGeometry::renew()
     grid = std::make_shared<Grid3D>();
 }
 
-void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid, const std::string& segyFileName,
-                                     const std::string& dictionaryFileName)
+void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid, const RootPath& segyFileName,
+                                     const RootPath& dictionaryFileName)
 {
-    // Copies: the names may be this manager's own refused ones, which the
+    // Copies: the paths may be this manager's own refused ones, which the
     // renewal clears.
-    const std::string segyFile = segyFileName;
-    const std::string dictionaryFile = dictionaryFileName;
+    const RootPath segyFile = segyFileName;
+    const RootPath dictionaryFile = dictionaryFileName;
     renew();
-    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
+    dictionary->readFile(dictionaryFile);
     segy->setFileName(segyFile);
     m_identity = fileIdentity(segy->path());
     const bool testing = projectGrid && projectGrid->m_valid;
@@ -155,7 +155,7 @@ void SegyCmpManager_NoGeometry::scan(const std::shared_ptr<Grid3D>& projectGrid,
                   << maxPower << " SegyFile->traceCount() " << total << std::endl;
     }
     if (lookup->scattered_bins() > 0) {
-        refuse(lookup->scattered_refusal(segyFile));
+        refuse(lookup->scattered_refusal(segyFile.text()));
         return;
     }
     if (grid->m_cells.empty()) return;
@@ -249,8 +249,11 @@ void SegyCmpManager_NoGeometry::load(const RootPath& file)
     }
     const int32_t version = b->getInt32();
     if (version != kVersion && version != kVersionWithoutIdentity) return;
-    const std::string segyFile = b->getStdString();
-    const std::string dictionaryFile = b->getStdString();
+    // The files as the record names them.
+    const std::string segyText = b->getStdString();
+    const std::string dictionaryText = b->getStdString();
+    const RootPath segyFile = VelmoraAppData::root_path_of(segyText);
+    const RootPath dictionaryFile = VelmoraAppData::root_path_of(dictionaryText);
     std::array<int64_t, 4> saved{};
     if (version == kVersion) {
         if (b->remaining() < 8 * saved.size()) {
@@ -261,12 +264,12 @@ void SegyCmpManager_NoGeometry::load(const RootPath& file)
     }
     // The index names traces by their place in the file: another file, or
     // the same one rewritten, would give other traces under its bins.
-    const std::array<int64_t, 4> now = fileIdentity(VelmoraAppData::root_path_of(segyFile));
+    const std::array<int64_t, 4> now = fileIdentity(segyFile);
     const bool readable = now != std::array<int64_t, 4>{};
     if (version == kVersion && now != saved) {
         // A copy put back (same size and time, a new inode) is a new file
         // too: nothing tells that its traces are the ones indexed.
-        refuse("CDP gathers of " + path + " not used: " + segyFile +
+        refuse("CDP gathers of " + path + " not used: " + segyText +
                (readable ? std::string(" was changed, replaced or restored since they were indexed")
                          : std::string(" cannot be read")) +
                "; import the CDP gathers again");
@@ -277,7 +280,7 @@ void SegyCmpManager_NoGeometry::load(const RootPath& file)
         return;
     }
     m_identity = now;
-    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryFile));
+    dictionary->readFile(dictionaryFile);
     segy->setFileName(segyFile);
     grid->load(b);
     lookup = std::make_shared<CMP_Lookup>(b);
@@ -286,7 +289,7 @@ void SegyCmpManager_NoGeometry::load(const RootPath& file)
         const auto position = lookup->trace_positions().find(bin);
         if (position == lookup->trace_positions().end() || position->second < 0 || fold < 0 ||
             position->second + fold > traces) {
-            refuse("CDP gathers of " + path + " not used: their bins name traces that " + segyFile +
+            refuse("CDP gathers of " + path + " not used: their bins name traces that " + segyText +
                    " does not hold; import the CDP gathers again");
             if (readable) {
                 refusedSegyFile = segyFile;

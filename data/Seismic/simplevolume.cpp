@@ -373,8 +373,7 @@ struct ImportedTrace {
 
 }  // namespace
 
-std::shared_ptr<SimpleVolume> SimpleVolume::create_from_segy(const std::string& segyPath,
-                                                             const RootPath& dictionaryPath)
+std::shared_ptr<SimpleVolume> SimpleVolume::create_from_segy(const RootPath& segyPath, const RootPath& dictionaryPath)
 {
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);

@@ -65,8 +65,7 @@ public:
     // earlier. The traces go into the 16-bit volume "Data". Null when the file
     // does not open, the map lacks an entry, or the kept traces spread over
     // more bins than a grid may have.
-    static std::shared_ptr<SimpleVolume> create_from_segy(const std::string& segyPath,
-                                                          const RootPath& dictionaryPath);
+    static std::shared_ptr<SimpleVolume> create_from_segy(const RootPath& segyPath, const RootPath& dictionaryPath);
 
     // Writes the volume file and the grid file; true when both were written.
     // The kind follows the volumes: 1 when all are 16-bit, 2 when any is

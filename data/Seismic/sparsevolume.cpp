@@ -15,14 +15,14 @@
 
 namespace Tarnwick {
 
-SparseVolume::SparseVolume(const std::string& segyPath, const std::string& mapPath, double first, double interval)
+SparseVolume::SparseVolume(const RootPath& segyPath, const RootPath& mapPath, double first, double interval)
     : m_first(first), m_interval(interval)
 {
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);
     if (!segy->valid()) return;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(mapPath));
+    dictionary->readFile(mapPath);
     if (!dictionary->isStack()) return;
     m_samples = segy->samplesPerTrace();
     m_grid = std::make_shared<Grid3D>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,7 +49,7 @@ public:
     // Crossline, CdpX and CdpY, or a grid that does not fit leaves the volume
     // not valid. Every trace is taken, dead ones too; a later trace of the
     // same inline and crossline replaces an earlier one.
-    SparseVolume(const std::string& segyPath, const std::string& mapPath, double first, double interval);
+    SparseVolume(const RootPath& segyPath, const RootPath& mapPath, double first, double interval);
     ~SparseVolume();
     SparseVolume(const SparseVolume&) = delete;
     SparseVolume& operator=(const SparseVolume&) = delete;

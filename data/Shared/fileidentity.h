@@ -27,11 +27,11 @@ inline std::string file_identity(const RootPath& path)
     return std::to_string(static_cast<uint64_t>(info.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(info.st_ino));
 }
 
-// Whether two paths (a user's names, at the program's edge) name one file.
-inline bool same_file(const std::string& a, const std::string& b)
+// Whether two paths name one file (through links too).
+inline bool same_file(const RootPath& a, const RootPath& b)
 {
-    const std::string identity = file_identity(VelmoraAppData::root_path_of(a));
-    return !identity.empty() && identity == file_identity(VelmoraAppData::root_path_of(b));
+    const std::string identity = file_identity(a);
+    return !identity.empty() && identity == file_identity(b);
 }
 
 }  // namespace Tarnwick

@@ -92,8 +92,7 @@ public:
     // fold_from_segy.
     static std::shared_ptr<Grid3D> create_from_segy(const std::shared_ptr<Segy>& segy,
                                                     const std::shared_ptr<SegyDictionary>& dictionary);
-    static std::shared_ptr<Grid3D> create_from_segy_file(const std::string& dictionaryPath,
-                                                         const std::string& segyPath);
+    static std::shared_ptr<Grid3D> create_from_segy_file(const RootPath& dictionaryPath, const RootPath& segyPath);
     // Fits the grid to the first (up to) four lines "inline,crossline,X,Y" of
     // a corner file, fields cut at commas or, without the flag, at blanks.
     // Each field keeps its letters, digits, ",", ".", "-" and "+" and is read

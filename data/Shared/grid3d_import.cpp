@@ -69,10 +69,10 @@ std::shared_ptr<Grid3D> Grid3D::create_from_segy(const std::shared_ptr<Segy>& se
     return grid;
 }
 
-std::shared_ptr<Grid3D> Grid3D::create_from_segy_file(const std::string& dictionaryPath, const std::string& segyPath)
+std::shared_ptr<Grid3D> Grid3D::create_from_segy_file(const RootPath& dictionaryPath, const RootPath& segyPath)
 {
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
+    dictionary->readFile(dictionaryPath);
     auto segy = std::make_shared<Segy>();
     segy->setFileName(segyPath);
     return create_from_segy(segy, dictionary);

@@ -202,8 +202,7 @@ public:
     // skipped with one report each kind per import. A file that gives no
     // trace to take (no SEG-Y, no Inline and Crossline headers under the
     // dictionary, every trace skipped) changes nothing: false.
-    bool import_segy(const std::string& name, const std::string& segyPath, const std::string& dictionaryPath);
-
+    bool import_segy(const std::string& name, const RootPath& segyPath, const RootPath& dictionaryPath);
 
     // the record format of the plain collections (velocitypicks.h)
     static constexpr int32_t kMagic = PickCollection::kMagic;

@@ -99,14 +99,13 @@ int64_t VIC_PickCollection::export_segy(const std::shared_ptr<Grid3D>& grid, flo
     return written;
 }
 
-bool VIC_PickCollection::import_segy(const std::string& name, const std::string& segyPath,
-                                     const std::string& dictionaryPath)
+bool VIC_PickCollection::import_segy(const std::string& name, const RootPath& segyPath, const RootPath& dictionaryPath)
 {
     Segy segy;
     segy.setFileName(segyPath);
     if (!segy.valid() || segy.traceCount() <= 0) return false;
     auto dictionary = std::make_shared<SegyDictionary>();
-    dictionary->readFile(VelmoraAppData::root_path_of(dictionaryPath));
+    dictionary->readFile(dictionaryPath);
     auto gather = Gather::create(nullptr, nullptr, 0.0f, segy.sampleInterval(), segy.samplesPerTrace());
     segy.readGather(gather, dictionary, true, true, 0, std::min<int64_t>(segy.traceCount(), 1000000));
     if (!gather->headerExists("Trace", "Inline") || !gather->headerExists("Trace", "Crossline")) return false;
@@ -124,13 +123,14 @@ bool VIC_PickCollection::import_segy(const std::string& name, const std::string&
         if (!std::isfinite(dt) || !(dt > 0.0f)) {
             if (!badIntervalReported)
                 VELMORA_REPORT("import_segy: sample interval " + format_c("%g", static_cast<double>(dt)) +
-                               " refused in " + segyPath);
+                               " refused in " + segyPath.text());
             badIntervalReported = true;
             continue;
         }
         const auto samples = trace->getSamples();
         if (!samples || samples->length <= static_cast<uint64_t>(samplingStep(dt))) {
-            if (!shortReported) VELMORA_REPORT("import_segy: traces without samples or too short skipped in " + segyPath);
+            if (!shortReported)
+                VELMORA_REPORT("import_segy: traces without samples or too short skipped in " + segyPath.text());
             shortReported = true;
             continue;
         }

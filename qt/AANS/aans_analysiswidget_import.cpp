@@ -238,7 +238,7 @@ void AANS_AnalysisWidget::importSegy3D(const QString& name, bool offerNewModel)
     const double top = acceptedNumber(leTop);
     const double dz = acceptedNumber(leSpacing);
     Segy segy;
-    segy.setFileName(segyFile.text().toStdString(), false);
+    segy.setFileName(VelmoraAppData::root_path_of(segyFile.text().toStdString()), false);
     if (!segy.valid() || segy.traceCount() < 5) {
         ask.critical(this, QStringLiteral("Cannot import"), QStringLiteral("SEGY not valid?"));
         return;

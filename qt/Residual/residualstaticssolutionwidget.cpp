@@ -126,7 +126,7 @@ void ResidualStaticsSolutionWidget::select_path()
         columns.push_back(QString::fromStdString(m_stationTable->column_name(c)));
     m_comboColor->setStrings(columns);
 
-    for (int i = 0; i < 5; ++i) m_stacks->set_entry_file(i, folder.child(kStacks[i]).text());
+    for (int i = 0; i < 5; ++i) m_stacks->set_entry_file(i, folder.child(kStacks[i]));
     m_stacks->rescan();
     reload_plot();
 }

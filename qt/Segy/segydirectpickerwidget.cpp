@@ -333,10 +333,10 @@ void SegyDirectPickerWidget::showRecommendation()
 
 void SegyDirectPickerWidget::handle_fs()
 {
-    const std::string path = m_fileSelector->text().toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(m_fileSelector->text().toStdString());
     clear_all();
     m_moveoutTrend->clear();
-    m_trendFile = VelmoraAppData::root_path_of(path).suffixed("_moveout_trend");
+    m_trendFile = path.suffixed("_moveout_trend");
     m_segy = std::make_shared<Segy>();
     // The status line names an unreadable file.
     m_segy->setFileName(path, false);

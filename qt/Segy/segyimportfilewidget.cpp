@@ -84,14 +84,15 @@ SegyImportFileWidget::SegyImportFileWidget(const std::shared_ptr<DataStore>& rec
 void SegyImportFileWidget::handle_dictionary()
 {
     const std::string map = m_dictionary->text().toStdString();
+    const RootPath mapFile = VelmoraAppData::root_path_of(map);
     if (!map.empty() && map != m_checkedMap) {
         m_checkedMap = map;
         // A file that is no header map (a SEG-Y file chosen by mistake) is
         // said now, before the files are scanned with it.
-        const std::string refusal = Segy::headerMapRefusal(map, false, m_chkMarine->isChecked());
+        const std::string refusal = Segy::headerMapRefusal(mapFile, false, m_chkMarine->isChecked());
         if (!refusal.empty()) AskUser::instance().critical(this, "Header map refused", QString::fromStdString(refusal));
     }
-    m_files->m_dictionaryFile = VelmoraAppData::root_path_of(map);
+    m_files->m_dictionaryFile = mapFile;
     m_files->m_shotSortOnly = m_chkMarine->isChecked();
     m_files->reloadWidget();
     handle_change();
@@ -142,8 +143,8 @@ bool SegyImportFileWidget::validatePage()
     };
     if (m_record->stringList_get("Files").empty()) return refuse("Must select at least one SEGY file");
     // The map itself, then what the scan of the listed files found.
-    const std::string refusal =
-        Segy::headerMapRefusal(m_record->value_get("Dictionary", ""), false, m_chkMarine->isChecked());
+    const std::string refusal = Segy::headerMapRefusal(
+        VelmoraAppData::root_path_of(m_record->value_get("Dictionary", "")), false, m_chkMarine->isChecked());
     if (!refusal.empty()) return refuse(QString::fromStdString(refusal));
     if (!m_files->m_mapMisfit.isEmpty()) return refuse(m_files->m_mapMisfit);
     if (!m_files->m_notWhole.isEmpty()) return refuse(m_files->m_notWhole);

@@ -84,7 +84,7 @@ void SegyImportOptionsWidget::initializePage()
     // SEG-Y file and is not opened.
     Segy segy;
     if (VelmoraFileSystem::instance().file_size(first) > MultiSegyFileSelectionWidget::kHeaderBytes)
-        segy.setFileName(first.text(), false);
+        segy.setFileName(first, false);
     if (segy.valid() && segy.sampleInterval() > 0.0f && segy.samplesPerTrace() > 0) {
         m_fileInterval = segy.sampleInterval();
         m_fileLength = segy.samplesPerTrace() * m_fileInterval;

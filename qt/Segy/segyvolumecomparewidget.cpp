@@ -395,11 +395,10 @@ void SegyVolumeCompareWidget::scan_segy()
     WidgetDialog dialog(this, "Import stack segy", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const std::string path = segyFile.text().toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(segyFile.text().toStdString());
     const RootPath dictionaryPath = VelmoraAppData::root_path_of(dictionaryFile.text().toStdString());
     auto segy = std::make_shared<Segy>();
-    if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)) > 3600)
-        segy->setFileName(path, false);
+    if (VelmoraFileSystem::instance().file_size(path) > 3600) segy->setFileName(path, false);
     if (!segy->valid() || segy->traceCount() < 1) {
         AskUser::instance().critical(this, "Cannot import stack", "Not a valid SEGY file");
         return;
@@ -447,13 +446,13 @@ void SegyVolumeCompareWidget::import_stacks(const std::vector<std::string>& file
     for (const auto& path : files) {
         const QString title = QString::fromStdString("Cannot import stack " + path);
         auto segy = std::make_shared<Segy>();
-        if (VelmoraFileSystem::instance().file_size(VelmoraAppData::root_path_of(path)) > 3600)
-        segy->setFileName(path, false);
+        const RootPath at = VelmoraAppData::root_path_of(path);
+        if (VelmoraFileSystem::instance().file_size(at) > 3600) segy->setFileName(at, false);
         if (!segy->valid() || segy->traceCount() < 1) {
             AskUser::instance().critical(this, title, "Not a valid SEGY file");
             continue;
         }
-        auto volume = SimpleVolume::create_from_segy(path, dictionaryPath);
+        auto volume = SimpleVolume::create_from_segy(at, dictionaryPath);
         if (!volume || !volume->m_grid) {
             AskUser::instance().critical(this, title, "Not a valid SEGY file");
             continue;
@@ -484,7 +483,7 @@ void SegyVolumeCompareWidget::scan_segy_multi()
     import_stacks(list->selectedFiles(), dictionaryFile.text().toStdString());
 }
 
-void SegyVolumeCompareWidget::import_cdp(const std::string& segyFile, const std::string& dictionary)
+void SegyVolumeCompareWidget::import_cdp(const RootPath& segyFile, const RootPath& dictionary)
 {
     const bool defined = m_project->m_grid && m_project->m_grid->m_valid;
     auto& cmps = m_project->m_cmpGathers;
@@ -521,7 +520,8 @@ void SegyVolumeCompareWidget::scan_cdp_segy()
     WidgetDialog dialog(this, "Import CDP gathers", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    import_cdp(segyFile.text().toStdString(), dictionaryFile.text().toStdString());
+    import_cdp(VelmoraAppData::root_path_of(segyFile.text().toStdString()),
+               VelmoraAppData::root_path_of(dictionaryFile.text().toStdString()));
 }
 
 void SegyVolumeCompareWidget::show_panel(QWidget* panel, const QString& title)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -37,7 +39,7 @@ public:
     // fewer is no SEG-Y file and is not opened. Critical boxes name the file.
     void import_stacks(const std::vector<std::string>& files, const std::string& dictionary);
     // Indexes the CMP gathers of a SEG-Y file against the project grid.
-    void import_cdp(const std::string& segyFile, const std::string& dictionary);
+    void import_cdp(const RootPath& segyFile, const RootPath& dictionary);
     // The panels shown again after the project took its CDP file again.
     void cdpGathersRetaken();
 

@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "qt/Segy/segydictionaryeditorwidget.h"
 #include "qt/Segy/segyscanrawheaderwidget.h"
 #include "qt/Segy/segytestimportwidget.h"
@@ -177,7 +178,7 @@ void SegyWidget::open()
 void SegyWidget::openFile(const QString& name)
 {
     // The status line names an unreadable file itself.
-    m_segy->setFileName(name.toStdString(), false);
+    m_segy->setFileName(VelmoraAppData::root_path_of(name.toStdString()), false);
     showFileStatus();
     m_sqlitePath = databaseName(m_segy->path());
     reloadAll();

@@ -161,7 +161,7 @@ bool SegyWidget::exportReady(bool prestack) const
 bool SegyWidget::outputAccepted(const std::vector<RootPath>& outputs)
 {
     for (const RootPath& output : outputs) {
-        if (!output.valid() || !same_file(output.text(), m_segy->path().text())) continue;
+        if (!output.valid() || !same_file(output, m_segy->path())) continue;
         AskUser::instance().critical(this, "Cannot export", "The output file is the input file");
         return false;
     }
@@ -407,10 +407,9 @@ void SegyWidget::exportFiltered()
     // The file the user chose.
     const RootPath outputAt = VelmoraAppData::root_path_of(output.text().toStdString());
     if (!outputAt.valid() || !outputAccepted({outputAt})) return;
-    const std::string& outputPath = outputAt.text();
-    userSaveLanded(this, outputPath,
-                   two->isChecked() ? m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1, o2 - 1, a2, b2)
-                                    : m_segy->createFilteredSubset(outputPath, o1 - 1, a1, b1));
+    userSaveLanded(this, outputAt.text(),
+                   two->isChecked() ? m_segy->createFilteredSubset(outputAt, o1 - 1, a1, b1, o2 - 1, a2, b2)
+                                    : m_segy->createFilteredSubset(outputAt, o1 - 1, a1, b1));
 }
 
 void SegyWidget::export_two_header()
@@ -466,10 +465,9 @@ void SegyWidget::exportUsingPolygon()
     // The files the user chose.
     const RootPath outputAt = VelmoraAppData::root_path_of(output.text().toStdString());
     if (!outputAt.valid() || !outputAccepted({outputAt})) return;
-    const std::string& outputPath = outputAt.text();
     auto polygon = std::make_shared<Polygon>();
     polygon->readCSV(VelmoraAppData::root_path_of(polygonFile.text().toStdString()));
-    userSaveLanded(this, outputPath, m_segy->createSubsetUsingPolygon(m_dictionary, outputPath, polygon));
+    userSaveLanded(this, outputAt.text(), m_segy->createSubsetUsingPolygon(m_dictionary, outputAt, polygon));
 }
 
 // ---- the SQLite prestack database ----------------------------------------------------------

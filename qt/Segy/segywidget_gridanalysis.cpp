@@ -179,7 +179,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
         ask.critical(this, tool, "No output file");
         return;
     }
-    if (same_file(inputPath.toStdString(), outputPath.toStdString())) {
+    if (same_file(chosen(inputPath), chosen(outputPath))) {
         ask.critical(this, "Cannot create segy", "The output file is the input file");
         return;
     }
@@ -199,7 +199,7 @@ void SegyWidget_GridAnalysis::createFilteredSegy()
     auto segy = std::make_shared<Segy>();
     // Kept traces go out as their bytes were read.
     segy->setKeepChunk(true);
-    segy->setFileName(inputPath.toStdString(), false);
+    segy->setFileName(chosen(inputPath), false);
     if (!segy->valid()) {
         ask.critical(this, tool, "Cannot read " + inputPath);
         return;
@@ -344,7 +344,7 @@ void SegyWidget_GridAnalysis::createFilteredBinary()
         std::cout << "SegyWidget_GridAnalysis::createFilteredBinary() " << file.text() << std::endl;
         ++set;
     }
-    if (!picks || same_file(pickIn.text(), pickOut.text())) return;
+    if (!picks || same_file(pickIn, pickOut)) return;
     if (!fs.buffer_save_file(pickOut, picks, true))
         ask.critical(this, tool, "Cannot write " + QString::fromStdString(pickOut.text()));
 }

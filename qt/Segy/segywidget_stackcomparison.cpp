@@ -4,6 +4,7 @@
 #include "data/Seismic/segy.h"
 #include "data/Seismic/segydictionary.h"
 #include "data/Shared/grid3d.h"
+#include "data/Shared/velmora.h"
 #include "qt/Graphics/graphics.h"
 #include "qt/Graphics/pr_axislines.h"
 #include "qt/Graphics/pr_grids.h"
@@ -39,11 +40,12 @@ SWSC_Entry::SWSC_Entry()
 
 SWSC_Entry::~SWSC_Entry() = default;
 
-void SWSC_Entry::set_file(const std::string& path, const std::shared_ptr<SegyDictionary>& dictionary)
+void SWSC_Entry::set_file(const RootPath& path, const std::shared_ptr<SegyDictionary>& dictionary)
 {
     m_valid = false;
     m_segy->setFileName(path, false);
-    if (m_segy->valid()) label_setText_blue(m_fileLabel, QString::fromStdString(path));
+    if (m_segy->valid())
+        label_setText_blue(m_fileLabel, QString::fromStdString(path.text()));
     else label_setText_red(m_fileLabel, "Not a valid SEGY file");
     update_segy(dictionary);
 }
@@ -191,7 +193,7 @@ SegyWidget_StackComparison::SegyWidget_StackComparison(const std::shared_ptr<Seg
 
 SegyWidget_StackComparison::~SegyWidget_StackComparison() = default;
 
-void SegyWidget_StackComparison::set_entry_file(int index, const std::string& path)
+void SegyWidget_StackComparison::set_entry_file(int index, const RootPath& path)
 {
     if (index < 0 || index >= static_cast<int>(m_entries.size())) return;
     m_entries[static_cast<size_t>(index)]->set_file(path, m_dictionary);
@@ -316,7 +318,7 @@ void SegyWidget_StackComparison::open_segy()
         const QString path =
             Tools_Path::getOpenFileName(this, "Select SEGY file", "SEGY file (*.sgy *.segy);;All files (*.*)");
         if (path.isEmpty()) return;
-        e->set_file(path.toStdString(), m_dictionary);
+        e->set_file(VelmoraAppData::root_path_of(path.toStdString()), m_dictionary);
         refresh(false);
         return;
     }

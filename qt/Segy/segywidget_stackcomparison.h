@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QObject>
 #include <QSplitter>
 
@@ -40,7 +42,7 @@ public:
     // Opens the file (nothing reported: the row shows the outcome) and scans
     // it: the file name label shows the path in blue, or "Not a valid SEGY
     // file" in red.
-    void set_file(const std::string& path, const std::shared_ptr<SegyDictionary>& dictionary);
+    void set_file(const RootPath& path, const std::shared_ptr<SegyDictionary>& dictionary);
     // Rebuilds the grid from the open file's headers: the status shows "Grid
     // OK" in green or the grid's message in red (empty without a valid file);
     // "Visible" and "Selected" are enabled only for a valid grid.
@@ -78,7 +80,7 @@ public:
 
     // Entry `index` (0 .. 5; others are ignored) opens the file; nothing is
     // redrawn until `refresh`.
-    void set_entry_file(int index, const std::string& path);
+    void set_entry_file(int index, const RootPath& path);
     // The dictionary status ("Segy dictionary OK" or "Segy dictionary does
     // not have poststack entries"), then, with `rescan`, every entry scans
     // its open file again.

@@ -309,13 +309,13 @@ void SegyWidget_GeometryParser::openSegySelectDialog()
         return;
     }
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 3" << std::endl;
-    const std::string segyName = editor->m_segy ? editor->m_segy->path().text() : std::string();
+    const RootPath segyName = editor->m_segy ? editor->m_segy->path() : RootPath();
     const RootPath dict = editor->m_dictionary ? editor->m_dictionary->fileName() : RootPath();
     m_segy->setFileName(segyName, false);
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 4" << std::endl;
     m_headerMap->readFile(dict);
     if (m_labelDictionary) label_setText_blue(m_labelDictionary, QString::fromStdString(dict.text()));
-    if (m_labelSegy) label_setText_blue(m_labelSegy, QString::fromStdString(segyName));
+    if (m_labelSegy) label_setText_blue(m_labelSegy, QString::fromStdString(segyName.text()));
     std::cout << "SegyWidget_GeometryParser::openSegySelectDialog 5" << std::endl;
     reloadMapPlot();
     handleNewSegyFile();
@@ -392,7 +392,7 @@ void SegyWidget_GeometryParser::loadParseFile()
     if (!m_moveoutTrend) m_moveoutTrend = std::make_shared<MoveoutTrendData>();
     const std::string segyName = store->value_get("SegyFileName", "Error");
     const std::string dictName = store->value_get("DictFileName", "Error");
-    m_segy->setFileName(segyName, false);
+    m_segy->setFileName(VelmoraAppData::root_path_of(segyName), false);
     m_headerMap->readFile(VelmoraAppData::root_path_of(dictName));
     if (m_labelDictionary) label_setText_blue(m_labelDictionary, QString::fromStdString(dictName));
     if (m_labelSegy) label_setText_blue(m_labelSegy, QString::fromStdString(segyName));

@@ -195,7 +195,8 @@ bool SVCW_SharedData::load(const RootPath& folder)
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->readFile(VelmoraAppData::root_path_of(description->value_get_or_error("Map" + std::to_string(i + 1))));
         auto segy = std::make_shared<Segy>();
-        segy->setFileName(description->value_get_or_error("Stack" + std::to_string(i + 1)));
+        segy->setFileName(
+            VelmoraAppData::root_path_of(description->value_get_or_error("Stack" + std::to_string(i + 1))));
         m_volumes.push_back(volume);
         m_dictionaries.push_back(dictionary);
         m_segyFiles.push_back(segy);
@@ -292,15 +293,15 @@ bool SVCW_SharedData::offerCdpRescan(QWidget* window)
     if (!m_cmpGathers || m_cmpGathers->refusal.empty()) return false;
     const QString title = QStringLiteral("CDP gathers not used");
     const QString why = QString::fromStdString(m_cmpGathers->refusal);
-    const std::string segyFile = m_cmpGathers->refusedSegyFile;
-    const std::string dictionaryFile = m_cmpGathers->refusedDictionaryFile;
+    const RootPath segyFile = m_cmpGathers->refusedSegyFile;
+    const RootPath dictionaryFile = m_cmpGathers->refusedDictionaryFile;
     AskUser& ask = AskUser::instance();
-    if (segyFile.empty()) {
+    if (!segyFile.valid()) {
         ask.critical(window, title, why);
         return false;
     }
     if (!ask.question(window, title,
-                      why + QStringLiteral("\n\nTake ") + QString::fromStdString(segyFile) +
+                      why + QStringLiteral("\n\nTake ") + QString::fromStdString(segyFile.text()) +
                           QStringLiteral(" again? Its CDP gathers are indexed anew as the file is now.")))
         return false;
     const bool defined = m_grid && m_grid->m_valid;
@@ -308,7 +309,7 @@ bool SVCW_SharedData::offerCdpRescan(QWidget* window)
     fresh->scan(defined ? m_grid : nullptr, segyFile, dictionaryFile);
     if (!fresh->refusal.empty() || !fresh->isValid()) {
         ask.critical(window, QStringLiteral("Cannot use CDP gathers"),
-                     fresh->refusal.empty() ? QString::fromStdString(segyFile + " holds no CDP gathers")
+                     fresh->refusal.empty() ? QString::fromStdString(segyFile.text() + " holds no CDP gathers")
                                             : QString::fromStdString(fresh->refusal));
         return false;
     }

@@ -144,12 +144,12 @@ void MultiSegyFileSelectionWidget::reloadWidget()
         const RootPath file = VelmoraAppData::root_path_of(name.toStdString());
         const QFileInfo info(name);
         Segy segy;
-        if (VelmoraFileSystem::instance().file_size(file) > kHeaderBytes) segy.setFileName(name.toStdString());
+        if (VelmoraFileSystem::instance().file_size(file) > kHeaderBytes) segy.setFileName(file);
         if (!segy.valid()) {
             m_table->putString(row, c[2], "NOT VALID!!!!");
             continue;
         }
-        segy.probeSortOrder(m_dictionaryFile.text(), scanCount, m_shotSortOnly);
+        segy.probeSortOrder(m_dictionaryFile, scanCount, m_shotSortOnly);
         // A map that does not fit the file names no order.
         const std::string& misfit = segy.probeMessage();
         if (!misfit.empty() && m_mapMisfit.isEmpty())

@@ -264,7 +264,8 @@ void DataImportFunctions::new_import_segy(QWidget* parent)
     WidgetDialog dialog(nullptr, "SEGY import", splitter);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    const std::string refusal = Segy::headerMapRefusal(map->text().toStdString(), false, false);
+    const std::string refusal =
+        Segy::headerMapRefusal(VelmoraAppData::root_path_of(map->text().toStdString()), false, false);
     if (!refusal.empty()) {
         critical(parent, "Cannot import SEGY", QString::fromStdString(refusal));
         return;

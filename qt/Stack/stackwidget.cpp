@@ -557,8 +557,9 @@ std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const RootPath& vo
         AskUser::instance().critical(parent, title, QString::fromStdString("Cannot import: " + pending.refusal()));
         return nullptr;
     }
-    auto volume =
-        Partial3D_Disk::create_from_segy(pending.path().text(), p.map->text().toStdString(), p.segy->text().toStdString());
+    auto volume = Partial3D_Disk::create_from_segy(pending.path().text(),
+                                                   VelmoraAppData::root_path_of(p.map->text().toStdString()),
+                                                   VelmoraAppData::root_path_of(p.segy->text().toStdString()));
     if (volume && volume->write_failed()) {
         // Asked before the unfinished volume goes and frees its space.
         const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path().text());

@@ -191,7 +191,7 @@ void VNSAnalysisWidget::menu_Import_SEGY()
     const int l1 = first->currentIndex();
     const int l2 = second->currentIndex();
     Segy segy;
-    segy.setFileName(segyPath, false);
+    segy.setFileName(VelmoraAppData::root_path_of(segyPath), false);
     if (!segy.valid() || segy.traceCount() < 5) {
         ask.critical(this, QStringLiteral("Cannot import"), QStringLiteral("SEGY not valid?"));
         return;

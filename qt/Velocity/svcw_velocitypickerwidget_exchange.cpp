@@ -222,7 +222,8 @@ void SVCW_VelocityPickerWidget::import_segy_kind(const std::string& kind)
     if (segy.size() <= 2) return;
     const QString dictionary = Tools_Path::getOpenFileName(this, "Dictionary", "");
     if (dictionary.size() <= 2) return;
-    if (!m_project->currentPickCollection()->import_segy(kind, segy.toStdString(), dictionary.toStdString())) {
+    if (!m_project->currentPickCollection()->import_segy(kind, VelmoraAppData::root_path_of(segy.toStdString()),
+                                                         VelmoraAppData::root_path_of(dictionary.toStdString()))) {
         importRefused(this, kind, segy);
         return;
     }

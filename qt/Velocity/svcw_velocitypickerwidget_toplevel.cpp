@@ -65,7 +65,8 @@ SVCW_VelocityPickerWidget_TopLevel::SVCW_VelocityPickerWidget_TopLevel()
             const std::string segy = record->value_get("segy", "ERROR");
             const std::string dict = record->value_get("dict", "ERROR");
             m_project->m_cmpGathers = std::make_shared<SegyCmpManager_NoGeometry>();
-            m_project->m_cmpGathers->scan(nullptr, segy, dict);
+            m_project->m_cmpGathers->scan(nullptr, VelmoraAppData::root_path_of(segy),
+                                          VelmoraAppData::root_path_of(dict));
             // An independent copy: the project's arrays are not the index's.
             auto grid = std::make_shared<Grid3D>();
             if (m_project->m_cmpGathers->grid) {

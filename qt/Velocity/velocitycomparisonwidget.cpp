@@ -502,13 +502,17 @@ void VelocityComparisonWidget::open_both_segy()
     m_temp_dz1 = acceptedNumber(one.interval);
     m_temp_dict_file1 = one.map->text().toStdString();
     m_temp_segy_file1 = one.segy->text().toStdString();
-    auto volume1 = std::make_shared<CompressedVolume>(m_temp_segy_file1, m_temp_dict_file1, m_temp_maxz1, m_temp_dz1);
+    auto volume1 =
+        std::make_shared<CompressedVolume>(VelmoraAppData::root_path_of(m_temp_segy_file1),
+                                           VelmoraAppData::root_path_of(m_temp_dict_file1), m_temp_maxz1, m_temp_dz1);
     if (!volumeUsable(volume1)) return;
     m_temp_maxz2 = acceptedNumber(two.first);
     m_temp_dz2 = acceptedNumber(two.interval);
     m_temp_dict_file2 = two.map->text().toStdString();
     m_temp_segy_file2 = two.segy->text().toStdString();
-    auto volume2 = std::make_shared<CompressedVolume>(m_temp_segy_file2, m_temp_dict_file2, m_temp_maxz2, m_temp_dz2);
+    auto volume2 =
+        std::make_shared<CompressedVolume>(VelmoraAppData::root_path_of(m_temp_segy_file2),
+                                           VelmoraAppData::root_path_of(m_temp_dict_file2), m_temp_maxz2, m_temp_dz2);
     if (!volumeUsable(volume2)) return;
     save_defaults();
     set_volume1(volume1);

@@ -4,6 +4,7 @@
 #include "data/Shared/grid3d.h"
 #include "data/Shared/htmlpage.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/boxlayoutwidget.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/fileselectorwidget.h"
@@ -127,8 +128,7 @@ void VolumeEditorWidget::reload_description()
     label_setText_blue(m_lblMemory, QString::fromStdString(int_to_text_grouped(v->memory_size())));
 }
 
-void VolumeEditorWidget::import_volume(const std::string& segyPath, const std::string& mapPath, double first,
-                                       double interval)
+void VolumeEditorWidget::import_volume(const RootPath& segyPath, const RootPath& mapPath, double first, double interval)
 {
     m_shared->m_volume = std::make_shared<SparseVolume>(segyPath, mapPath, first, interval);
     // A new volume of the same sample count would otherwise keep the old labels.
@@ -157,7 +157,8 @@ void VolumeEditorWidget::import_segy()
     if (!dialog.m_accepted) return;
     const double z0 = acceptedNumber(first);
     const double dz = acceptedNumber(interval);
-    import_volume(segyFile.text().toStdString(), mapFile.text().toStdString(), z0, dz);
+    import_volume(VelmoraAppData::root_path_of(segyFile.text().toStdString()),
+                  VelmoraAppData::root_path_of(mapFile.text().toStdString()), z0, dz);
 }
 
 void VolumeEditorWidget::export_segy() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QMainWindow>
 #include <QSplitter>
 
@@ -33,7 +35,7 @@ public:
     static int choose_display_place(QWidget* parent);
     // Reads the volume (first sample coordinate and interval clamped as the
     // dialog reads them), tells the displays and describes it.
-    void import_volume(const std::string& segyPath, const std::string& mapPath, double first, double interval);
+    void import_volume(const RootPath& segyPath, const RootPath& mapPath, double first, double interval);
 
     std::shared_ptr<VEW_SharedData> m_shared;
     int m_mapNumber = 1;

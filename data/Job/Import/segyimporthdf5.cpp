@@ -230,7 +230,7 @@ void SegyImportHDF5::run()
             const std::string perFile = name + "_file_" + std::to_string(f + 1);
             auto copy = record_whole().clone();
             Segy segy;
-            segy.setFileName(files[f], false);
+            segy.setFileName(VelmoraAppData::root_path_of(files[f]), false);
             const int64_t traces = segy.valid() ? segy.traceCount() : 0;
             if (traces > most) {
                 most = traces;
@@ -321,9 +321,9 @@ size_t SegyImportHDF5::name_limit(size_t fileCount, bool perFile)
     return kMaxNameBytes - room;
 }
 
-std::string SegyImportHDF5::file_refusal(Segy& segy, const std::string& path)
+std::string SegyImportHDF5::file_refusal(Segy& segy, const RootPath& path)
 {
-    if (!VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path))) {
+    if (!VelmoraFileSystem::instance().file_exists(path)) {
         segy.clear();
         return "no such file";
     }
@@ -408,7 +408,7 @@ bool SegyImportHDF5::inputs_usable(const std::vector<std::string>& files, std::v
             comment_add(line);
             continue;
         }
-        std::string why = file_refusal(segy, files[i]);
+        std::string why = file_refusal(segy, VelmoraAppData::root_path_of(files[i]));
         // A map whose fields read nothing in this file would make one shot at
         // one station of all its traces; its first traces tell.
         if (why.empty() && refusal.empty()) why = segy.headerMapMisfit(d, kMapScanTraces);

@@ -131,7 +131,7 @@ private:
     // that is not decoded, no samples per trace or sample interval, no whole
     // trace); empty when it can, with `segy` open on it. The
     // reader reports nothing: the caller names the file.
-    static std::string file_refusal(Segy& segy, const std::string& path);
+    static std::string file_refusal(Segy& segy, const RootPath& path);
     // What tells a file from the others of the list: its device and inode,
     // so that one file listed twice (by the same name, another name or a
     // link) is read once; the path itself when it cannot be looked up.

@@ -155,7 +155,7 @@ void SegyImportHDF5::run_thread_new()
         auto segy = std::make_unique<Segy>();
         const std::string identity = file_identity(f);
         if (std::find(identities.begin(), identities.end(), identity) != identities.end()) continue;
-        if (!file_refusal(*segy, f).empty()) continue;
+        if (!file_refusal(*segy, VelmoraAppData::root_path_of(f)).empty()) continue;
         identities.push_back(identity);
         m_ownTraceCount += segy->traceCount();
         segys.push_back(std::move(segy));

@@ -387,8 +387,10 @@ bool ResidualStatics_Segy::setup()
     }
 
     const std::vector<std::string> files = o.list("fileWidget");
+    std::vector<RootPath> segyFiles;
+    for (const std::string& f : files) segyFiles.push_back(VelmoraAppData::root_path_of(f));
     const std::string dictionary = o.text("dictFile");
-    CmpManager = std::make_shared<SegyCmpManager>(files, dictionary);
+    CmpManager = std::make_shared<SegyCmpManager>(segyFiles, VelmoraAppData::root_path_of(dictionary));
     // Bins that would read other bins' traces: told once, by the manager.
     if (!CmpManager->refusal.empty()) {
         if (!JointInversion) result_failed("ResidualStatics_Segy: " + CmpManager->refusal);

@@ -784,10 +784,10 @@ void VolumeStacker::run()
         if (at == tablesUsed.end()) tablesUsed.push_back(t);
     }
 
-    const std::string dictFile = o.text("dictFile");
     const std::string segyFile = o.text("segyFile");
     // The sets take the shot and station IDs from their models' tables.
-    auto manager = std::make_unique<SegyCmpManager>(std::vector<std::string>{segyFile}, dictFile, false);
+    auto manager = std::make_unique<SegyCmpManager>(std::vector<RootPath>{VelmoraAppData::root_path_of(segyFile)},
+                                                    VelmoraAppData::root_path_of(o.text("dictFile")), false);
     SegyCmpManager& bins = *manager;
     if (!bins.refusal.empty()) return result_failed(std::string(who) + " " + bins.refusal);
     // A volume spans two inlines and two crosslines at least: the bins of a

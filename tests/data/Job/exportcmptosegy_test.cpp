@@ -90,7 +90,7 @@ protected:
     static std::shared_ptr<Gather> readAll(const std::string& path, const std::shared_ptr<SegyDictionary>& d)
     {
         Segy segy;
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
         auto g = std::make_shared<Gather>();
         if (segy.valid()) segy.readGather(g, d, true, true, 0, segy.traceCount());
         return g;
@@ -185,7 +185,7 @@ TEST_F(ExportCmpToSegyTest, CorrectsTheBinsOnAFourMillisecondAxis)
     run(job, options("nmo", {{"Velocity", "Stack"}, {"leMinTime", "0"}, {"leMaxTime", "4000"}}));
     ASSERT_EQ(job.info_get("Result"), "Success");
     Segy segy;
-    segy.setFileName(root() + "/nmo.sgy");
+    segy.setFileName(VelmoraAppData::root_path_of(root() + "/nmo.sgy"));
     ASSERT_TRUE(segy.valid());
     EXPECT_EQ(segy.samplesPerTrace(), 1001);
     EXPECT_EQ(segy.sampleInterval(), 4.0f);

@@ -86,7 +86,7 @@ protected:
     static std::shared_ptr<Gather> readAll(const std::string& path)
     {
         Segy segy;
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
         auto g = std::make_shared<Gather>();
         if (segy.valid()) segy.readGather(g, surveyDictionary(), true, true, 0, segy.traceCount());
         return g;

@@ -149,8 +149,9 @@ TEST(CompressedVolume, SegyTracesOnTheirGridWithSurfaceElevations)
 
     Tarnwick::Test::Reports reports;
     auto v = quietly([&] {
-        return std::make_shared<CompressedVolume>(segy, Tarnwick::Test::writeStackMap(dir, "e.segy_csv", true, false), 500.0,
-                                                  10.0);
+        return std::make_shared<CompressedVolume>(
+            VelmoraAppData::root_path_of(segy),
+            VelmoraAppData::root_path_of(Tarnwick::Test::writeStackMap(dir, "e.segy_csv", true, false)), 500.0, 10.0);
     });
     ASSERT_TRUE(v->m_valid);
     EXPECT_EQ(v->m_name, "vol.sgy");
@@ -178,8 +179,9 @@ TEST(CompressedVolume, SegyTracesOnTheirGridWithSurfaceElevations)
 
     // Without an elevation entry every trace stands at the first elevation.
     auto flat = quietly([&] {
-        return std::make_shared<CompressedVolume>(segy, Tarnwick::Test::writeStackMap(dir, "n.segy_csv", false, false), 500.0,
-                                                  10.0);
+        return std::make_shared<CompressedVolume>(
+            VelmoraAppData::root_path_of(segy),
+            VelmoraAppData::root_path_of(Tarnwick::Test::writeStackMap(dir, "n.segy_csv", false, false)), 500.0, 10.0);
     });
     ASSERT_TRUE(flat->m_valid);
     EXPECT_FLOAT_EQ(flat->m_grid->array_float(Hdr::Elevation, 0.0f)->get(3, 2), 500.0f);
@@ -195,7 +197,10 @@ TEST(CompressedVolume, UnreadableSegyOrNonStackMapLeavesItNotValidQuietly)
     Tarnwick::Test::Reports reports;
     for (const auto& [path, map] : std::vector<std::pair<std::string, std::string>>{
              {dir.filePath("missing.sgy").toStdString(), stack}, {segy, noInline}, {segy, dir.filePath("none").toStdString()}}) {
-        auto v = quietly([&] { return std::make_shared<CompressedVolume>(path, map, 100.0, 1.0); });
+        auto v = quietly([&] {
+            return std::make_shared<CompressedVolume>(VelmoraAppData::root_path_of(path),
+                                                      VelmoraAppData::root_path_of(map), 100.0, 1.0);
+        });
         EXPECT_FALSE(v->m_valid) << path << " " << map;
         EXPECT_FALSE(v->volume(Hdr::Data));
         EXPECT_FALSE(v->valid_list_build());

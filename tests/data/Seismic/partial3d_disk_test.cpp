@@ -61,7 +61,10 @@ std::shared_ptr<Partial3D_Disk> build(const QTemporaryDir& dir, int32_t samples,
 {
     const std::string segy = Tarnwick::Test::writeStackSegy(dir, "s.sgy", samples, survey(samples));
     const std::string map = Tarnwick::Test::writeStackMap(dir, "m.segy_csv", false, false);
-    return quiet([&] { return Partial3D_Disk::create_from_segy(dir.filePath(name.c_str()).toStdString(), map, segy); });
+    return quiet([&] {
+        return Partial3D_Disk::create_from_segy(dir.filePath(name.c_str()).toStdString(),
+                                                VelmoraAppData::root_path_of(map), VelmoraAppData::root_path_of(segy));
+    });
 }
 
 std::shared_ptr<Partial3D_Disk> open(const std::string& path)

@@ -192,7 +192,7 @@ TEST_F(SegyWithSegyio, FilesWrittenBySegyioReadWithTheSameSamplesAndHeaders)
         ASSERT_EQ(ref.samplesOf.size(), 7u);
 
         Segy segy;
-        segy.setFileName(path(file.name));
+        segy.setFileName(VelmoraAppData::root_path_of(path(file.name)));
         ASSERT_TRUE(segy.valid()) << segy.status();
         EXPECT_EQ(segy.byteSwap(), file.bigEndian);
         EXPECT_EQ(segy.formatCode(), ref.format);
@@ -247,7 +247,7 @@ TEST_F(SegyWithSegyio, ExtendedTextualHeadersAreSkippedAsSegyioSkipsThem)
         const Reference ref = readReference(path(name) + ".ref");
         ASSERT_EQ(ref.traces, 7);
         Segy segy;
-        segy.setFileName(path(name));
+        segy.setFileName(VelmoraAppData::root_path_of(path(name)));
         ASSERT_TRUE(segy.valid()) << segy.status();
         EXPECT_EQ(segy.extendedHeaderCount(), ref.extendedHeaders);
         EXPECT_EQ(segy.firstTraceOffset(), 3600 + 3200 * ref.extendedHeaders);
@@ -272,7 +272,7 @@ TEST_F(SegyWithSegyio, AFileWrittenByTheExporterOpensInSegyio)
     for (const char* source : {"ieee.sgy", "ibm.sgy"}) {
         SCOPED_TRACE(source);
         Segy segy;
-        segy.setFileName(path(source));
+        segy.setFileName(VelmoraAppData::root_path_of(path(source)));
         ASSERT_TRUE(segy.valid());
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->defaultPrestack();

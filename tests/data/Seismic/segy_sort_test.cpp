@@ -32,7 +32,7 @@ struct Sorted {
         std::vector<SegyWords> words;
         for (const auto& [shot, station] : traces) words.push_back(prestackTrace(shot, station));
         path = savedAt(dir.filePath(name).toStdString(), segyBytes(words, 1, 3));
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
     }
 
     std::string contiguity(bool geometry = false, bool binStations = false, bool binShots = false)
@@ -324,7 +324,7 @@ TEST(SegySortInformation, ProbeAndTwoHeaderEnsembles)
     Sorted f(shotOrdered(3, 4));
     const std::string dictionary = f.dir.filePath("pre.segy_csv").toStdString();
     ASSERT_TRUE(prestackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary)));
-    f.segy.probeSortOrder(dictionary, 100, false);
+    f.segy.probeSortOrder(VelmoraAppData::root_path_of(dictionary), 100, false);
     EXPECT_EQ(f.segy.probeSortKind(), "Shot");
     EXPECT_TRUE(f.segy.probeShotOrdered());
     EXPECT_FALSE(f.segy.probeStationOrdered());
@@ -368,7 +368,7 @@ TEST(SegySortInformation, ProbeAndTwoHeaderEnsembles)
     for (const auto& [map, text] : misfits) {
         SCOPED_TRACE(map);
         Reports reports;
-        f.segy.probeSortOrder(map, 100, false);
+        f.segy.probeSortOrder(VelmoraAppData::root_path_of(map), 100, false);
         EXPECT_NE(f.segy.probeMessage().find(text), std::string::npos) << f.segy.probeMessage();
         EXPECT_EQ(f.segy.probeSortKind(), "Unsorted");
     }

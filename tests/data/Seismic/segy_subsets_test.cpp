@@ -46,7 +46,7 @@ struct Source {
     Source(const std::vector<SegyWords>& traces, int32_t samples, size_t tail = 0)
         : bytes(segyBytes(traces, samples, tail)), path(savedAt(dir.filePath("source.sgy").toStdString(), bytes))
     {
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
     }
     std::string out(const char* name) const { return dir.filePath(name).toStdString(); }
 };
@@ -67,13 +67,22 @@ TEST(SegySubsets, HeaderRangesKeepTheirTracesByteForByte)
         std::vector<size_t> kept;
     };
     const std::vector<Case> cases = {
-        {"[5, 5]", [](Segy& g, const std::string& o) { return g.createFilteredSubset(o, 8, 5, 5); }, {1, 2, 4}},
-        {"minimum above maximum", [](Segy& g, const std::string& o) { return g.createFilteredSubset(o, 8, 6, 5); },
+        {"[5, 5]",
+         [](Segy& g, const std::string& o) { return g.createFilteredSubset(VelmoraAppData::root_path_of(o), 8, 5, 5); },
+         {1, 2, 4}},
+        {"minimum above maximum",
+         [](Segy& g, const std::string& o) { return g.createFilteredSubset(VelmoraAppData::root_path_of(o), 8, 6, 5); },
          {}},
-        {"everything", [](Segy& g, const std::string& o) { return g.createFilteredSubset(o, 8, -100, 100); },
+        {"everything",
+         [](Segy& g, const std::string& o) {
+             return g.createFilteredSubset(VelmoraAppData::root_path_of(o), 8, -100, 100);
+         },
          {0, 1, 2, 3, 4}},
         {"two ranges",
-         [](Segy& g, const std::string& o) { return g.createFilteredSubset(o, 8, 5, 6, 20, 15, 40); }, {2, 3, 4}},
+         [](Segy& g, const std::string& o) {
+             return g.createFilteredSubset(VelmoraAppData::root_path_of(o), 8, 5, 6, 20, 15, 40);
+         },
+         {2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,19 +113,19 @@ TEST(SegySubsets, ExtendedTextualHeadersGoWithTheSubset)
     bytes[3505] = 0x01;
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(savedAt(dir.filePath("ext.sgy").toStdString(), bytes));
+    segy.setFileName(VelmoraAppData::root_path_of(savedAt(dir.filePath("ext.sgy").toStdString(), bytes)));
     ASSERT_TRUE(segy.valid()) << segy.status();
     ASSERT_EQ(segy.traceCount(), 3);
     const std::string out = dir.filePath("subset.sgy").toStdString();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(segy.createFilteredSubset(out, 8, 5, 6));
+    EXPECT_TRUE(segy.createFilteredSubset(VelmoraAppData::root_path_of(out), 8, 5, 6));
     testing::internal::GetCapturedStdout();
     const size_t bpt = 252;
     std::vector<uint8_t> expected(bytes.begin(), bytes.begin() + 6800);
     expected.insert(expected.end(), bytes.begin() + long(6800 + bpt), bytes.end());
     EXPECT_EQ(readBytes(out), expected);
     Segy subset;
-    subset.setFileName(out);
+    subset.setFileName(VelmoraAppData::root_path_of(out));
     EXPECT_EQ(subset.extendedHeaderCount(), 1);
     EXPECT_EQ(subset.traceCount(), 2);
 }
@@ -127,7 +136,7 @@ TEST(SegySubsets, AFileOfManyChunksIsCopiedWhole)
     for (int32_t i = 0; i < 120000; ++i) traces[size_t(i)] = {{0, i + 1}, {8, i / 7}};
     Source s(traces, 0);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(s.segy.createFilteredSubset(s.out("all.sgy"), 8, 0, 1 << 30));
+    EXPECT_TRUE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(s.out("all.sgy")), 8, 0, 1 << 30));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(readBytes(s.out("all.sgy")) == s.bytes);
     EXPECT_EQ(countOf(printed, " traceIndex "), 3u);
@@ -146,7 +155,8 @@ TEST(SegySubsets, PolygonKeepsTracesWithShotAndStationInside)
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{15, 0}, {35, 0}, {35, 1000}, {15, 1000}})
         square->addPoint(x, y);
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(s.segy.createSubsetUsingPolygon(prestackDictionary(), s.out("poly.sgy"), square));
+    EXPECT_TRUE(
+        s.segy.createSubsetUsingPolygon(prestackDictionary(), VelmoraAppData::root_path_of(s.out("poly.sgy")), square));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(readBytes(s.out("poly.sgy")), expectedSubset(s.bytes, 248, {1, 2}));  // stations 2 and 3
     EXPECT_NE(printed.find("Segy::createSubsetUsingPolygon  bytesPerTrace 248"), std::string::npos);
@@ -164,7 +174,9 @@ TEST(SegySubsets, PolygonKeepsTracesWithShotAndStationInside)
                                      {"no shot points", prestackDictionary(false, true), square},
                                      {"no dictionary", nullptr, square}};
     for (const Case& c : cases) {
-        EXPECT_FALSE(s.segy.createSubsetUsingPolygon(c.dictionary, s.out(c.name), c.polygon)) << c.name;
+        EXPECT_FALSE(
+            s.segy.createSubsetUsingPolygon(c.dictionary, VelmoraAppData::root_path_of(s.out(c.name)), c.polygon))
+            << c.name;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(s.out(c.name)))) << c.name;
     }
 }
@@ -177,16 +189,16 @@ TEST(SegySubsets, TheSourceIsNeverTheOutput)
     for (const std::string& out :
          {s.path, s.out("link.sgy"), s.out("hard.sgy"), s.dir.path().toStdString() + "/./source.sgy"}) {
         Reports reports;
-        EXPECT_FALSE(s.segy.createFilteredSubset(out, 8, 2, 2)) << out;
+        EXPECT_FALSE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(out), 8, 2, 2)) << out;
         EXPECT_EQ(reports.messages().size(), 1u);
         EXPECT_EQ(readBytes(s.path), s.bytes);
     }
     // An output that cannot be made is reported; nothing else happens.
     Reports reports;
-    EXPECT_FALSE(s.segy.createFilteredSubset(s.out("missing/folder/out.sgy"), 8, 2, 2));
+    EXPECT_FALSE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(s.out("missing/folder/out.sgy")), 8, 2, 2));
     EXPECT_TRUE(reports.any("Cannot create the subset file"));
     Segy closed;
-    EXPECT_FALSE(closed.createFilteredSubset(s.out("closed.sgy"), 8, 2, 2));
+    EXPECT_FALSE(closed.createFilteredSubset(VelmoraAppData::root_path_of(s.out("closed.sgy")), 8, 2, 2));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(s.out("closed.sgy"))));
 }
 
@@ -199,13 +211,13 @@ TEST(SegySubsets, AFailedSubsetLeavesWhatWasThere)
 {
     Source s({{{8, 1}}, {{8, 2}}, {{8, 2}}}, 2);
     const std::string out = s.out("subset.sgy");
-    ASSERT_TRUE(s.segy.createFilteredSubset(out, 8, 1, 1));
+    ASSERT_TRUE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(out), 8, 1, 1));
     const std::vector<uint8_t> before = readBytes(out);
     ASSERT_EQ(before, expectedSubset(s.bytes, 248, {0}));
     {
         Reports reports;
         FullDisk full;
-        EXPECT_FALSE(s.segy.createFilteredSubset(out, 8, 1, 2));
+        EXPECT_FALSE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(out), 8, 1, 2));
         full.restore();
         EXPECT_TRUE(reports.any("Cannot write the subset file " + out + ": "));
     }
@@ -214,7 +226,7 @@ TEST(SegySubsets, AFailedSubsetLeavesWhatWasThere)
     EXPECT_TRUE(left.isEmpty()) << left.join(" ").toStdString();
 
     ASSERT_TRUE(QFile::resize(QString::fromStdString(s.path), 3600 + 2 * 248));
-    EXPECT_FALSE(s.segy.createFilteredSubset(out, 8, 1, 2));
+    EXPECT_FALSE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(out), 8, 1, 2));
     EXPECT_EQ(readBytes(out), before);
 
     QTemporaryDir outside(QString::fromStdString(systemTempPath()) + "/velmora_outside_XXXXXX");
@@ -222,7 +234,7 @@ TEST(SegySubsets, AFailedSubsetLeavesWhatWasThere)
     VelmoraFileSystem::instance().data_roots_set({s.dir.path().toStdString()});
     {
         Reports reports;
-        EXPECT_FALSE(s.segy.createFilteredSubset(s.out("Linked/subset.sgy"), 8, 1, 2));
+        EXPECT_FALSE(s.segy.createFilteredSubset(VelmoraAppData::root_path_of(s.out("Linked/subset.sgy")), 8, 1, 2));
         EXPECT_TRUE(reports.any("Cannot create the subset file " + s.out("Linked/subset.sgy") + ": cannot write beside"));
     }
     VelmoraFileSystem::instance().data_roots_set({});

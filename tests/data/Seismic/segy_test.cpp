@@ -131,7 +131,7 @@ TEST(Segy, OpensAndWorksOutTheLayout)
         SCOPED_TRACE(c.name);
         Segy segy;
         EXPECT_EQ(segy.status(), "File name not set");
-        segy.setFileName(c.image.save(dir, c.name));
+        segy.setFileName(VelmoraAppData::root_path_of(c.image.save(dir, c.name)));
         ASSERT_EQ(segy.valid(), c.valid);
         EXPECT_EQ(segy.byteSwap(), c.swap);
         EXPECT_EQ(segy.formatCode(), c.format);
@@ -148,7 +148,7 @@ TEST(Segy, RefusesFilesItCannotRead)
 {
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(dir.filePath("missing.sgy").toStdString());
+    segy.setFileName(VelmoraAppData::root_path_of(dir.filePath("missing.sgy").toStdString()));
     EXPECT_FALSE(segy.valid());
     EXPECT_EQ(segy.status(), "");
     EXPECT_EQ(errors(), 0);
@@ -159,7 +159,7 @@ TEST(Segy, RefusesFilesItCannotRead)
              {3599, "too short for the SEG-Y file headers (3,599 bytes of the 3,600 they take)"},
              {3600, "no trace: the file holds its textual and binary headers (3,600 bytes) and nothing after them"}}) {
         ErrorReporter::instance().resetCount();
-        segy.setFileName(Image(bytes).at(3224, "00 01").save(dir, "short.sgy"));
+        segy.setFileName(VelmoraAppData::root_path_of(Image(bytes).at(3224, "00 01").save(dir, "short.sgy")));
         EXPECT_FALSE(segy.valid());
         EXPECT_TRUE(reported(why));
         EXPECT_EQ(segy.status(), why);
@@ -169,7 +169,7 @@ TEST(Segy, RefusesFilesItCannotRead)
     for (const auto& [format, codes] : std::vector<std::pair<const char*, std::string>>{
              {"00 00", "0 read big-endian, 0 little-endian"}, {"00 11", "17 read big-endian, 4352 little-endian"}}) {
         ErrorReporter::instance().resetCount();
-        segy.setFileName(Image(4000).at(3224, format).save(dir, "bad.sgy"));
+        segy.setFileName(VelmoraAppData::root_path_of(Image(4000).at(3224, format).save(dir, "bad.sgy")));
         EXPECT_FALSE(segy.valid());
         const std::string why = "no SEG-Y sample format code in bytes 3225-3226 (" + codes +
                                 "; the codes are 1 to 16): not a SEG-Y file, or its binary header is damaged";
@@ -185,7 +185,8 @@ TEST(Segy, RefusesFilesItCannotRead)
              {4, "00 04"}, {6, "00 06"}, {7, "07 00"}, {9, "00 09"}, {10, "00 0A"}, {11, "0B 00"}, {16, "00 10"}}) {
         SCOPED_TRACE(code);
         ErrorReporter::instance().resetCount();
-        segy.setFileName(Image(4000).at(3220, "00 01").at(3224, hex).save(dir, "format.sgy"));
+        segy.setFileName(
+            VelmoraAppData::root_path_of(Image(4000).at(3220, "00 01").at(3224, hex).save(dir, "format.sgy")));
         EXPECT_FALSE(segy.valid());
         const std::string status = "sample format code " + std::to_string(code) +
                                    " is not read (only 1, IBM reals, 2, 32-bit integers, 3, 16-bit integers, 5, "
@@ -198,10 +199,10 @@ TEST(Segy, RefusesFilesItCannotRead)
     // Without reporting (a caller that names the file itself): the same
     // refusals, the status kept, nothing reported.
     ErrorReporter::instance().resetCount();
-    segy.setFileName(Image(3600).at(3224, "00 01").save(dir, "short.sgy"), false);
+    segy.setFileName(VelmoraAppData::root_path_of(Image(3600).at(3224, "00 01").save(dir, "short.sgy")), false);
     EXPECT_FALSE(segy.valid());
     EXPECT_EQ(segy.fileSize(), 3600);
-    segy.setFileName(Image(4000).at(3224, "00 00").save(dir, "bad.sgy"), false);
+    segy.setFileName(VelmoraAppData::root_path_of(Image(4000).at(3224, "00 00").save(dir, "bad.sgy")), false);
     EXPECT_FALSE(segy.valid());
     EXPECT_EQ(segy.status().rfind("no SEG-Y sample format code", 0), 0u) << segy.status();
     EXPECT_EQ(errors(), 0);
@@ -211,6 +212,31 @@ TEST(Segy, RefusesFilesItCannotRead)
 // come before the first trace; -1 counts them up to the one holding the end
 // stanza, in ASCII or EBCDIC. A count the file cannot hold is refused with
 // that reason. Traces of 5 IBM samples (260 bytes); trace 1 starts 1.0.
+// A window or a job holds the path of a file below a data root; the file it
+// opens there is the one below the root it holds, even when that root was
+// renamed away, another folder took its name and the roots were set again.
+TEST(Segy, OpensTheFileBelowTheRootItsPathHolds)
+{
+    QTemporaryDir home;
+    QTemporaryDir other;
+    const QString root = home.filePath("root");
+    ASSERT_TRUE(QDir().mkpath(root + "/Data"));
+    ASSERT_TRUE(QFile::rename(QString::fromStdString(ibmFile().save(home, "a.sgy")), root + "/Data/line.sgy"));
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    fs.data_roots_set({root.toStdString()});
+    const RootPath file = VelmoraAppData::data_root(root.toStdString()).path().child("Data", "line.sgy");
+    ASSERT_TRUE(QFile::rename(root, home.filePath("moved")));
+    ASSERT_TRUE(QDir().mkpath(root + "/Data"));
+    fs.data_roots_set({other.path().toStdString()});
+
+    Segy segy;
+    segy.setFileName(file);
+    fs.data_roots_set({});
+    EXPECT_TRUE(segy.valid()) << segy.status();
+    EXPECT_EQ(segy.traceCount(), 12);
+    EXPECT_EQ(segy.path(), file);
+}
+
 TEST(Segy, SkipsTheExtendedTextualHeadersItsBinaryHeaderCounts)
 {
     const std::string asciiStanza = "28 28 53 45 47 3A 20 45 6E 64 54 65 78 74 29 29";
@@ -252,7 +278,7 @@ TEST(Segy, SkipsTheExtendedTextualHeadersItsBinaryHeaderCounts)
         for (int b = 0; b < c.blocks; ++b) img.at(3600 + 3200 * size_t(b), "C3 40 F1");
         if (c.stanza) img.at(3600 + 3200 * size_t(c.stanzaBlock - 1), *c.stanza);
         Segy segy;
-        segy.setFileName(img.save(dir, "ext.sgy"), false);
+        segy.setFileName(VelmoraAppData::root_path_of(img.save(dir, "ext.sgy")), false);
         if (c.traces < 0) {
             EXPECT_FALSE(segy.valid());
             EXPECT_EQ(segy.status(), c.why);
@@ -275,11 +301,13 @@ TEST(Segy, TellsTheBytesAfterTheLastWholeTrace)
 {
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(Image(3600 + 2 * 260 + 100).at(3220, "00 05").at(3224, "00 01").save(dir, "cut.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(
+        Image(3600 + 2 * 260 + 100).at(3220, "00 05").at(3224, "00 01").save(dir, "cut.sgy")));
     ASSERT_TRUE(segy.valid());
     EXPECT_EQ(segy.traceCount(), 2);
     EXPECT_EQ(segy.bytesAfterLastTrace(), 100);
-    segy.setFileName(Image(3600 + 2 * 260).at(3220, "00 05").at(3224, "00 01").save(dir, "whole.sgy"));
+    segy.setFileName(
+        VelmoraAppData::root_path_of(Image(3600 + 2 * 260).at(3220, "00 05").at(3224, "00 01").save(dir, "whole.sgy")));
     EXPECT_EQ(segy.bytesAfterLastTrace(), 0);
 }
 
@@ -293,7 +321,7 @@ TEST(Segy, ShowsTheTextAndBinaryHeaders)
         .at(3254, "00 01")         // units
         .at(80, "C1 C2 C3 C4 C5 C6 C7 C8 C9 00 C1");  // line 2: zero byte in column 10
     Segy segy;
-    segy.setFileName(img.save(dir, "h.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(img.save(dir, "h.sgy")));
     ASSERT_TRUE(segy.valid());
     const auto ascii = segy.textHeaderLines(false);
     ASSERT_EQ(ascii.size(), 40u);
@@ -328,7 +356,7 @@ TEST(Segy, ReadsRangesOfTracesWithHeadersAndSamples)
 {
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(ibmFile().save(dir, "a.sgy")));
     auto d = std::make_shared<SegyDictionary>();
     d->defaultPrestack();
     auto g = std::make_shared<Gather>();
@@ -394,7 +422,7 @@ TEST(Segy, AFileOutsideTheDataRootsIsReadLeavingNothingBesideIt)
         SCOPED_TRACE(inside ? "inside" : "outside");
         Segy segy;
         const std::string path = ibmFile().save(*dir, "line.sgy");
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
         ASSERT_TRUE(segy.valid());
         auto d = std::make_shared<SegyDictionary>();
         d->defaultPrestack();
@@ -418,7 +446,7 @@ TEST(Segy, AFileOutsideTheDataRootsIsReadLeavingNothingBesideIt)
         EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 13);
         segy.reloadGather(g, d);
         EXPECT_FALSE(reported("fptr == 0"));
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
         EXPECT_FALSE(segy.valid());
         EXPECT_EQ(segy.rawHeaderTable(0, 12, SegyType::Int32)->column_count(), 0);
         EXPECT_EQ(errors(), 0);
@@ -431,7 +459,7 @@ TEST(Segy, ReadsListsInRunsOfConsecutiveTraces)
 {
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(ibmFile().save(dir, "a.sgy")));
     auto d = std::make_shared<SegyDictionary>();
     d->defaultPrestack();
     auto g = std::make_shared<Gather>();
@@ -486,7 +514,7 @@ TEST(Segy, DecodesEachSampleFormat)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Segy segy;
-        segy.setFileName(c.image.save(dir, c.name));
+        segy.setFileName(VelmoraAppData::root_path_of(c.image.save(dir, c.name)));
         ASSERT_TRUE(segy.valid());
         auto g = std::make_shared<Gather>();
         ASSERT_EQ(segy.readGather(g, nullptr, true, false, 0, 1), 1);
@@ -519,7 +547,7 @@ TEST(Segy, IbmSamplesDecodeAsTheSingleValueDecoderDoes)
     std::memcpy(img.bytes.data() + 3840, words.data(), words.size());
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(img.save(dir, "ibm.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(img.save(dir, "ibm.sgy")));
     ASSERT_EQ(segy.samplesPerTrace(), static_cast<int32_t>(n));
     auto g = std::make_shared<Gather>();
     ASSERT_EQ(segy.readGather(g, nullptr, true, false, 0, 1), 1);
@@ -537,7 +565,7 @@ TEST(Segy, ReloadsTracesByTheirIndexInTheFile)
 {
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(ibmFile().save(dir, "a.sgy")));
     auto d = std::make_shared<SegyDictionary>();
     d->defaultPrestack();
     auto g = std::make_shared<Gather>();
@@ -574,7 +602,7 @@ TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
     QTemporaryDir dir;
     const std::string path = ibmFile().save(dir, "a.sgy");
     Segy segy;
-    segy.setFileName(path);
+    segy.setFileName(VelmoraAppData::root_path_of(path));
     EXPECT_FALSE(segy.saveChunk());  // nothing read yet
     EXPECT_EQ(errors(), 0);
 
@@ -626,7 +654,7 @@ TEST(Segy, WritesAChunkBackOnlyWhenItWasReadWhole)
     // A chunk of one file is never written into the next one opened.
     segy.readGather(g, nullptr, false, false, 0, 1);
     const std::string second = ibmFile().save(dir, "b.sgy");
-    segy.setFileName(second);
+    segy.setFileName(VelmoraAppData::root_path_of(second));
     EXPECT_FALSE(segy.saveChunk());
     EXPECT_EQ(fileBytes(second), ibmFile().bytes);
 }
@@ -640,7 +668,7 @@ TEST(Segy, ReadAheadRunsHoldTheFileBytes)
     const std::string path = ibmFile().save(dir, "a.sgy");
     Segy segy;
     segy.setKeepChunk(true);
-    segy.setFileName(path);
+    segy.setFileName(VelmoraAppData::root_path_of(path));
     segy.setReadAhead(5 * 252 + 100);
     auto g = std::make_shared<Gather>();
     const auto runMatchesFile = [&](int64_t first, int64_t count, std::vector<int64_t> indices) {
@@ -763,7 +791,7 @@ TEST_P(SegyLargeRequest, ReadsAsManySmallOnes)
     const std::string path = image.save(dir, "large.sgy");
     Segy segy;
     segy.setKeepChunk(kept);
-    segy.setFileName(path);
+    segy.setFileName(VelmoraAppData::root_path_of(path));
     ASSERT_EQ(segy.traceCount(), kTraces);
     auto d = std::make_shared<SegyDictionary>();
     d->defaultPrestack();
@@ -860,7 +888,7 @@ TEST(Segy, RangeTablesListTheExtremesOfEveryWindow)
         for (size_t i = 0; i < 12; ++i) img.at(3600 + i * bpt + 200, i == 4 ? "C1 20 00 00" : "41 10 00 00");
         const std::string path = img.save(dir, "a.sgy");
         Segy segy;
-        segy.setFileName(path);
+        segy.setFileName(VelmoraAppData::root_path_of(path));
         segy.rangetable_create(1000);
 
         Table& t32 = *segy.rangeTableInt32();
@@ -922,7 +950,7 @@ TEST(Segy, RawHeaderTableShowsEveryWindowOfTheChosenTraces)
 {
     QTemporaryDir dir;
     Segy segy;
-    segy.setFileName(ibmFile().save(dir, "a.sgy"));
+    segy.setFileName(VelmoraAppData::root_path_of(ibmFile().save(dir, "a.sgy")));
     auto t = segy.rawHeaderTable(10, 3, SegyType::Int16);
     EXPECT_EQ(t->m_name, "Trace");
     ASSERT_EQ(t->row_count(), 239);

@@ -140,7 +140,9 @@ TEST_F(CmpManagerTest, BinsAcrossFilesAreCountedAndReadInFileOrder)
     writeCmpFile(b, {{10, 20, 0, 0, 0, 3, 3, 5.0f, 0}, {12, 19, 0, 0, 0, 3, 4, 6.0f, 0}});
 
     testing::internal::CaptureStdout();
-    SegyCmpManager manager({a, path("missing.sgy"), b}, m_dictionary);
+    SegyCmpManager manager({VelmoraAppData::root_path_of(a), VelmoraAppData::root_path_of(path("missing.sgy")),
+                            VelmoraAppData::root_path_of(b)},
+                           VelmoraAppData::root_path_of(m_dictionary));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("SegyCmpManager::SegyCmpManager  MinBinX 10 MaxBinX 12 MinBinY 19 MaxBinY 21"),
               std::string::npos)
@@ -175,7 +177,8 @@ TEST_F(CmpManagerTest, ABinMetInTwoRunsRefusesTheFiles)
                      {10, 20, 0, 0, 0, 2, 1, 3.0f, 0}, {11, 21, 0, 0, 0, 2, 2, 4.0f, 0}});
     Reports reports;
     testing::internal::CaptureStdout();
-    SegyCmpManager manager({a, b}, m_dictionary);
+    SegyCmpManager manager({VelmoraAppData::root_path_of(a), VelmoraAppData::root_path_of(b)},
+                           VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     EXPECT_NE(manager.refusal.find("CDP gathers of " + b + " not used: the traces of 1 bins (the first inline 10 "
                                    "crossline 20) are not next to each other"),
@@ -215,8 +218,8 @@ TEST_F(CmpManagerTest, ReusedTracesAndDictionariesReadAsNewOnes)
                         {1, 1, 0, 0, 20, 2, 2, 3.0f, 4.0f},
                         {1, 2, 0, 0, 30, 3, 3, 5.0f, 6.0f}});
     testing::internal::CaptureStdout();
-    SegyCmpManager fresh({file}, m_dictionary);
-    SegyCmpManager reusing({file}, m_dictionary);
+    SegyCmpManager fresh({VelmoraAppData::root_path_of(file)}, VelmoraAppData::root_path_of(m_dictionary));
+    SegyCmpManager reusing({VelmoraAppData::root_path_of(file)}, VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     const std::string expected = gatherText(*fresh.gather(1, 1));
 
@@ -290,8 +293,8 @@ TEST_F(CmpManagerTest, WithoutGeometryTheTablesStayEmptyAndTheBinsTheSame)
     const std::string file = path("a.sgy");
     writeCmpFile(file, {{1, 1, 0, 0, 10, 1, 1, 1.0f, 2.0f}, {1, 2, 0, 0, 20, 2, 2, 3.0f, 4.0f}});
     testing::internal::CaptureStdout();
-    SegyCmpManager with({file}, m_dictionary);
-    SegyCmpManager without({file}, m_dictionary, false);
+    SegyCmpManager with({VelmoraAppData::root_path_of(file)}, VelmoraAppData::root_path_of(m_dictionary));
+    SegyCmpManager without({VelmoraAppData::root_path_of(file)}, VelmoraAppData::root_path_of(m_dictionary), false);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(with.m_shotTable->row_count(), 2);
     EXPECT_EQ(without.m_shotTable->row_count(), 0);
@@ -307,7 +310,8 @@ TEST_F(CmpManagerTest, WithoutGeometryTheTablesStayEmptyAndTheBinsTheSame)
 TEST_F(CmpManagerTest, NoFileGivesEmptyExtents)
 {
     testing::internal::CaptureStdout();
-    SegyCmpManager manager({path("missing.sgy")}, m_dictionary);
+    SegyCmpManager manager({VelmoraAppData::root_path_of(path("missing.sgy"))},
+                           VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(manager.minBinX(), 1000000000);
     EXPECT_EQ(manager.maxBinX(), -1000000000);
@@ -327,7 +331,7 @@ TEST_F(CmpManagerTest, ScanWithoutGeometryFillsTheBinArrays)
     SegyCmpManager_NoGeometry manager;
     EXPECT_FALSE(manager.isValid());
     testing::internal::CaptureStdout();
-    manager.scan(nullptr, file, dictionary);
+    manager.scan(nullptr, VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(dictionary));
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(manager.isValid());
     EXPECT_EQ(manager.offGridTraces, 0);
@@ -350,7 +354,7 @@ TEST_F(CmpManagerTest, GatherWithoutGeometryVisitsNeighbourBinsInlineFirst)
     writeCmpFile(file, gridTraces());
     SegyCmpManager_NoGeometry manager;
     testing::internal::CaptureStdout();
-    manager.scan(nullptr, file, m_dictionary);
+    manager.scan(nullptr, VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(m_dictionary));
     auto g = manager.gather(1, 1, 2, 1);
     auto single = manager.gather(3, 3, -4, 0);
     auto outside = manager.gather(3, 3, 1, 1);
@@ -372,7 +376,7 @@ TEST_F(CmpManagerTest, WithoutGeometryABinMetInTwoRunsRefusesTheFile)
     Reports reports;
     SegyCmpManager_NoGeometry manager;
     testing::internal::CaptureStdout();
-    manager.scan(nullptr, file, m_dictionary);
+    manager.scan(nullptr, VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(manager.isValid());
     EXPECT_TRUE(manager.lookup->folds().empty());
@@ -384,7 +388,7 @@ TEST_F(CmpManagerTest, WithoutGeometryABinMetInTwoRunsRefusesTheFile)
     // A bin whose run goes on across the scan's reads is one run.
     writeCmpFile(file, gridTraces());
     testing::internal::CaptureStdout();
-    manager.scan(nullptr, file, m_dictionary);
+    manager.scan(nullptr, VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(manager.isValid());
     EXPECT_TRUE(manager.refusal.empty());
@@ -396,7 +400,7 @@ TEST_F(CmpManagerTest, OffGridTracesAreCountedAgainstTheProjectGrid)
     writeCmpFile(clean, gridTraces());
     SegyCmpManager_NoGeometry project;
     testing::internal::CaptureStdout();
-    project.scan(nullptr, clean, m_dictionary);
+    project.scan(nullptr, VelmoraAppData::root_path_of(clean), VelmoraAppData::root_path_of(m_dictionary));
     ASSERT_TRUE(project.grid->m_valid);
 
     // The limit is a fifth of the 25 m bins: 4 m off passes, 6 m does not.
@@ -406,7 +410,7 @@ TEST_F(CmpManagerTest, OffGridTracesAreCountedAgainstTheProjectGrid)
     const std::string shifted = path("shifted.sgy");
     writeCmpFile(shifted, traces);
     SegyCmpManager_NoGeometry manager;
-    manager.scan(project.grid, shifted, m_dictionary);
+    manager.scan(project.grid, VelmoraAppData::root_path_of(shifted), VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(manager.offGridTraces, 1);
 }
@@ -417,7 +421,7 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
     writeCmpFile(file, gridTraces());
     SegyCmpManager_NoGeometry manager;
     testing::internal::CaptureStdout();
-    manager.scan(nullptr, file, m_dictionary);
+    manager.scan(nullptr, VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(m_dictionary));
     testing::internal::GetCapturedStdout();
     const std::string saved = path("cmpgatherdata");
     ASSERT_TRUE(manager.save(VelmoraAppData::root_path_of(saved)));
@@ -481,7 +485,7 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
         SCOPED_TRACE(change.name);
         writeCmpFile(file, gridTraces());
         testing::internal::CaptureStdout();
-        manager.scan(nullptr, file, m_dictionary);
+        manager.scan(nullptr, VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(m_dictionary));
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(manager.save(VelmoraAppData::root_path_of(saved)));
         change.make();
@@ -495,14 +499,14 @@ TEST_F(CmpManagerTest, SavedIndexReopensWithoutAScanOnlyWhileItsFileIsUnchanged)
         // A file that is there can be taken again: a new scan of the names
         // kept indexes it as it is now.
         const bool there = QFile::exists(QString::fromStdString(file));
-        EXPECT_EQ(changed.refusedSegyFile, there ? file : std::string());
-        EXPECT_EQ(changed.refusedDictionaryFile, there ? m_dictionary : std::string());
+        EXPECT_EQ(changed.refusedSegyFile.text(), there ? file : std::string());
+        EXPECT_EQ(changed.refusedDictionaryFile.text(), there ? m_dictionary : std::string());
         if (there) {
             testing::internal::CaptureStdout();
             changed.scan(nullptr, changed.refusedSegyFile, changed.refusedDictionaryFile);
             testing::internal::GetCapturedStdout();
             EXPECT_TRUE(changed.isValid()) << changed.refusal;
-            EXPECT_TRUE(changed.refusedSegyFile.empty());
+            EXPECT_FALSE(changed.refusedSegyFile.valid());
         }
     }
 

@@ -31,7 +31,7 @@ struct Volume {
         map->addEntry(Hdr::Trace, Hdr::CdpX, 180, Int32, Float64, 0, 0);
         map->addEntry(Hdr::Trace, Hdr::CdpY, 184, Int32, Float64, 0, 0);
         map->addEntry(Hdr::Trace, Hdr::SampleInterval, 200, Int32, Float64, 0, 0);
-        segy.setFileName(path, false);
+        segy.setFileName(VelmoraAppData::root_path_of(path), false);
     }
     QTemporaryDir dir;
     std::string path = dir.path().toStdString() + "/v.sgy";

@@ -77,7 +77,7 @@ std::shared_ptr<SimpleVolume> imported(const QTemporaryDir& dir, std::string* ou
     const std::string segy = Tarnwick::Test::writeStackSegy(dir, "s.sgy", kSamples, survey());
     const std::string map = Tarnwick::Test::writeStackMap(dir, "m.segy_csv", false, false);
     testing::internal::CaptureStdout();
-    auto v = SimpleVolume::create_from_segy(segy, VelmoraAppData::root_path_of(map));
+    auto v = SimpleVolume::create_from_segy(VelmoraAppData::root_path_of(segy), VelmoraAppData::root_path_of(map));
     const std::string printed = testing::internal::GetCapturedStdout();
     if (out) *out = printed;
     return v;

@@ -40,7 +40,8 @@ std::vector<StackTrace> survey()
 std::shared_ptr<SparseVolume> open(const std::string& segy, const std::string& map)
 {
     testing::internal::CaptureStdout();
-    auto v = std::make_shared<SparseVolume>(segy, map, 2015.0, 1.0);
+    auto v = std::make_shared<SparseVolume>(VelmoraAppData::root_path_of(segy), VelmoraAppData::root_path_of(map),
+                                            2015.0, 1.0);
     testing::internal::GetCapturedStdout();
     return v;
 }

@@ -37,7 +37,7 @@ std::shared_ptr<SegyDictionary> stackDictionary()
 std::shared_ptr<Segy> open(const std::string& path)
 {
     auto s = std::make_shared<Segy>();
-    s->setFileName(path);
+    s->setFileName(VelmoraAppData::root_path_of(path));
     return s;
 }
 
@@ -110,7 +110,8 @@ TEST(Grid3DFromSegy, FailuresAreTheGridsMessage)
     // The file form reads the dictionary file too.
     ASSERT_TRUE(stackDictionary()->writeFile(VelmoraAppData::root_path_of(dir.filePath("stack.segy_csv").toStdString())));
     testing::internal::CaptureStdout();
-    const auto g = Grid3D::create_from_segy_file(dir.filePath("stack.segy_csv").toStdString(), good);
+    const auto g = Grid3D::create_from_segy_file(
+        VelmoraAppData::root_path_of(dir.filePath("stack.segy_csv").toStdString()), VelmoraAppData::root_path_of(good));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g->m_valid);
     EXPECT_EQ(g->inlineCount(), 2);

@@ -245,7 +245,7 @@ TEST(VicPickSegy, ExportWritesEveryStepthCellInInlineOrder)
     EXPECT_EQ(written, 9);
 
     Segy segy;
-    segy.setFileName(path);
+    segy.setFileName(VelmoraAppData::root_path_of(path));
     ASSERT_TRUE(segy.valid());
     EXPECT_EQ(segy.traceCount(), 9);
     EXPECT_EQ(segy.samplesPerTrace(), 101);
@@ -270,7 +270,7 @@ TEST(VicPickSegy, ExportWritesEveryStepthCellInInlineOrder)
     // The cell (101, 11) rounds half a metre up.
     const int64_t all = quietly([&] { return c.export_segy(grid, 0.0f, 4.0f, 11, "Velocity", path, 1); });
     EXPECT_EQ(all, 25);
-    segy.setFileName(path);
+    segy.setFileName(VelmoraAppData::root_path_of(path));
     segy.readGather(g, Pick_Stacker::poststack_dictionary(), false, true, 6, 1);
     EXPECT_EQ(g->getHeaderInt64(0, "Trace", "Inline"), 101);
     EXPECT_EQ(g->getHeaderInt64(0, "Trace", "CdpX"), 2263);
@@ -321,7 +321,8 @@ TEST(VicPickSegy, ImportSamplesEveryFortyMilliseconds)
         SCOPED_TRACE(k.dt);
         VIC_PickCollection c;
         c.location_get(5, 5, 1)->list_get("Velocity")->pick_add(0, 1, 0);
-        c.import_segy("Velocity", volume(k.dt, k.samples, {{5, 5}, {20, 30}}), dictionaryPath);
+        c.import_segy("Velocity", VelmoraAppData::root_path_of(volume(k.dt, k.samples, {{5, 5}, {20, 30}})),
+                      VelmoraAppData::root_path_of(dictionaryPath));
         std::vector<double> times;
         for (const auto& [t, v] : picksOf(c, 20, 30, "Velocity")) {
             times.push_back(t);
@@ -334,7 +335,8 @@ TEST(VicPickSegy, ImportSamplesEveryFortyMilliseconds)
 
     // Two traces of one bin: the second replaces the first.
     VIC_PickCollection same;
-    same.import_segy("Eta", volume(4.0f, 25, {{1, 1}, {1, 1}}), dictionaryPath);
+    same.import_segy("Eta", VelmoraAppData::root_path_of(volume(4.0f, 25, {{1, 1}, {1, 1}})),
+                     VelmoraAppData::root_path_of(dictionaryPath));
     EXPECT_EQ(picksOf(same, 1, 1, "Eta"), (Picks{{40, 1040}, {80, 1080}}));
 
     // Too short traces are skipped with one report; a file that gives no
@@ -342,10 +344,12 @@ TEST(VicPickSegy, ImportSamplesEveryFortyMilliseconds)
     VIC_PickCollection shortOnes;
     shortOnes.location_get(3, 3, 1)->list_get("Eta")->pick_add(0, 1, 0);
     Reports reports;
-    EXPECT_FALSE(shortOnes.import_segy("Eta", volume(20.0f, 2, {{1, 1}, {2, 2}}), dictionaryPath));
+    EXPECT_FALSE(shortOnes.import_segy("Eta", VelmoraAppData::root_path_of(volume(20.0f, 2, {{1, 1}, {2, 2}})),
+                                       VelmoraAppData::root_path_of(dictionaryPath)));
     EXPECT_EQ(shortOnes.pick_count("Eta"), 1);
     EXPECT_EQ(reports.messages().size(), 1u);
-    EXPECT_FALSE(shortOnes.import_segy("Eta", dictionaryPath, dictionaryPath));
+    EXPECT_FALSE(shortOnes.import_segy("Eta", VelmoraAppData::root_path_of(dictionaryPath),
+                                       VelmoraAppData::root_path_of(dictionaryPath)));
     EXPECT_EQ(shortOnes.pick_count("Eta"), 1);
     EXPECT_EQ(shortOnes.m_locations.size(), 1u);
 }

@@ -87,8 +87,9 @@ inline bool addComparisonVolume(SVCW_SharedData& project, const std::string& fol
     if (!writeComparisonStack(path, s) || !stackDictionary()->writeFile(VelmoraAppData::root_path_of(dictionary))) return false;
     testing::internal::CaptureStdout();
     auto segy = std::make_shared<Segy>();
-    segy->setFileName(path, false);
-    auto volume = SimpleVolume::create_from_segy(path, VelmoraAppData::root_path_of(dictionary));
+    segy->setFileName(VelmoraAppData::root_path_of(path), false);
+    auto volume =
+        SimpleVolume::create_from_segy(VelmoraAppData::root_path_of(path), VelmoraAppData::root_path_of(dictionary));
     testing::internal::GetCapturedStdout();
     if (!volume || !volume->m_grid) return false;
     volume->m_currentVolumeName = Hdr::Data;

@@ -375,7 +375,7 @@ TEST(SegyDictionaryEditor, ShowsFiveTracesOfTheFile)
     std::vector<Tarnwick::Test::SegyWords> traces;
     for (int i = 0; i < 1002; ++i) traces.push_back({{180, 7000 + i}, {72, 100 * i}});
     const std::string file = Tarnwick::Test::savedAt(e.path("line.sgy"), Tarnwick::Test::segyBytes(traces, 4));
-    e.segy->setFileName(file);
+    e.segy->setFileName(VelmoraAppData::root_path_of(file));
     ASSERT_TRUE(e.segy->valid());
     e.dictionary->addEntry("Shot", "LineNumber", 180, SegyType::Int32, SegyType::Int32, 1000, SegyConversion::Divide);
     e.dictionary->addEntry("Shot", "PointNumber", 180, SegyType::Int32, SegyType::Int32, 1000,
@@ -587,8 +587,8 @@ TEST(SegyDictionaryEditor, ATypedByteIsSavedHoweverItsEditEnds)
         std::vector<Tarnwick::Test::SegyWords> traces;
         for (int i = 0; i < 6; ++i) traces.push_back({{180, 7000 + i}, {72, 100 * i}});
         auto segy = std::make_shared<Segy>();
-        segy->setFileName(Tarnwick::Test::savedAt(dir.filePath("line.sgy").toStdString(),
-                                                  Tarnwick::Test::segyBytes(traces, 4)));
+        segy->setFileName(VelmoraAppData::root_path_of(
+            Tarnwick::Test::savedAt(dir.filePath("line.sgy").toStdString(), Tarnwick::Test::segyBytes(traces, 4))));
         ASSERT_TRUE(segy->valid());
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->addEntry("Shot", "Easting", 72, SegyType::Int32, SegyType::Float64, 0, SegyConversion::None);

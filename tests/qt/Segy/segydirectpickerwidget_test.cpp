@@ -651,7 +651,7 @@ TEST(SegyDirectPickerWidget, SavedScanKeysAndRunControls)
         // The saved scan, written from a scan of the file (the layout the
         // reader takes).
         Segy scanned;
-        scanned.setFileName(file);
+        scanned.setFileName(VelmoraAppData::root_path_of(file));
         auto map = Tarnwick::Test::prestackDictionary();
         scanned.setSortOptions(map, true, nullptr, false, false);
         scanned.generate_sort_information();

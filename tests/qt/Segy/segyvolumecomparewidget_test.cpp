@@ -244,7 +244,7 @@ TEST_F(StackCompareWindow, CdpGathersAndTheVelocityPicker)
     auto w = open("C", m_root);
     testing::internal::CaptureStdout();
     w->new_velpicker();
-    w->import_cdp(file("cmp.sgy"), file("cmp.segy_csv"));
+    w->import_cdp(VelmoraAppData::root_path_of(file("cmp.sgy")), VelmoraAppData::root_path_of(file("cmp.segy_csv")));
     w->new_velpicker();
     w->new_velpicker();
     const std::string out = testing::internal::GetCapturedStdout();

@@ -53,11 +53,11 @@ TEST(SegyWidget_StackComparison, EntriesShowTheirFilesAndARescanReadsTheSharedDi
     EXPECT_EQ(w.m_dictionaryStatus->text(), " ");
 
     const Reports reports;
-    w.set_entry_file(0, good);
-    w.set_entry_file(1, junk);
-    w.set_entry_file(2, dir.filePath("missing.sgy").toStdString());
-    w.set_entry_file(-1, good);
-    w.set_entry_file(6, good);
+    w.set_entry_file(0, VelmoraAppData::root_path_of(good));
+    w.set_entry_file(1, VelmoraAppData::root_path_of(junk));
+    w.set_entry_file(2, VelmoraAppData::root_path_of(dir.filePath("missing.sgy").toStdString()));
+    w.set_entry_file(-1, VelmoraAppData::root_path_of(good));
+    w.set_entry_file(6, VelmoraAppData::root_path_of(good));
     EXPECT_TRUE(reports.messages().empty()) << "files are judged in the window, not reported";
     EXPECT_EQ(plain(w.m_entries[0]->m_fileLabel), good);
     EXPECT_TRUE(w.m_entries[0]->m_fileLabel->text().contains("blue"));
@@ -108,10 +108,10 @@ TEST(SegyWidget_StackComparison, ClickSectionsAndArrowKeysSkipHiddenAndInvalidRo
     }
     SegyWidget_StackComparison w(stackDictionary());
     testing::internal::CaptureStdout();
-    w.set_entry_file(0, files[0]);
-    w.set_entry_file(1, junk);
-    w.set_entry_file(2, files[1]);
-    w.set_entry_file(4, files[2]);
+    w.set_entry_file(0, VelmoraAppData::root_path_of(files[0]));
+    w.set_entry_file(1, VelmoraAppData::root_path_of(junk));
+    w.set_entry_file(2, VelmoraAppData::root_path_of(files[1]));
+    w.set_entry_file(4, VelmoraAppData::root_path_of(files[2]));
     w.refresh(false);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(w.m_visible, (std::vector<int>{0, 2, 4}));

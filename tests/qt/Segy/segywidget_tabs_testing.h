@@ -21,7 +21,7 @@ struct OpenSegy {
         : dictionary(map ? std::move(map) : prestackDictionary())
     {
         path = savedAt(dir.filePath("line.sgy").toStdString(), segyBytes(traces, samples));
-        segy->setFileName(path, false);
+        segy->setFileName(VelmoraAppData::root_path_of(path), false);
     }
     std::string at(const char* name) const { return dir.filePath(name).toStdString(); }
 

@@ -83,7 +83,7 @@ TEST(GeometryParserFile, SaveAndReadBack)
     QTemporaryDir dir;
     const QString file = dir.filePath("parse.corvistra");
     auto segy = std::make_shared<Segy>();
-    segy->setFileName(dir.filePath("line.sgy").toStdString(), false);
+    segy->setFileName(VelmoraAppData::root_path_of(dir.filePath("line.sgy").toStdString()), false);
     auto dict = std::make_shared<SegyDictionary>();
     {
         QSettings().setValue("FileName", QString());
@@ -220,7 +220,7 @@ struct ParserFixture {
     }
     void open()
     {
-        segy->setFileName(segyPath, false);
+        segy->setFileName(VelmoraAppData::root_path_of(segyPath), false);
         dictionary->readFile(VelmoraAppData::root_path_of(dictPath));
     }
     void parseAll()
@@ -258,7 +258,7 @@ TEST(GeometryParserWindow, StatusTexts)
                                    "prediction may be significantly improved usin a trend</p></body></html>");
     EXPECT_TRUE(f.page->m_trendStatusBrowser->toPlainText().contains("usin a trend"));
 
-    f.segy->setFileName(f.segyPath, false);
+    f.segy->setFileName(VelmoraAppData::root_path_of(f.segyPath), false);
     EXPECT_FALSE(f.page->updateStatus());
     EXPECT_NE(f.page->m_html.find("<h3>Segy header dictionary not valid</h3>"), std::string::npos);
     EXPECT_NE(f.page->m_html.find("<ul><li>PointNumber</li><li>LineNumber</li><li>Easting</li><li>Northing</li>"

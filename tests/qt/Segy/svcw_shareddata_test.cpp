@@ -90,7 +90,7 @@ protected:
         m_project.m_pickVersionFolder = folder().child("VelocityPickVersions");
         m_project.m_grid = grid;
         auto segy = std::make_shared<Segy>();
-        segy->setFileName(m_segy);
+        segy->setFileName(VelmoraAppData::root_path_of(m_segy));
         auto dictionary = std::make_shared<SegyDictionary>();
         dictionary->readFile(VelmoraAppData::root_path_of(m_map));
         m_project.m_segyFiles.push_back(segy);
@@ -279,7 +279,7 @@ TEST(SVCW_SharedData, CmpGatherCoversTheBinsFromTheGivenOneUpwards)
     SVCW_SharedData project;
     testing::internal::CaptureStdout();
     EXPECT_EQ(project.cmp_gather(1, 1, 0, 0)->traceCount(), 0) << "no CMP gathers yet: an empty gather";
-    project.m_cmpGathers->scan(nullptr, segy, map);
+    project.m_cmpGathers->scan(nullptr, VelmoraAppData::root_path_of(segy), VelmoraAppData::root_path_of(map));
     auto one = project.cmp_gather(2, 2, 0, 0);
     auto four = project.cmp_gather(2, 2, 1, 1);
     auto negative = project.cmp_gather(2, 2, -3, -1);

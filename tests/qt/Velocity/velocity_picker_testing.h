@@ -35,7 +35,8 @@ protected:
         m_project->m_folder = VelmoraAppData::root_path_of(root);
         m_project->m_pickVersionFolder = m_project->m_folder.child("VelocityPickVersions");
         testing::internal::CaptureStdout();
-        m_project->m_cmpGathers->scan(nullptr, root + "/cmp.sgy", root + "/cmp.segy_csv");
+        m_project->m_cmpGathers->scan(nullptr, VelmoraAppData::root_path_of(root + "/cmp.sgy"),
+                                      VelmoraAppData::root_path_of(root + "/cmp.segy_csv"));
         testing::internal::GetCapturedStdout();
         m_project->m_grid = m_project->m_cmpGathers->grid;
     }

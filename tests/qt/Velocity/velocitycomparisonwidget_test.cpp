@@ -78,7 +78,10 @@ std::shared_ptr<CompressedVolume> volumeOf(const QTemporaryDir& dir, const std::
 {
     const std::string map = writeStackMap(dir, name + ".segy_csv", true, false);
     const std::string file = velocityFile(dir, name, velocity, xlCount);
-    return quietly([&] { return std::make_shared<CompressedVolume>(file, map, 100.0, 10.0); });
+    return quietly([&] {
+        return std::make_shared<CompressedVolume>(VelmoraAppData::root_path_of(file), VelmoraAppData::root_path_of(map),
+                                                  100.0, 10.0);
+    });
 }
 
 void writeText(const QString& path, const std::string& text)

@@ -109,7 +109,7 @@ TEST_F(VolumeEditor, ImportDescribesTheVolumeAndSlicesIt)
     EXPECT_DOUBLE_EQ(w.m_shared->m_volume->m_interval, 0.000001);
 
     testing::internal::CaptureStdout();
-    w.import_volume(m_segy, m_map, 3000, 10);
+    w.import_volume(VelmoraAppData::root_path_of(m_segy), VelmoraAppData::root_path_of(m_map), 3000, 10);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(w.m_lblGridCounts->text(), "<font color=blue>3 inlines, 4 crosslines, 100 vertical</font>");
     EXPECT_EQ(w.m_lblMaximumZ->text(), "<font color=blue>3000</font>");
@@ -143,7 +143,7 @@ TEST_F(VolumeEditor, EveryReloadDrawsOneMapInTheRangeOfItsAttribute)
 {
     VolumeEditorWidget w;
     testing::internal::CaptureStdout();
-    w.import_volume(m_segy, m_map, 3000, 10);
+    w.import_volume(VelmoraAppData::root_path_of(m_segy), VelmoraAppData::root_path_of(m_map), 3000, 10);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(w.m_shared->m_volume);
     addRangeAttributes(*w.m_shared->m_volume->m_grid);

@@ -349,7 +349,7 @@ TEST_F(VolumeStackerTest, BinsOfLaterBatchesKeepTheirOrderAndTheirLines)
     ASSERT_TRUE(dictionary->readFile(VelmoraAppData::root_path_of(m_out + "/Dictionary.segy_csv")));
     for (const auto& [name, bins] : {std::pair<const char*, int32_t>{"Narrow", kKnown}, {"Wide", kBins}}) {
         Segy segy;
-        segy.setFileName(m_out + "/DelayTime___" + name + "___Statics_Zero.sgy");
+        segy.setFileName(VelmoraAppData::root_path_of(m_out + "/DelayTime___" + name + "___Statics_Zero.sgy"));
         auto g = std::make_shared<Gather>();
         ASSERT_EQ(segy.readGather(g, dictionary, true, true, 0, kBins + 1), bins) << name;
         const int32_t hInline = g->headerIndex(Hdr::Trace, Hdr::Inline);
