@@ -279,7 +279,7 @@ void BM_ScanXYZ(benchmark::State& state)
 {
     const RootPath folder = VelmoraAppData::root_path_of(pointFile());
     Quiet quiet;
-    GravityProject project(VelmoraAppData::instance().velmoraPath().text(), "Bench");
+    GravityProject project(VelmoraAppData::instance().velmoraPath(), "Bench");
     for (auto _ : state) benchmark::DoNotOptimize(project.scanXYZ(folder, "dat", ""));
     state.SetItemsProcessed(state.iterations() * kLines);
 }

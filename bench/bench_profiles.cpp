@@ -218,7 +218,7 @@ void BM_BinsDataSave(benchmark::State& state)
 {
     auto& p = binsProfile();
     for (auto _ : state) benchmark::DoNotOptimize(p->save());
-    state.SetBytesProcessed(state.iterations() * fileBytes(p->m_binsPath));
+    state.SetBytesProcessed(state.iterations() * fileBytes(p->m_binsPath.text()));
 }
 BENCHMARK(BM_BinsDataSave)->Unit(benchmark::kMillisecond);
 
@@ -226,7 +226,7 @@ void BM_BinsDataPlainWrite(benchmark::State& state)
 {
     auto& p = binsProfile();
     VELMORA_SETUP(p->save());
-    sequentialWrite(state, fileBytes(p->m_binsPath));
+    sequentialWrite(state, fileBytes(p->m_binsPath.text()));
 }
 BENCHMARK(BM_BinsDataPlainWrite)->Unit(benchmark::kMillisecond);
 
@@ -234,7 +234,7 @@ void BM_StackDataSave(benchmark::State& state)
 {
     auto& s = dataStack();
     for (auto _ : state) benchmark::DoNotOptimize(s->data_save());
-    state.SetBytesProcessed(state.iterations() * fileBytes(s->m_dataPath));
+    state.SetBytesProcessed(state.iterations() * fileBytes(s->m_dataPath.text()));
 }
 BENCHMARK(BM_StackDataSave)->Unit(benchmark::kMillisecond);
 
@@ -242,7 +242,7 @@ void BM_StackDataPlainWrite(benchmark::State& state)
 {
     auto& s = dataStack();
     VELMORA_SETUP(s->data_save());
-    sequentialWrite(state, fileBytes(s->m_dataPath));
+    sequentialWrite(state, fileBytes(s->m_dataPath.text()));
 }
 BENCHMARK(BM_StackDataPlainWrite)->Unit(benchmark::kMillisecond);
 

@@ -48,7 +48,7 @@ std::unique_ptr<GravityProject> emptyProject()
 {
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
     QDir(QString::fromStdString(root + "/GravityProjects/Fuzz")).removeRecursively();
-    return std::make_unique<GravityProject>(root, "Fuzz");
+    return std::make_unique<GravityProject>(VelmoraAppData::instance().velmoraPath(), "Fuzz");
 }
 
 void xyzFile(const uint8_t* data, size_t size)
@@ -80,7 +80,7 @@ void xyzFile(const uint8_t* data, size_t size)
     }
 
     beginOperation();
-    const std::string root = project->m_dataRoot.text();
+    const DataRoot root = project->m_dataRoot;
     project.reset();
     GravityProject again(root, "Fuzz");
     require(again.valid(), "the gravity project opens again");

@@ -107,7 +107,7 @@ void cornerFile(const uint8_t* data, size_t size)
     for (bool comma : {true, false}) {
         beginOperation();
         Grid3D g;
-        if (g.import_ascii(path, comma)) g.corner_strings();
+        if (g.import_ascii(VelmoraAppData::root_path_of(path), comma)) g.corner_strings();
     }
     beginOperation();
     ModelGrid grid;

@@ -443,7 +443,7 @@ FolderLayout stackLayout(const std::string& root)
                               std::to_string(10 * xl));
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(big + "/stack_grid.csv"), corners));
     Grid3D grid;
-    grid.import_ascii(big + "/stack_grid.csv", true);
+    grid.import_ascii(VelmoraAppData::root_path_of(big + "/stack_grid.csv"), true);
     auto gridRecord = std::make_shared<Buffer>(64);
     grid.save(gridRecord);
     VELMORA_SETUP(fs.buffer_save_file(VelmoraAppData::root_path_of(big + "/stack_grid.binary"), gridRecord, true));

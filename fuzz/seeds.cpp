@@ -800,9 +800,8 @@ void gravity()
     const std::string xyz = "1000 2000 1.5\n1100 2000 2.5\n1000 2100 -0.5\n1150.5 2125.25 3.75\n";
     putText("gravity", "xyz", 0, xyz);
     // A grid file of a binning, as binnedData_Add writes it.
-    const std::string root = VelmoraAppData::instance().velmoraPath().text();
     std::streambuf* saved = std::cout.rdbuf(nullptr);
-    GravityProject project(root, "SeedGravity");
+    GravityProject project(VelmoraAppData::instance().velmoraPath(), "SeedGravity");
     const std::string path = scratchFolder() + "/seed.xyz";
     writeFile(path, reinterpret_cast<const uint8_t*>(xyz.data()), xyz.size());
     require(project.loadSingleXYZ(VelmoraAppData::root_path_of(path), "", 1.0), "the seed points are stored");

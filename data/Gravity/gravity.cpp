@@ -237,24 +237,23 @@ bool GravityProject_BinnedData::grid_add(const std::string& importedName, const 
 
 // ==== GravityProject =================================================================
 
-GravityProject::GravityProject(const std::string& root, const std::string& name)
+GravityProject::GravityProject(const DataRoot& root, const std::string& name)
     : m_name(name),
       m_description(std::make_shared<DataStore>()),
       m_rangeX(std::make_shared<Bounds>()),
       m_rangeY(std::make_shared<Bounds>())
 {
-    if (!IPC::isKnownDataRoot(root)) {
-        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": \"" + name_printable(root) +
-                       "\" is not one of the known data roots");
+    if (!root.valid() || !IPC::isKnownDataRoot(root.text())) {
+        VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": \"" +
+                       name_printable(root.text()) + "\" is not one of the known data roots");
         return;
     }
-    const DataRoot dataRoot = VelmoraAppData::data_root(root);
-    if (!fs().dir_exists(dataRoot.path())) {
+    if (!fs().dir_exists(root.path())) {
         VELMORA_REPORT("Cannot open gravity project \"" + name_printable(name) + "\": the data root \"" +
-                       name_printable(root) + "\" is not a folder");
+                       name_printable(root.text()) + "\" is not a folder");
         return;
     }
-    const RootPath folder = VelmoraAppData::gravityProject_path_get(dataRoot, name);
+    const RootPath folder = VelmoraAppData::gravityProject_path_get(root, name);
     if (!folder.valid()) return;
     // A project whose folder cannot be made stays not valid.
     if (!fs().dir_create(folder)) {
@@ -262,7 +261,7 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
         return;
     }
     m_folder = folder;
-    m_dataRoot = dataRoot;
+    m_dataRoot = root;
     const RootPath description = folder.child(kDescription);
     m_descriptionPath = description;
     const bool made = !fs().file_exists(description);
@@ -298,12 +297,11 @@ GravityProject::GravityProject(const std::string& root, const std::string& name)
 
 GravityProject::~GravityProject() = default;
 
-bool GravityProject::exists(const std::string& root, const std::string& name)
+bool GravityProject::exists(const DataRoot& root, const std::string& name)
 {
-    if (!path_name_valid(name) || !IPC::isKnownDataRoot(root)) return false;
-    const DataRoot dataRoot = VelmoraAppData::data_root(root);
-    if (!fs().dir_exists(dataRoot.path())) return false;
-    const std::vector<std::string> names = VelmoraAppData::gravityProject_list(dataRoot);
+    if (!path_name_valid(name) || !root.valid() || !IPC::isKnownDataRoot(root.text())) return false;
+    if (!fs().dir_exists(root.path())) return false;
+    const std::vector<std::string> names = VelmoraAppData::gravityProject_list(root);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 

@@ -109,12 +109,12 @@ public:
 class GravityProject : public QObject {
     Q_OBJECT
 public:
-    GravityProject(const std::string& root, const std::string& name);
+    GravityProject(const DataRoot& root, const std::string& name);
     ~GravityProject() override;
 
     // The data root holds a project of that name. Opening by name (a launch,
     // a job) checks this first: only the new-project dialog makes one.
-    static bool exists(const std::string& root, const std::string& name);
+    static bool exists(const DataRoot& root, const std::string& name);
 
     bool valid() const { return m_folder.valid(); }
 

@@ -260,7 +260,7 @@ void GravityInversion_GaussSeidel::run()
     const RootPath projectFolder = VelmoraAppData::gravityProject_path(dataRoot, projectName);
     if (!fs.dir_exists(dataRoot.path()) || !fs.dir_exists(projectFolder))
         return fail("no gravity project \"" + projectName + "\" under \"" + root + "\"");
-    project = std::make_shared<GravityProject>(root, projectName);
+    project = std::make_shared<GravityProject>(dataRoot, projectName);
     if (!project->valid()) return fail("cannot open gravity project \"" + projectName + "\"");
     if (!fs.file_exists(projectFolder.child("Models", modelName).child("options.data")))
         return fail("no gravity model \"" + modelName + "\"");

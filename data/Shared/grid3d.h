@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -99,7 +101,7 @@ public:
     // from its leading number. "Failed to read file", "list.size() < 3",
     // "list.size != 4" and a field without a number ("Bad number") are
     // reported and give false; the grid is then not valid.
-    bool import_ascii(const std::string& path, bool commaSeparated);
+    bool import_ascii(const RootPath& path, bool commaSeparated);
 
     // ---- transforms -------------------------------------------------------------------
     double cdpX(double inl, double xl) const { return m_X0 + m_dXdIL * inl + m_dXdXL * xl; }

@@ -106,13 +106,13 @@ bool leadingDouble(const std::string& field, double& value)
 
 }  // namespace
 
-bool Grid3D::import_ascii(const std::string& path, bool commaSeparated)
+bool Grid3D::import_ascii(const RootPath& path, bool commaSeparated)
 {
     m_valid = false;
     m_sourceLines.clear();
     m_fitTable = std::make_shared<Table>("Grid", 0);
     std::vector<std::string> lines;
-    if (!VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(path), lines, false)) {
+    if (!VelmoraFileSystem::instance().text_read(path, lines, false)) {
         VELMORA_REPORT("Failed to read file");
         return false;
     }
@@ -138,7 +138,7 @@ bool Grid3D::import_ascii(const std::string& path, bool commaSeparated)
         double x = 0.0, y = 0.0;
         if (!leadingInt(fields[0], il) || !leadingInt(fields[1], xl) || !leadingDouble(fields[2], x) ||
             !leadingDouble(fields[3], y)) {
-            VELMORA_REPORT("Bad number in line " + std::to_string(k + 1) + " of " + path);
+            VELMORA_REPORT("Bad number in line " + std::to_string(k + 1) + " of " + path.text());
             return false;
         }
         inlines.push_back(il);

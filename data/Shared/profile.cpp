@@ -71,18 +71,14 @@ Profile::Profile(const std::string& name, const RootPath& folder, int32_t sample
       m_time0(time0),
       m_interpolator(std::make_unique<CubicArrayInterpolator1D>())
 {
-    m_stacksFolder = folder.child("Stacks");
-    m_binsFile = folder.child("bins.data");
-    m_pathFile = folder.child("path.csv");
-    m_optionsFile = folder.child("options.store");
-    m_stacksPath = m_stacksFolder.text();
-    m_binsPath = m_binsFile.text();
-    m_pathPath = m_pathFile.text();
-    m_optionsPath = m_optionsFile.text();
+    m_stacksPath = folder.child("Stacks");
+    m_binsPath = folder.child("bins.data");
+    m_pathPath = folder.child("path.csv");
+    m_optionsPath = folder.child("options.store");
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     // The stacks built along the profile later find a missing folder in
     // their own saves.
-    if (!files.dir_exists(m_stacksFolder)) static_cast<void>(files.dir_create(m_stacksFolder));
+    if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
     m_options = std::make_shared<DataStore>();
     m_options->value_set_double("m_time0", time0);
     m_options->value_set_double("m_sampleInterval", sampleInterval);
@@ -197,7 +193,7 @@ bool Profile::path_set(std::vector<std::pair<double, double>> points)
     m_options->value_set_double("StartY", first.y);
     m_options->value_set_double("EndX", last.x);
     m_options->value_set_double("EndY", last.y);
-    return VelmoraFileSystem::instance().points_save(m_pathFile, points) && options_save();
+    return VelmoraFileSystem::instance().points_save(m_pathPath, points) && options_save();
 }
 
 void Profile::binMap_build()
@@ -322,12 +318,12 @@ bool Profile::save() const
             trace->samples->serialize(b);
         }
     }
-    return VelmoraFileSystem::instance().buffer_save_file(m_binsFile, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_binsPath, b, true);
 }
 
 bool Profile::options_save() const
 {
-    return VelmoraFileSystem::instance().dataStore_save(m_optionsFile, m_options);
+    return VelmoraFileSystem::instance().dataStore_save(m_optionsPath, m_options);
 }
 
 void Profile::print_datarange() const

@@ -129,15 +129,15 @@ public:
 
     std::string m_name;
     RootPath m_path;
-    std::string m_stacksPath;
+    RootPath m_stacksPath;
     int32_t m_samplesPerTrace;
     float m_sampleInterval;
     float m_time0;
     std::vector<std::shared_ptr<Profile_Bin>> m_bins;
-    std::string m_binsPath;
-    std::string m_pathPath;
+    RootPath m_binsPath;
+    RootPath m_pathPath;
     std::shared_ptr<DataStore> m_options;
-    std::string m_optionsPath;
+    RootPath m_optionsPath;
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<Profile_Bin>> m_binMap;
 
 private:
@@ -158,12 +158,6 @@ private:
     std::unique_ptr<CubicArrayInterpolator1D> m_interpolator;
     std::shared_ptr<Array_Float_1D> m_work;
     bool m_shortTracesSaid = false;
-    // The folder's entries as the file layer takes them; the texts above
-    // follow them.
-    RootPath m_stacksFolder;
-    RootPath m_binsFile;
-    RootPath m_pathFile;
-    RootPath m_optionsFile;
 };
 
 }  // namespace Tarnwick

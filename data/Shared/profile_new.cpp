@@ -61,12 +61,9 @@ void Profile_Stack_New::open_empty(const std::string& why)
 
 void Profile_Stack_New::files_set(const RootPath& folder)
 {
-    m_optionsFile = folder.child("options.store");
-    m_headersFile = folder.child("header.table");
-    m_dataFile = folder.child("data.bin");
-    m_optionsPath = m_optionsFile.text();
-    m_headersPath = m_headersFile.text();
-    m_dataPath = m_dataFile.text();
+    m_optionsPath = folder.child("options.store");
+    m_headersPath = folder.child("header.table");
+    m_dataPath = folder.child("data.bin");
 }
 
 Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& folder) : m_name(name), m_path(folder)
@@ -74,14 +71,14 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& fo
     files_set(folder);
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     std::string missing;
-    for (const RootPath* file : {&m_optionsFile, &m_headersFile, &m_dataFile})
+    for (const RootPath* file : {&m_optionsPath, &m_headersPath, &m_dataPath})
         if (!files.file_exists(*file)) missing += " " + file->name();
     if (!missing.empty()) {
         open_empty("opened empty, missing" + missing);
         return;
     }
     bool ok = false;
-    m_options = files.dataStore_read(m_optionsFile, &ok);
+    m_options = files.dataStore_read(m_optionsPath, &ok);
     if (!ok || !m_options) {
         open_empty("opened empty, options.store not readable");
         return;
@@ -98,10 +95,10 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& fo
                    " samples");
         return;
     }
-    m_headers = files.table_read(m_headersFile);
+    m_headers = files.table_read(m_headersPath);
     if (!m_headers) m_headers = std::make_shared<Table>("Trace", 0);
 
-    const auto buffer = files.buffer_read_file(m_dataFile);
+    const auto buffer = files.buffer_read_file(m_dataPath);
     Buffer& b = *buffer;
     b.m_position = 0;
     if (b.remaining() < 8 || b.getInt32() != kMagic) {
@@ -114,7 +111,7 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& fo
     }
     const int32_t count = b.remaining() >= 4 ? b.getInt32() : -1;
     if (count < 0 || static_cast<uint64_t>(count) > b.remaining() / kMinArrayEntryBytes) {
-        VELMORA_REPORT("Bad array count " + std::to_string(count) + " in " + m_dataPath);
+        VELMORA_REPORT("Bad array count " + std::to_string(count) + " in " + m_dataPath.text());
         return;
     }
     std::string leftOut;
@@ -123,7 +120,7 @@ Profile_Stack_New::Profile_Stack_New(const std::string& name, const RootPath& fo
         const int32_t length = b.remaining() >= 8 ? b.getInt32At(at + 4) : -1;
         if (b.remaining() < 8 || b.getInt32At(at) != Buffer::kStringMagic || length < 0 ||
             static_cast<uint64_t>(length) > b.remaining() - 8) {
-            VELMORA_REPORT("Bad array name in " + m_dataPath);
+            VELMORA_REPORT("Bad array name in " + m_dataPath.text());
             return;
         }
         const std::string arrayName = b.getStdString();
@@ -214,15 +211,15 @@ bool Profile_Stack_New::data_save()
         b->putStdString(name);
         array->serialize(b);
     }
-    return VelmoraFileSystem::instance().buffer_save_file(m_dataFile, b, true);
+    return VelmoraFileSystem::instance().buffer_save_file(m_dataPath, b, true);
 }
 
 bool Profile_Stack_New::save()
 {
     if (m_refused) return false;
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    const bool options = files.dataStore_save(m_optionsFile, m_options);
-    const bool headers = files.table_save(m_headersFile, m_headers);
+    const bool options = files.dataStore_save(m_optionsPath, m_options);
+    const bool headers = files.table_save(m_headersPath, m_headers);
     const bool data = data_save();
     return options && headers && data;
 }
@@ -418,8 +415,7 @@ bool Profile_Stack_New::finish()
 void Profile_New::files_set(const RootPath& folder)
 {
     m_stacksPath = folder.child("Stacks");
-    m_optionsFile = folder.child("options.store");
-    m_optionsPath = m_optionsFile.text();
+    m_optionsPath = folder.child("options.store");
 }
 
 Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_name(name), m_path(folder)
@@ -429,8 +425,8 @@ Profile_New::Profile_New(const std::string& name, const RootPath& folder) : m_na
     // Made for the stacks to come; their saves report a folder that is
     // missing.
     if (!files.dir_exists(m_stacksPath)) static_cast<void>(files.dir_create(m_stacksPath));
-    if (files.file_exists(m_optionsFile)) {
-        m_options = files.dataStore_read(m_optionsFile);
+    if (files.file_exists(m_optionsPath)) {
+        m_options = files.dataStore_read(m_optionsPath);
     } else {
         VELMORA_REPORT("Profile_New " + m_path.text() + ": no options.store, the default line is used");
     }
@@ -468,7 +464,7 @@ std::shared_ptr<Profile_New> Profile_New::create(const std::string& name, const 
 {
     std::shared_ptr<Profile_New> profile(new Profile_New(name, folder, x1, y1, x2, y2));
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
-    if (!files.dir_create(profile->m_stacksPath) || !files.dataStore_save(profile->m_optionsFile, profile->m_options))
+    if (!files.dir_create(profile->m_stacksPath) || !files.dataStore_save(profile->m_optionsPath, profile->m_options))
         return nullptr;
     return profile;
 }

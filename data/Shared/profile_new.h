@@ -105,11 +105,11 @@ public:
     int32_t m_samplesPerTrace = 0;
     float m_sampleInterval = 100.0f;
     std::shared_ptr<DataStore> m_options;
-    std::string m_optionsPath;
+    RootPath m_optionsPath;
     std::shared_ptr<Table> m_headers;
-    std::string m_headersPath;
+    RootPath m_headersPath;
     std::map<std::string, std::shared_ptr<Array_Float_2D>> m_arrays;
-    std::string m_dataPath;
+    RootPath m_dataPath;
     bool m_refused = false;
     bool m_created = false;
 
@@ -138,12 +138,8 @@ public:
 private:
     void open_empty(const std::string& why);
     bool m_skipSaid = false;
-    // The folder's files as the file layer takes them; the texts above
-    // follow them.
+    // The folder's files, grown from the profile's folder.
     void files_set(const RootPath& folder);
-    RootPath m_optionsFile;
-    RootPath m_headersFile;
-    RootPath m_dataFile;
 };
 
 // A straight profile line of a merge in its own folder ("options.store" with
@@ -189,7 +185,7 @@ public:
     std::string m_name;
     RootPath m_path;
     RootPath m_stacksPath;
-    std::string m_optionsPath;
+    RootPath m_optionsPath;
     std::shared_ptr<DataStore> m_options;
     std::shared_ptr<Line> m_line;
     std::vector<std::shared_ptr<Profile_Stack_New>> m_stacks;
@@ -206,10 +202,8 @@ public:
 private:
     // The profile along the line, not written yet (`create`).
     Profile_New(const std::string& name, const RootPath& folder, double x1, double y1, double x2, double y2);
-    // The folder's entries as the file layer takes them; the texts above
-    // follow them.
+    // The folder's entries, grown from the profile's folder.
     void files_set(const RootPath& folder);
-    RootPath m_optionsFile;
 };
 
 }  // namespace Tarnwick

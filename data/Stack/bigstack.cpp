@@ -23,13 +23,12 @@ BigStack::BigStack(const RootPath& folder)
     const RootPath description = place.child("description");
     m_volumesPath = volumes;
     m_horizonsPath = place.child("Horizons").text();
-    m_gridCsvPath = place.child("stack_grid.csv").text();
     m_gridBinaryPath = gridBinary.text();
     m_descriptionPath = description.text();
     // Folders that cannot be made show as the failures of the first saves
     // into them, which report on their own.
     for (const RootPath& f : {place, volumes, place.child("Horizons")}) static_cast<void>(fs.dir_create(f));
-    if (fs.file_exists(place.child("stack_grid.csv"))) m_grid->import_ascii(m_gridCsvPath, true);
+    if (fs.file_exists(place.child("stack_grid.csv"))) m_grid->import_ascii(place.child("stack_grid.csv"), true);
     if (fs.file_exists(gridBinary)) {
         if (auto buffer = fs.buffer_read_file(gridBinary)) {
             buffer->m_position = 0;

@@ -43,7 +43,6 @@ public:
     std::string m_folder;
     RootPath m_volumesPath;
     std::string m_horizonsPath;
-    std::string m_gridCsvPath;
     std::string m_gridBinaryPath;
     std::string m_descriptionPath;
     std::shared_ptr<Grid3D> m_grid;

@@ -83,7 +83,7 @@ void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacin
 // (nothing happens when it cannot be); then `run(cells)` (null cells without
 // `csvGrid`) under the busy cursor, with the chosen file as a path. Whether
 // the file was written (told as exportSucceeded does).
-bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const std::string& csvPath,
+bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const RootPath& csvPath,
                     const std::function<void(const std::shared_ptr<Grid3D>&, const RootPath&)>& run);
 
 // The busy cursor on a panel while it computes.

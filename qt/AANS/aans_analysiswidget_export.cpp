@@ -81,7 +81,7 @@ void exportOptions_save(QWidget* window, double maxZ, double minZ, double spacin
     saveDefaults(window);
 }
 
-bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const std::string& csvPath,
+bool exportSegyGrid(QWidget* panel, const std::string& path, bool csvGrid, const RootPath& csvPath,
                     const std::function<void(const std::shared_ptr<Grid3D>&, const RootPath&)>& run)
 {
     if (!exportPathGiven(panel, path)) return false;
@@ -179,7 +179,7 @@ void AANS_AnalysisWidget::exportSegy(bool csvGrid)
     const Window w = readWindow(leMax, leMin, leSpacing);
     exportOptions_save(this, w.maxZ, w.minZ, w.spacing);
     const bool written = exportSegyGrid(
-        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells, const RootPath& out) {
+        this, path, csvGrid, csv ? VelmoraAppData::root_path_of(csv->text().toStdString()) : RootPath(), [&](const std::shared_ptr<Grid3D>& cells, const RootPath& out) {
             if (csvGrid && extrapolate->isChecked())
                 m_model->exportSegy_Grid3D(cells, name, out, w.maxZ, w.minZ, w.spacing);
             else if (csvGrid)
@@ -216,7 +216,7 @@ void AANS_AnalysisWidget::exportAscii(bool csvGrid)
     const RootPath out = VelmoraAppData::root_path_of(path);
     if (csvGrid) {
         auto cells = std::make_shared<Grid3D>();
-        if (!cells->import_ascii(csv->text().toStdString(), true)) return;
+        if (!cells->import_ascii(VelmoraAppData::root_path_of(csv->text().toStdString()), true)) return;
         const ExportOutputCheck check(out);
         m_model->exportCSV_Grid3D(cells, name, out, w.maxZ, w.minZ, w.spacing);
         exportSucceeded(this, check);

@@ -2,6 +2,7 @@
 
 #include "data/Shared/grid3d.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/fileselectorwidget.h"
 #include "qt/Shared/simpletable.h"
 
@@ -46,7 +47,7 @@ void AsciiGridImportWidget::update()
     const bool comma = m_comboSeparator->currentIndex() == 0;
     // The reader reports its own failures and leaves what it got: no lines,
     // or the lines with an empty corner table.
-    m_grid->import_ascii(m_file->text().toStdString(), comma);
+    m_grid->import_ascii(VelmoraAppData::root_path_of(m_file->text().toStdString()), comma);
     if (m_grid->m_fitTable) m_tableCorners->setTable(m_grid->m_fitTable, true, true);
     for (const std::string& line : m_grid->m_sourceLines) m_listLines->addItem(QString::fromStdString(line));
 }

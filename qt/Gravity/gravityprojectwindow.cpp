@@ -132,7 +132,7 @@ void GravityProjectWindow::new_project()
 {
     NewGravityProject chosen;
     if (!askNewGravityProject(this, chosen)) return;
-    auto project = std::make_shared<GravityProject>(chosen.root, chosen.name);
+    auto project = std::make_shared<GravityProject>(VelmoraAppData::data_root(chosen.root), chosen.name);
     if (!project->valid()) return;
     project->m_description->value_set("Units", chosen.units);
     if (!userSaveLanded(this, project->m_descriptionPath.text(), project->description_save())) return;
@@ -147,7 +147,7 @@ void GravityProjectWindow::open_project()
     if (!dialog.m_accepted) return;
     const QString name = panel->m_comboProject->currentText();
     if (name.isEmpty() || !Tools_Qt::pathNameAccepted(this, "Project name", name)) return;
-    auto project = std::make_shared<GravityProject>(panel->m_comboPath->currentText().toStdString(),
+    auto project = std::make_shared<GravityProject>(VelmoraAppData::data_root(panel->m_comboPath->currentText().toStdString()),
                                                     name.toStdString());
     if (!project->valid()) return;
     m_tabs->addTab(new GravityProjectWidget(project), name);

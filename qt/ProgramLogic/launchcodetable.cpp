@@ -86,17 +86,22 @@ ToolWindow gravityProjectTool()
     if (!record->value_get_required(Hdr::VelmoraPath, root) || !record->value_get_required("Name", name))
         return windowRefused("No gravity project window", QStringLiteral("gravity project"),
                              "the record names no project or data root");
+    // The record's root is taken only when it is one of the user's; the
+    // refusal below tells one that is not.
+    const bool known = IPC::isKnownDataRoot(root);
+    const DataRoot dataRoot = known ? VelmoraAppData::data_root(root) : DataRoot();
     // Naming a project never makes it: only the new-project dialog does.
-    if (path_name_valid(name) && IPC::isKnownDataRoot(root) && !GravityProject::exists(root, name))
+    if (path_name_valid(name) && known && !GravityProject::exists(dataRoot, name))
         return windowRefused("No gravity project window", QStringLiteral("gravity project"),
                              "no gravity project \"" + name + "\" in the data root \"" + name_printable(root) + "\"");
-    auto project = std::make_shared<GravityProject>(root, name);
-    if (!project->valid()) {
+    std::shared_ptr<GravityProject> project;
+    if (known) project = std::make_shared<GravityProject>(dataRoot, name);
+    if (!project || !project->valid()) {
         std::string refusal = path_name_refusal(name);
-        if (refusal.empty() && !IPC::isKnownDataRoot(root)) {
+        if (refusal.empty() && !known) {
             refusal = "the data root is not one of the known data roots";
         } else if (refusal.empty()) {
-            const RootPath projects = VelmoraAppData::gravityProjects_path(VelmoraAppData::data_root(root));
+            const RootPath projects = VelmoraAppData::gravityProjects_path(dataRoot);
             refusal = !projects.valid() ? "its folder is reached through a link that leads out of the data root"
                                         : "its folder could not be opened or made (" +
                                               VelmoraFileSystem::instance().failure_reason(projects) + ")";

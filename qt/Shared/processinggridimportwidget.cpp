@@ -2,6 +2,7 @@
 
 #include "data/Shared/grid3d.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 #include "qt/Shared/colorlabel.h"
 #include "qt/Shared/simpletable.h"
 #include "qt/Shared/tools_path.h"
@@ -52,7 +53,7 @@ void ProcessingGridImportWidget::handleClicked()
     m_tableWidget->setTable(std::make_shared<Table>("grid", 0), true, true);
     m_leFile->setText(file);
     m_grid = std::make_shared<Grid3D>();
-    if (!m_grid->import_ascii(file.toStdString(), true) || !m_grid->m_valid) {
+    if (!m_grid->import_ascii(VelmoraAppData::root_path_of(file.toStdString()), true) || !m_grid->m_valid) {
         m_grid.reset();
         label_setText_red(m_status, QStringLiteral("Grid not valid"));
         return;

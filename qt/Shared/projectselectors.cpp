@@ -164,7 +164,7 @@ std::shared_ptr<GravityProject> GravitySelectionWidget::project()
     if (!m_projectPath.valid() || !VelmoraFileSystem::instance().dir_exists(m_projectPath))
         return nullptr;
     m_projectName = textOf(m_projects);
-    return std::make_shared<GravityProject>(textOf(m_paths), m_projectName);
+    return std::make_shared<GravityProject>(rootOf(m_paths), m_projectName);
 }
 
 // ============================================================================

@@ -432,7 +432,7 @@ void ftg_new(QWidget* parent)
     const std::string& root = chosen.root;
     const std::string& projectName = chosen.name;
     std::cout << "CardovanePPWidget::ftg_new() a" << std::endl;
-    GravityProject project(root, projectName);
+    GravityProject project(VelmoraAppData::data_root(root), projectName);
     std::cout << "CardovanePPWidget::ftg_new() b" << std::endl;
     if (!project.valid()) {
         AskUser::instance().message(parent, title, QStringLiteral("The gravity project could not be created"));

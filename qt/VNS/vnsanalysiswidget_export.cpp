@@ -149,7 +149,7 @@ void VNSAnalysisWidget::exportSegy(bool csvGrid)
         if (limit->isChecked()) polygon = m_merge->polygon();
     }
     const bool written = exportSegyGrid(
-        this, path, csvGrid, csv ? csv->text().toStdString() : std::string(), [&](const std::shared_ptr<Grid3D>& cells, const RootPath& out) {
+        this, path, csvGrid, csv ? VelmoraAppData::root_path_of(csv->text().toStdString()) : RootPath(), [&](const std::shared_ptr<Grid3D>& cells, const RootPath& out) {
             if (csvGrid && extrapolate->isChecked())
                 m_model->exportSegy_Grid3D(cells, name, out, maxZ, minZ, spacing, polygon);
             else if (csvGrid)

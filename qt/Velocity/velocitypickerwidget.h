@@ -153,7 +153,7 @@ public:
     // The imports behind the slots, on files already chosen; true when the
     // file gave locations, which then replace the set's.
     bool import_echos_xy(const RootPath& path);
-    bool import_echos_ic(const std::string& gridPath, const RootPath& path);
+    bool import_echos_ic(const RootPath& gridPath, const RootPath& path);
     bool import_tgs(const RootPath& path);
     bool import_opencps(const RootPath& path);
     bool import_xml(const RootPath& path);

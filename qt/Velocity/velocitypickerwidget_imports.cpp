@@ -201,11 +201,12 @@ void VelocityPickerWidget::import_EchosASCII_IC()
     WidgetDialog dialog(this, "Import Echos velocity file", panel, true);
     dialog.exec();
     if (!dialog.m_accepted) return;
-    if (!import_echos_ic(grid.text().toStdString(), VelmoraAppData::root_path_of(velocity.text().toStdString())))
+    if (!import_echos_ic(VelmoraAppData::root_path_of(grid.text().toStdString()),
+                         VelmoraAppData::root_path_of(velocity.text().toStdString())))
         importRefused(this, velocity.text());
 }
 
-bool VelocityPickerWidget::import_echos_ic(const std::string& gridPath, const RootPath& path)
+bool VelocityPickerWidget::import_echos_ic(const RootPath& gridPath, const RootPath& path)
 {
     // An unreadable grid (reported by its reader) would put every function
     // on one point: nothing changes.

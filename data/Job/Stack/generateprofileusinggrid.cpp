@@ -147,7 +147,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     if (form == ProfileForm::GridFile) {
         const std::string gridFile = o.text("GridFileName");
         grid3d = std::make_shared<Grid3D>();
-        if (!grid3d->import_ascii(gridFile, true) || !grid3d->m_valid)
+        if (!grid3d->import_ascii(VelmoraAppData::root_path_of(gridFile), true) || !grid3d->m_valid)
             return job.result_failed(who + " " + gridFile + " is not a valid processing grid");
     }
 

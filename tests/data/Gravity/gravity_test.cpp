@@ -28,7 +28,7 @@ TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string root = VelmoraAppData::instance().velmoraPath().text();
-    GravityProject created(root, "Survey_A");
+    GravityProject created(VelmoraAppData::instance().velmoraPath(), "Survey_A");
     ASSERT_TRUE(created.valid());
     EXPECT_EQ(created.m_folder.text(), root + "/GravityProjects/Survey_A");
     EXPECT_TRUE(fs.dir_exists(created.m_folder));
@@ -42,7 +42,7 @@ TEST(GravityProject, OpensOrStartsTheProjectFolderOfAKnownDataRoot)
     stored->value_set("Name", "Survey_A");
     stored->value_set("Units", "Feet");
     ASSERT_TRUE(fs.dataStore_save(created.m_descriptionPath, stored));
-    GravityProject opened(root, "Survey_A");
+    GravityProject opened(VelmoraAppData::instance().velmoraPath(), "Survey_A");
     EXPECT_EQ(opened.m_description->value_get("Units", ""), "Feet");
     EXPECT_FALSE(opened.m_description->value_exists("Time")) << "the stored record as it stands";
 }
@@ -59,7 +59,7 @@ TEST(GravityProject, RefusesNamesAndDataRootsThatCannotBeItsFolder)
                           Case{elsewhere.path().toStdString(), "Survey"}, Case{"ERROR", "ERROR"}}) {
         SCOPED_TRACE(c.root + " " + c.name);
         Reports reports;
-        GravityProject project(c.root, c.name);
+        GravityProject project(VelmoraAppData::data_root(c.root), c.name);
         EXPECT_FALSE(project.valid());
         EXPECT_FALSE(reports.messages().empty());
     }
@@ -112,7 +112,7 @@ TEST(GravityProject, ReopeningKeepsTheRecordRangesAndBinnings)
 {
     std::string time;
     {
-        GravityProject p(root(), "Reopen");
+        GravityProject p(VelmoraAppData::instance().velmoraPath(), "Reopen");
         time = p.m_description->value_get("Time", "");
         p.m_rangeX->update(5.0);
         EXPECT_TRUE(p.description_save());
@@ -123,7 +123,7 @@ TEST(GravityProject, ReopeningKeepsTheRecordRangesAndBinnings)
         printed([&] { ASSERT_TRUE(p.binnedData_Add("alpha", 100.0)); });
         EXPECT_EQ(p.binnedData_names(), (std::vector<std::string>{"zeta", "alpha"}));
     }
-    GravityProject again(root(), "Reopen");
+    GravityProject again(VelmoraAppData::instance().velmoraPath(), "Reopen");
     EXPECT_EQ(again.m_description->value_get("Time", ""), time);
     EXPECT_TRUE(again.m_rangeX->valid);
     EXPECT_DOUBLE_EQ(again.m_rangeX->min, 0.0);
@@ -142,7 +142,7 @@ TEST(GravityProject, ReopeningKeepsTheRecordRangesAndBinnings)
 
 TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
 {
-    GravityProject p(root(), "Binning");
+    GravityProject p(VelmoraAppData::instance().velmoraPath(), "Binning");
     Counter signals(p);
     std::string out = printed([&] { EXPECT_FALSE(p.binnedData_Add("early", 100.0)); });
     EXPECT_NE(out.find("GravityProject::binnedData_Add no imported data"), std::string::npos);
@@ -159,7 +159,7 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
     EXPECT_DOUBLE_EQ(bin->m_originX, 700.0) << "the point at 850 widened the range";
     EXPECT_EQ(bin->m_binCountX, 12);
 
-    GravityProject q(root(), "Binning2");
+    GravityProject q(VelmoraAppData::instance().velmoraPath(), "Binning2");
     writeText(dir.path().toStdString() + "/b/grav2.dat", "1000 500 1\n2000 800 3\n");
     printed([&] { EXPECT_TRUE(q.scanXYZ(VelmoraAppData::root_path_of(dir.path().toStdString() + "/b"), "dat", "")); });
     printed([&] { bin = q.binnedData_Add("b100", 100.0); });
@@ -199,7 +199,7 @@ TEST(GravityProject, BinningOverTheImportedRangesGridsEveryTable)
 // and the project keeps the binning it had; a coarser one still fits.
 TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
 {
-    GravityProject p(root(), "FarApart");
+    GravityProject p(VelmoraAppData::instance().velmoraPath(), "FarApart");
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/two.xyz";
     writeText(file, "0 0 1\n4000000 4000000 2\n");
@@ -243,13 +243,13 @@ TEST(GravityProject, RefusesABinningTooLargeForItsGrids)
     EXPECT_FALSE(
         VelmoraFileSystem::instance().file_exists(kept->m_folder.child("Grids", "again")));
 
-    GravityProject again(root(), "FarApart");
+    GravityProject again(VelmoraAppData::instance().velmoraPath(), "FarApart");
     EXPECT_EQ(again.binnedData_names(), (std::vector<std::string>{"coarse"}));
 }
 
 TEST(GravityProject, ImportsTheTreeOfTextFiles)
 {
-    GravityProject p(root(), "Import");
+    GravityProject p(VelmoraAppData::instance().velmoraPath(), "Import");
     QTemporaryDir dir;
     const std::string top = dir.path().toStdString();
     writeText(top + "/Survey A/line1.dat",
@@ -297,7 +297,7 @@ TEST(GravityProject, ImportsTheTreeOfTextFiles)
 
 TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
 {
-    GravityProject p(root(), "Generate");
+    GravityProject p(VelmoraAppData::instance().velmoraPath(), "Generate");
     Counter signals(p);
     QTemporaryDir dir;
     writeText(dir.path().toStdString() + "/tmpl.dat", "0 0 1\n1000 0 1\n0 500 1\n1000 500 1\n");
@@ -369,13 +369,13 @@ TEST(GravityProject, GeneratesATableFromTheLinkedMerge)
     EXPECT_EQ(p.imported_list(), (std::vector<std::string>{"killed", "tmpl", "velmora_elevation", "withkilled"}));
 
     // Reopening links the merge again.
-    GravityProject again(root(), "Generate");
+    GravityProject again(VelmoraAppData::instance().velmoraPath(), "Generate");
     EXPECT_TRUE(again.m_merge);
 }
 
 TEST(GravityProject, PolygonIsReadOnceAndWrittenOnSet)
 {
-    GravityProject p(root(), "Polygon");
+    GravityProject p(VelmoraAppData::instance().velmoraPath(), "Polygon");
     Counter signals(p);
     EXPECT_EQ(p.polygon_get()->pointCount(), 0);
     EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(p.m_folder.child("polygon.csv")));
@@ -385,7 +385,7 @@ TEST(GravityProject, PolygonIsReadOnceAndWrittenOnSet)
     poly->addPoint(7.0, 1.0);
     VELMORA_SETUP(p.polygon_set(poly));
     EXPECT_EQ(signals.polygon, 1);
-    GravityProject again(root(), "Polygon");
+    GravityProject again(VelmoraAppData::instance().velmoraPath(), "Polygon");
     EXPECT_EQ(again.polygon_get()->pointCount(), 3);
     EXPECT_DOUBLE_EQ(again.polygon_get()->getX(1), 3.5);
 }

@@ -31,7 +31,7 @@ std::string root()
 void makeProject(const std::string& projectName, bool observed)
 {
     testing::internal::CaptureStdout();
-    GravityProject project(root(), projectName);
+    GravityProject project(VelmoraAppData::instance().velmoraPath(), projectName);
     auto surface = std::make_shared<Table>("S", 144);
     const int32_t e = surface->column_add("Easting", 6);
     const int32_t n = surface->column_add("Northing", 6);
@@ -107,7 +107,7 @@ TEST(GravityInversion, IteratesAndSavesTheDensityAndItsDerivative)
         << "a radius that is no number reads as a distance giving the minimum radius";
 
     testing::internal::CaptureStdout();
-    GravityProject project(root(), "Inversion");
+    GravityProject project(VelmoraAppData::instance().velmoraPath(), "Inversion");
     auto model = project.model_open("M");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(model->valid());

@@ -155,7 +155,7 @@ TEST(Grid3DImport, CornerFiles)
         Reports reports;
         Grid3D g;
         testing::internal::CaptureStdout();
-        const bool ok = g.import_ascii(path, c.comma);
+        const bool ok = g.import_ascii(VelmoraAppData::root_path_of(path), c.comma);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(ok, c.report == nullptr);
         EXPECT_EQ(g.m_valid, ok);
@@ -171,6 +171,6 @@ TEST(Grid3DImport, CornerFiles)
     }
     Reports reports;
     Grid3D g;
-    EXPECT_FALSE(g.import_ascii(dir.filePath("missing.txt").toStdString(), true));
+    EXPECT_FALSE(g.import_ascii(VelmoraAppData::root_path_of(dir.filePath("missing.txt").toStdString()), true));
     EXPECT_TRUE(reports.any("Failed to read file"));
 }

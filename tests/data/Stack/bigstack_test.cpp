@@ -127,7 +127,7 @@ TEST_F(BigStackTest, SerialisedGridWinsOverTheTextFormAndMissingFilesGiveDefault
     const std::string other = m_dir.path().toStdString() + "/other.csv";
     VELMORA_SETUP(fs().text_save(VelmoraAppData::root_path_of(other), corners(1000.0, 30.0)));
     Grid3D g;
-    ASSERT_TRUE(g.import_ascii(other, true));
+    ASSERT_TRUE(g.import_ascii(VelmoraAppData::root_path_of(other), true));
     auto b = std::make_shared<Buffer>(1024);
     g.save(b);
     VELMORA_SETUP(fs().buffer_save_file(VelmoraAppData::root_path_of(folder() + "/stack_grid.binary"), b, true));

@@ -62,7 +62,7 @@ inline std::shared_ptr<GravityProject> newGravityProject(const std::string& pref
     static std::atomic<int> counter{0};
     const std::string name = prefix + "_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
                              std::to_string(counter++);
-    return quietly([&] { return std::make_shared<GravityProject>(VelmoraAppData::instance().velmoraPath().text(), name); });
+    return quietly([&] { return std::make_shared<GravityProject>(VelmoraAppData::instance().velmoraPath(), name); });
 }
 
 // Model geometry of the tests: 12 x 10 nodes of 100 at (1000, 2000), 4 layers.

@@ -332,7 +332,7 @@ TEST(GravityProjectWindow, CreateAndOpenProjects)
     ASSERT_EQ(window.m_tabs->count(), 1);
     EXPECT_EQ(window.m_tabs->tabText(0), "Fresh");
     silent([&] {
-        EXPECT_EQ(GravityProject(root, "Fresh").m_description->value_get("Units", ""), "Meters");
+        EXPECT_EQ(GravityProject(VelmoraAppData::data_root(root), "Fresh").m_description->value_get("Units", ""), "Meters");
     });
 
     for (int k = 0; k < 2; ++k) {

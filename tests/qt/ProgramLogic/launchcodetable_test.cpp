@@ -104,7 +104,7 @@ void swi_model_create(const std::string& merge, const std::string& name)
 void gravity_project_create(const std::string& name)
 {
     testing::internal::CaptureStdout();
-    const bool made = GravityProject(root(), name).valid();
+    const bool made = GravityProject(VelmoraAppData::instance().velmoraPath(), name).valid();
     testing::internal::GetCapturedStdout();
     VELMORA_SETUP(made);
 }

@@ -162,7 +162,7 @@ TEST(BasicVelmoraAppWidget, TheFtgButtonChoosesTheProjectToOpen)
 {
     TwoRoots f;
     testing::internal::CaptureStdout();
-    const bool made = GravityProject(f.r2.root(), "g1").valid();
+    const bool made = GravityProject(VelmoraAppData::data_root(f.r2.root()), "g1").valid();
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(made);
     LaunchLog launches;

@@ -145,7 +145,7 @@ TEST_F(VelocityImports, EchosInlineCrosslineThroughTheGrid)
     // X = 25 inline + 1000, Y = 25 crossline + 5000.
     const std::string grid = file("grid.csv", "0,0,1000,5000\n100,0,3500,5000\n0,100,1000,7500\n100,100,3500,7500\n");
     const std::string functions = file("ic.txt", "VFUNC 101 205\n0 1500 1000 2500\n");
-    EXPECT_TRUE(m_window->import_echos_ic(grid, VelmoraAppData::root_path_of(functions)));
+    EXPECT_TRUE(m_window->import_echos_ic(VelmoraAppData::root_path_of(grid), VelmoraAppData::root_path_of(functions)));
     ASSERT_EQ(locations().size(), 1u);
     EXPECT_NEAR(locations()[0].x, 3525.0, 1e-6);
     EXPECT_NEAR(locations()[0].y, 10125.0, 1e-6);
@@ -153,7 +153,7 @@ TEST_F(VelocityImports, EchosInlineCrosslineThroughTheGrid)
 
     // An unreadable grid file: reported by the grid reader, nothing removed.
     Reports reports;
-    EXPECT_FALSE(m_window->import_echos_ic(m_dir.path().toStdString() + "/missing.csv",
+    EXPECT_FALSE(m_window->import_echos_ic(VelmoraAppData::root_path_of(m_dir.path().toStdString() + "/missing.csv"),
                                            VelmoraAppData::root_path_of(functions)));
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_EQ(locations().size(), 1u);
