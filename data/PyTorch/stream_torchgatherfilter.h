@@ -47,6 +47,7 @@ private:
 
     std::unique_ptr<Network> m_network;
     bool m_badNameReported = false;
+    bool m_badRootReported = false;
 };
 
 }  // namespace Tarnwick

@@ -65,6 +65,7 @@ private:
 
     std::unique_ptr<Networks> m_networks;
     bool m_badNameReported = false;
+    bool m_badRootReported = false;
 };
 
 }  // namespace Tarnwick
