@@ -111,7 +111,7 @@ void DelayTimeJob_BigData::readOptions()
 {
     const JobRecord o = record(declaredOptions());
     m_mergeName = o.merge();
-    m_dataRoot = o.root();
+    m_dataRoot = record_root(o);
     m_modelName = o.text(Hdr::ModelName_DelayTime);
     m_analysis = o.text(Hdr::DTA_Analysis);
     delaytime_pick_options_read(o, *this);
@@ -199,15 +199,19 @@ bool DelayTimeJob_BigData::prepare()
     return true;
 }
 
-std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const std::string& dataRoot,
+DataRoot DelayTimeJob_BigData::record_root(const JobRecord& record)
+{
+    const std::string root = record.root();
+    return root.empty() ? VelmoraAppData::instance().velmoraPath() : VelmoraAppData::data_root(root);
+}
+
+std::string DelayTimeJob_BigData::model_open(const std::string& mergeName, const DataRoot& root,
                                              const std::string& modelName, std::shared_ptr<Program_Merge>& merge,
                                              std::shared_ptr<Model_DT>& model)
 {
     merge.reset();
     model.reset();
     if (!path_name_valid(modelName)) return "refused delay-time model name \"" + modelName + "\"";
-    const DataRoot root =
-        dataRoot.empty() ? VelmoraAppData::instance().velmoraPath() : VelmoraAppData::data_root(dataRoot);
     if (!VelmoraAppData::merge_name_accepted(root, mergeName)) return "refused merge name \"" + mergeName + "\"";
     // Opening a merge that is not there would create its folder, and a merge
     // object rewrites the merge's files when it goes: neither happens for a

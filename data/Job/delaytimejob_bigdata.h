@@ -2,6 +2,7 @@
 
 #include "data/Job/delaytimejob_bigdata_thread.h"
 #include "data/Job/job_base.h"
+#include "data/Shared/dataroot.h"
 #include "data/Shared/hdr.h"
 
 #include <cstdint>
@@ -142,7 +143,10 @@ public:
     // part of the model may be damaged (the merge's `delayTime_open` names
     // each) and the model must have a branch set of at least one refractor. Empty when
     // they are open; otherwise why not (nothing was made or changed).
-    static std::string model_open(const std::string& mergeName, const std::string& dataRoot,
+    // The data root a job's record names; the current one when it names
+    // none.
+    static DataRoot record_root(const JobRecord& record);
+    static std::string model_open(const std::string& mergeName, const DataRoot& root,
                                   const std::string& modelName, std::shared_ptr<Program_Merge>& merge,
                                   std::shared_ptr<Model_DT>& model);
     // The history lines of the compression and smoothing options and the
@@ -234,7 +238,7 @@ public:
 
     // Options beside the fields of the passes.
     std::string m_mergeName;
-    std::string m_dataRoot;
+    DataRoot m_dataRoot;
     std::string m_modelName;
     int32_t m_decimation = 1;
     int32_t m_minFold = 5;

@@ -95,7 +95,7 @@ void DelayTimeJob_Grid::readOptions()
 {
     const JobRecord o = record(declaredOptions());
     m_mergeName = o.merge();
-    m_dataRoot = o.root();
+    m_dataRoot = DelayTimeJob_BigData::record_root(o);
     m_modelName = o.text(Hdr::ModelName_DelayTime);
     m_useAnisotropy = o.flag("chkUseAnis");
     delaytime_pick_options_read(o, *this);

@@ -2,6 +2,7 @@
 
 #include "data/Job/delaytimejob_grid_thread.h"
 #include "data/Job/job_base.h"
+#include "data/Shared/dataroot.h"
 
 #include <cstdint>
 #include <functional>
@@ -145,7 +146,7 @@ public:
 
     // Options beside the fields of the passes.
     std::string m_mergeName;
-    std::string m_dataRoot;
+    DataRoot m_dataRoot;
     std::string m_modelName;
     int32_t m_decimation = 1;
     int32_t m_minFold = 5;

@@ -232,7 +232,7 @@ void ExecuteFlow_Shot::run()
             VelmoraFileSystem& fs = VelmoraFileSystem::instance();
             const RootPath stem = flows.child(timestamp_string());
             const RootPath optionsFile = fs.file_create_unique(stem, ".txt");
-            m_flowOptionsFile = optionsFile.text();
+            m_flowOptionsFile = optionsFile;
             if (!optionsFile.valid() || !fs.text_save(optionsFile, optionLines))
                 return result_failed("ExecuteFlow_Shot::run() the flow options file could not be written");
             w->m_stream->picksWritten(pickColumns, pickDescriptions);
@@ -275,7 +275,7 @@ void ExecuteFlow_Shot::run()
                                     "\" holds a trace; nothing processed");
     }
     // The picks of every worker and their history entries, in one write.
-    const std::string fileName = m_flowOptionsFile.substr(m_flowOptionsFile.rfind('/') + 1);
+    const std::string fileName = m_flowOptionsFile.name();
     std::vector<Program_Merge::PickHistoryEntry> entries;
     for (size_t k = 0; k < pickColumns.size(); ++k)
         entries.push_back({pickColumns[k], k < pickDescriptions.size() ? pickDescriptions[k] : "", fileName});

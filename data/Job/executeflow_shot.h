@@ -99,8 +99,8 @@ public:
     int64_t m_gatherCount = 0;
     std::string m_orderTableName;
     bool m_reporter = false;
-    // The flow options file of the run (empty before it is written).
-    std::string m_flowOptionsFile;
+    // The flow options file of the run (names nothing before it is written).
+    RootPath m_flowOptionsFile;
     // Gathers a worker processed.
     int64_t m_gathersDone = 0;
     // What the worker's picks could not store; empty while they landed.

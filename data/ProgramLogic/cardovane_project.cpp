@@ -131,7 +131,7 @@ bool Cardovane_Project::locationAllowed()
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath& project = m_projectPlace;
     if (!files.dir_exists(project) || files.link_at(project) || !files.link_out(project).empty()) {
-        VELMORA_REPORT("Cardovane project folder " + m_projectFolder + " does not lie within " + m_home +
+        VELMORA_REPORT("Cardovane project folder " + m_projectPlace.text() + " does not lie within " + m_home +
                        "/RefractionProjects");
         return false;
     }
@@ -149,15 +149,14 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
     // The home the caller gave: here its text becomes a path.
     const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
     m_projectPlace = project;
-    m_projectFolder = project.text();
     if (!files.dir_exists(project)) {
-        std::cout << "Cardovane_Project::Cardovane_Project PROJECT ERROR " << m_projectFolder << std::endl;
+        std::cout << "Cardovane_Project::Cardovane_Project PROJECT ERROR " << m_projectPlace.text() << std::endl;
         return;
     }
-    const RootPath version = project.child("Versions", m_version);
-    m_versionFolder = version.text();
+    m_versionFolder = project.child("Versions", m_version);
+    const RootPath& version = m_versionFolder;
     if (!files.dir_exists(version)) {
-        std::cout << "Cardovane_Project::Cardovane_Project VERSION ERROR " << m_versionFolder << std::endl;
+        std::cout << "Cardovane_Project::Cardovane_Project VERSION ERROR " << m_versionFolder.text() << std::endl;
         return;
     }
     if (!locationAllowed()) return;
@@ -194,7 +193,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
         const RootPath path = dataFolder.child(name);
         if (files.file_exists(path)) seismic = path;
     }
-    if (seismic.valid()) m_seismicPath = seismic.text();
+    if (seismic.valid()) m_seismicPath = seismic;
     if (seismic.valid() && files.file_exists(seismic))
         m_seismic = std::make_shared<CardovaneCompressed>(seismic);
 
@@ -248,8 +247,8 @@ void Cardovane_Project::readDescription()
 {
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath traces = m_projectPlace.child("TraceTable");
-    const RootPath csv = traces.child("Trace.csv");
-    m_traceCsvPath = csv.text();
+    m_traceCsvPath = traces.child("Trace.csv");
+    const RootPath& csv = m_traceCsvPath;
     m_traceDataPath = traces.child("Trace.data");
     m_description.clear();
     files.text_read(csv, m_description, true);
@@ -276,7 +275,7 @@ void Cardovane_Project::readDescription()
     }
     // A row holds at least one cell, and every cell lies wholly inside it.
     if (m_rowSize != -999 && m_rowSize < 4) {
-        VELMORA_REPORT("Bad row size " + std::to_string(m_rowSize) + " in " + m_traceCsvPath);
+        VELMORA_REPORT("Bad row size " + std::to_string(m_rowSize) + " in " + m_traceCsvPath.text());
         m_rowSize = -999;
     }
     std::vector<std::shared_ptr<Cardovane_TraceTableColumn>> kept;
@@ -301,7 +300,7 @@ void Cardovane_Project::readDescription()
         }
     }
     if (refused > 0 && m_rowSize > 0)
-        VELMORA_REPORT(std::to_string(refused) + " columns of " + m_traceCsvPath +
+        VELMORA_REPORT(std::to_string(refused) + " columns of " + m_traceCsvPath.text() +
                        " lie outside the row or have no offset; they are left out");
     m_columns = kept;
 }
@@ -689,7 +688,7 @@ void Cardovane_Project::generate_sort_information()
     // Lookups that did not land leave the store without its flags, so that
     // the next open makes them again.
     if (!ShotLookup->save() || !StationLookup->save()) {
-        VELMORA_REPORT("generate_sort_information() the sort lookups of " + m_projectFolder +
+        VELMORA_REPORT("generate_sort_information() the sort lookups of " + m_projectPlace.text() +
                        " could not be saved: " + VelmoraFileSystem::instance().failure_reason(m_storePath));
         return;
     }

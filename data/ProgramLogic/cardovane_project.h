@@ -190,7 +190,7 @@ public:
     std::string m_version;
     std::shared_ptr<Polygon> m_polygon;
     std::shared_ptr<MoveoutTrendData> m_trend;
-    std::string m_traceCsvPath;
+    RootPath m_traceCsvPath;
     RootPath m_traceDataPath;
     std::vector<std::string> m_description;
     int64_t m_num_traces = 0;
@@ -212,16 +212,15 @@ public:
     bool m_dirty = false;
     // Set by the Cardovane dataset: the next access reads the chunk again.
     bool m_reloadRequested = false;
-    std::string m_seismicPath;
+    RootPath m_seismicPath;
     std::shared_ptr<CardovaneCompressed> m_seismic;
     RootPath m_sideFolder;
     RootPath m_storePath;
     RootPath m_shotTablePath;
     RootPath m_stationTablePath;
     std::shared_ptr<DataStore> m_store;
-    std::string m_projectFolder;
     RootPath m_projectPlace;
-    std::string m_versionFolder;
+    RootPath m_versionFolder;
     RootPath m_shotCsvPath;
     RootPath m_receiverCsvPath;
     std::shared_ptr<Table> m_shotTable;

@@ -150,7 +150,6 @@ void MergePickJournal::add(size_t k, const std::string& datasetPath, const std::
             return;
         }
         m_pendingIndex = static_cast<int64_t>(k);
-        m_pendingPath = datasetPath;
         m_pendingColumn = column;
         m_pendingCount = 0;
         m_pending = std::make_shared<Buffer>(1 << 16);

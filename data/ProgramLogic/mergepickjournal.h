@@ -145,9 +145,8 @@ private:
     RootPath m_folder;
     RootPath m_lockPath;
     int m_lock = -1;
-    // The dataset being added, its path, column and picks.
+    // The dataset being added, its column and picks.
     int64_t m_pendingIndex = -1;
-    std::string m_pendingPath;
     std::string m_pendingColumn;
     std::shared_ptr<Buffer> m_pending;
     int64_t m_pendingCount = 0;

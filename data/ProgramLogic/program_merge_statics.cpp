@@ -256,7 +256,7 @@ void Program_Merge::statics_entries_add(const std::string& kind, const std::stri
         entry->m_longName = kind + "____" + name + "____" + suffixOf(column);
         entry->m_kind = kind;
         entry->m_modelName = name;
-        entry->m_modelPath = modelPath.text();
+        entry->m_modelPath = modelPath;
         entry->m_columnName = column;
         entry->m_shotValues = values(*model.shots, column);
         entry->m_stationValues = values(*model.stations, column);

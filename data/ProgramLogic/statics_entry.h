@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <memory>
 #include <string>
 
@@ -17,7 +19,7 @@ struct Statics_Entry {
     // "DT", "AANS" or "VNS".
     std::string m_kind;
     std::string m_modelName;
-    std::string m_modelPath;
+    RootPath m_modelPath;
     std::string m_columnName;
     std::shared_ptr<Array_Float_1D> m_shotValues;
     std::shared_ptr<Array_Float_1D> m_stationValues;

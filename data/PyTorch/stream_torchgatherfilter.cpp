@@ -51,7 +51,7 @@ bool Stream_TorchGatherFilter::networkReady()
     const int32_t kernel = 2 * o.value_get_int("m_combo_filter_size", 0) + 3;
     const std::string name = o.value_get("m_combo_model_name", "");
     const std::string approach = o.value_get("m_combo_model_approach", "");
-    const std::string root = o.value_get("m_combo_velmora_data", "");
+    const DataRoot root = torch_stream_root(o.value_get("m_combo_velmora_data", ""), m_badRootReported);
     Network& net = *m_network;
     if (net.m_unet && kernel == m_loadedKernel && name == m_loadedModelName && approach == m_loadedApproach &&
         root == m_loadedDataRoot)
@@ -68,7 +68,7 @@ bool Stream_TorchGatherFilter::networkReady()
         return false;
     }
     const RootPath file =
-        VelmoraAppData::root_path_of(root).child("Torch", torch_model_name("Unet", approach, kernel)).child(name);
+        root.path().child("Torch", torch_model_name("Unet", approach, kernel)).child(name);
     const std::string& path = file.text();
     if (!VelmoraFileSystem::instance().file_exists(file)) {
         std::cout << kPrefix << "bad file: " << path << std::endl;

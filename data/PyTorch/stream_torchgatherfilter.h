@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/Shared/dataroot.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ public:
 
     std::string m_loadedModelName;
     std::string m_loadedApproach;
-    std::string m_loadedDataRoot;
+    DataRoot m_loadedDataRoot;
     int32_t m_loadedKernel = 0;
     int32_t m_current_card_index = -999;
     std::shared_ptr<TorchGatherManager> m_tgm;
@@ -46,6 +47,7 @@ private:
 
     std::unique_ptr<Network> m_network;
     bool m_badNameReported = false;
+    bool m_badRootReported = false;
 };
 
 }  // namespace Tarnwick

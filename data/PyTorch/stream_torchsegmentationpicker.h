@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/Shared/dataroot.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,7 @@ public:
                            std::vector<float>& curve);
 
     std::string m_loadedModelName;
-    std::string m_loadedDataRoot;
+    DataRoot m_loadedDataRoot;
     int32_t m_loadedKernel = 0;
     std::shared_ptr<TorchGatherManager> m_tgm;
     int64_t m_batch_counter = 0;
@@ -64,6 +65,7 @@ private:
 
     std::unique_ptr<Networks> m_networks;
     bool m_badNameReported = false;
+    bool m_badRootReported = false;
 };
 
 }  // namespace Tarnwick

@@ -4,6 +4,7 @@
 #include "data/Shared/buffer.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/utilities.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 
 #include <torch/torch.h>
@@ -171,6 +172,17 @@ int torch_thread_count(const char* ompNumThreads, unsigned share)
         if (end != ompNumThreads && !rangeError && n > 0) count = n;
     }
     return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(count, kMaxTorchThreads)));
+}
+
+DataRoot torch_stream_root(const std::string& text, bool& refusalTold)
+{
+    if (refusalTold) {
+        ErrorReporter::Quiet quiet;
+        return VelmoraAppData::data_root(text);
+    }
+    DataRoot root = VelmoraAppData::data_root(text);
+    refusalTold = !root.valid() && !text.empty();
+    return root;
 }
 
 void torch_threads_set()

@@ -5,6 +5,7 @@
 // here, so that every file may include this header; the callers that use
 // the tensor functions are libtorch files themselves.
 
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <cstdint>
@@ -88,6 +89,11 @@ void save_network(torch::nn::Module& network, const RootPath& path);
 // libtorch's threads wait for each other at every operation, so threads
 // beyond the free processors make a training many times slower.
 void torch_threads_set();
+// The data root a network stream's options name ("m_combo_velmora_data"),
+// taken at each gather, as the options may change between them. A text that
+// names no root is reported once per stream (`refusalTold`, the stream's),
+// not at every gather of a flow.
+DataRoot torch_stream_root(const std::string& text, bool& refusalTold);
 // The rule of torch_threads_set for the text of OMP_NUM_THREADS (nullptr
 // when unset) and the machine's share.
 int torch_thread_count(const char* ompNumThreads, unsigned share);

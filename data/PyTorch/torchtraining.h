@@ -6,6 +6,7 @@
 // declared here.
 
 #include "data/Job/job_base.h"
+#include "data/Shared/dataroot.h"
 #include "data/Shared/rootpath.h"
 
 #include <cstdint>
@@ -84,7 +85,7 @@ public:
     // "cuda:<card>" for a card of 0 or more when CUDA is available, else "cpu".
     static std::string training_device_string(int card, bool cudaAvailable);
 
-    std::string m_dataRoot;
+    DataRoot m_dataRoot;
     std::string m_modelName;
     std::string m_priorModelName;
     RootPath m_modelFile;

@@ -295,20 +295,23 @@ bool TorchTraining::prep_file()
     const JobRecord o = record(declaredOptions());
     m_modelName = o.text("leName");
     m_modelType = o.text("ModelType");
-    m_dataRoot = o.root();
+    const std::string rootText = o.root();
     m_priorModelName = o.text("leNameStart");
     m_networkType = std::stoi(o.text("cmb_model"));
     for (const auto& [name, what] : {std::make_pair(m_modelName, "network"), std::make_pair(m_modelType, "model type")})
         if (!nameAccepted(name, what)) return false;
     if (!m_priorModelName.empty() && !nameAccepted(m_priorModelName, "prior network")) return false;
     // Without a data root the "Torch" folder would land in the file system's root.
-    if (m_dataRoot.empty()) {
+    if (rootText.empty()) {
         VELMORA_REPORT("TorchTraining: no data root (\"VelmoraPath\") for the network");
         return false;
     }
+    // A text that names no data root is reported where it is taken.
+    m_dataRoot = VelmoraAppData::data_root(rootText);
+    if (!m_dataRoot.valid()) return false;
     m_modelFolderName = torch_model_name(m_modelType, network_type_name(m_networkType), m_kernelSize);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath torch = VelmoraAppData::root_path_of(m_dataRoot).child("Torch");
+    const RootPath torch = m_dataRoot.path().child("Torch");
     const RootPath model = torch.child(m_modelFolderName);
     const std::string& folder = model.text();
     // The network could not be written into a folder that cannot be made.

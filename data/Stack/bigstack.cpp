@@ -14,21 +14,19 @@
 namespace Tarnwick {
 
 BigStack::BigStack(const RootPath& folder)
-    : m_folder(folder.text()), m_grid(std::make_shared<Grid3D>()), m_description(std::make_shared<DataStore>())
+    : m_folder(folder), m_volumesPath(folder.child("Volumes")), m_horizonsPath(folder.child("Horizons")),
+      m_gridCsvPath(folder.child("stack_grid.csv")), m_gridBinaryPath(folder.child("stack_grid.binary")),
+      m_descriptionPath(folder.child("description")), m_grid(std::make_shared<Grid3D>()),
+      m_description(std::make_shared<DataStore>())
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const RootPath& place = folder;
-    const RootPath volumes = place.child("Volumes");
-    const RootPath gridBinary = place.child("stack_grid.binary");
-    const RootPath description = place.child("description");
-    m_volumesPath = volumes;
-    m_horizonsPath = place.child("Horizons").text();
-    m_gridBinaryPath = gridBinary.text();
-    m_descriptionPath = description.text();
+    const RootPath& volumes = m_volumesPath;
+    const RootPath& gridBinary = m_gridBinaryPath;
+    const RootPath& description = m_descriptionPath;
     // Folders that cannot be made show as the failures of the first saves
     // into them, which report on their own.
-    for (const RootPath& f : {place, volumes, place.child("Horizons")}) static_cast<void>(fs.dir_create(f));
-    if (fs.file_exists(place.child("stack_grid.csv"))) m_grid->import_ascii(place.child("stack_grid.csv"), true);
+    for (const RootPath& f : {m_folder, volumes, m_horizonsPath}) static_cast<void>(fs.dir_create(f));
+    if (fs.file_exists(m_gridCsvPath)) m_grid->import_ascii(m_gridCsvPath, true);
     if (fs.file_exists(gridBinary)) {
         if (auto buffer = fs.buffer_read_file(gridBinary)) {
             buffer->m_position = 0;

@@ -40,11 +40,12 @@ public:
     int32_t max2();
 
     std::recursive_mutex m_mutex;
-    std::string m_folder;
+    RootPath m_folder;
     RootPath m_volumesPath;
-    std::string m_horizonsPath;
-    std::string m_gridBinaryPath;
-    std::string m_descriptionPath;
+    RootPath m_horizonsPath;
+    RootPath m_gridCsvPath;
+    RootPath m_gridBinaryPath;
+    RootPath m_descriptionPath;
     std::shared_ptr<Grid3D> m_grid;
     std::map<std::string, std::shared_ptr<Partial3D_Disk>> m_volumes;
     std::shared_ptr<DataStore> m_description;

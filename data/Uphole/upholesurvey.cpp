@@ -372,8 +372,6 @@ UpholeSurvey::UpholeSurvey(const DataRoot& root, const std::string& name)
         m_descriptionPath = m_folder.child(kDescriptionFile);
         const RootPath& dataFile = m_dataPath;
         const RootPath& descriptionFile = m_descriptionPath;
-        m_dataFile = m_dataPath.text();
-        m_descriptionFile = m_descriptionPath.text();
         if (!fs.file_exists(descriptionFile)) {
             auto description = std::make_shared<DataStore>();
             description->value_set("Time", time_now_string());
@@ -524,7 +522,7 @@ std::shared_ptr<UpholeSurvey_Location> UpholeSurvey::location_add(double easting
     m_description->value_set_int("Count", count());
     // The count only: save writes the description again with the locations,
     // and reports what it cannot write.
-    if (!m_descriptionFile.empty())
+    if (m_descriptionPath.valid())
         static_cast<void>(VelmoraFileSystem::instance().dataStore_save(m_descriptionPath, m_description));
     m_selected = location;
     return location;
@@ -671,7 +669,7 @@ static bool readGuarded(UpholeSurvey& survey, const ReadState& before, const std
     // The count only, as location_add writes it: the next save writes it
     // again and reports.
     survey.m_description->value_set_int("Count", survey.count());
-    if (!survey.m_descriptionFile.empty())
+    if (survey.m_descriptionPath.valid())
         static_cast<void>(VelmoraFileSystem::instance().dataStore_save(survey.m_descriptionPath, survey.m_description));
     return false;
 }

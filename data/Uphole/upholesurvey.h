@@ -198,8 +198,6 @@ public:
 
     std::string m_name;
     DataRoot m_root;
-    std::string m_dataFile;
-    std::string m_descriptionFile;
     // The folder and its two files as the file layer names them; they name
     // nothing for a refused name.
     RootPath m_folder;

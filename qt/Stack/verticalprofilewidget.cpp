@@ -314,7 +314,7 @@ void VerticalProfileWidget::reloadUpholeDataTable()
     // and its missing cells show 0.
     const auto depthCount = static_cast<int32_t>(uphole->m_depth.size());
     const auto timeCount = static_cast<int32_t>(uphole->m_time_corrected.size());
-    if (timeCount < depthCount && DamagedFiles::instance().note(m_survey->m_dataFile + " " + uphole->m_name))
+    if (timeCount < depthCount && DamagedFiles::instance().note(m_survey->m_dataPath.text() + " " + uphole->m_name))
         VELMORA_REPORT("uphole time list shorter than its depths");
     m_upholeTable->setRowCount(depthCount);
     const auto cell = [this](int row, int column, double value) {

@@ -276,7 +276,7 @@ void BinaryImportJob::run()
         result_failed("BinaryImportJob: " + refusal);
         return;
     }
-    m_datasetFolder = datasetFolder.text();
+    m_datasetFolder = datasetFolder;
     const RootPath built = claim.folder();
     const RootPath diskTableFolder = built.child("DiskTable");
     std::cout << "BinaryImportJob::run() folder " << datasetFolder.text() << std::endl;
@@ -464,7 +464,7 @@ void BinaryImportJob::run()
         return;
     }
     datasetFolder = claim.target();
-    m_datasetFolder = datasetFolder.text();
+    m_datasetFolder = datasetFolder;
 
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;

@@ -59,8 +59,8 @@ public:
 
     // The hardware thread count the worker count is taken from (tests set it).
     unsigned m_hardwareThreads;
-    // The dataset folder of the last run; empty before.
-    std::string m_datasetFolder;
+    // The dataset folder of the last run; names nothing before.
+    RootPath m_datasetFolder;
 
     static constexpr const char* kClassName = "BinaryImportJob";
     // The options the job reads, with their ranges and defaults.

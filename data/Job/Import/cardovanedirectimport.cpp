@@ -203,7 +203,7 @@ void CardovaneDirectImport::run()
     setJobName(m_seismic ? "Cardovane binary import" : "Cardovane >> Picks");
 
     if (!save_check(fs.dir_create(place.folder), place.folder.text())) return;
-    m_datasetPath = path;
+    m_datasetPath = place.path;
 
     Cardovane_Project p(home, project, version, true, false, true);
     if (!p.valid() || !p.ShotLookup || !p.StationLookup || !p.m_shotTable || !p.m_stationTable) {
@@ -296,8 +296,8 @@ void CardovaneDirectImport::run()
         result_failed(name + ": the dataset " + path + " could not be finished");
         return;
     }
-    path = builder.m_path.text();
-    m_datasetPath = path;
+    m_datasetPath = builder.m_path;
+    path = m_datasetPath.text();
 
     MergeBuilder_SeismicDataset merge;
     if (sqlite)

@@ -38,8 +38,8 @@ public:
     // Set when the job is built.
     bool m_reports = true;
     double m_percent = 0.0;
-    // The dataset path of the last run; empty before.
-    std::string m_datasetPath;
+    // The dataset path of the last run; names nothing before.
+    RootPath m_datasetPath;
 
     // Where a run would make its dataset now for `project` in the data root
     // `root`: the first free version, as the classes below name it (`sqlite`

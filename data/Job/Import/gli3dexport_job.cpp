@@ -89,7 +89,7 @@ void Gli3DExport_Job::run()
         result_failed(std::string(kClassName) + ": no output file");
         return;
     }
-    PickText::ExportFile out(*this, file);
+    PickText::ExportFile out(*this, VelmoraAppData::root_path_of(file));
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;
     const std::string other = stationOrder ? Hdr::Shot : Hdr::Station;

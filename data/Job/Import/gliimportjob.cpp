@@ -499,7 +499,7 @@ bool GliImportJob::execute()
     };
     RootPath folder = place.child("gli3d_import_" + m_mergeName);
     for (int k = 1; DatasetBuildFolder::name_taken(folder); ++k) folder = nameOf(k);
-    m_datasetFolder = folder.text();
+    m_datasetFolder = folder;
     const double binSize = m_size;
 
     // The builder writes the folder aside, puts it at its name once whole
@@ -604,7 +604,7 @@ bool GliImportJob::execute()
     }
     // At its name, or the next free one should another import have taken it.
     folder = builder->m_path;
-    m_datasetFolder = folder.text();
+    m_datasetFolder = folder;
     MergeBuilder_SeismicDataset merge;
     merge.m_binaryDatasets.push_back(folder.text());
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||

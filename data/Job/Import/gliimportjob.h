@@ -134,8 +134,8 @@ public:
     bool m_reports = false;
     // The pause after starting each per-file thread.
     int32_t m_startDelayMs = 2000;
-    // The dataset folder of the last `execute`; empty before.
-    std::string m_datasetFolder;
+    // The dataset folder of the last `execute`; names nothing before.
+    RootPath m_datasetFolder;
 
     static constexpr const char* kClassName = "GliImportJob";
     // The options the job reads, with their ranges and defaults.

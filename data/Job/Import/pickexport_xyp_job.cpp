@@ -76,7 +76,7 @@ void PickExport_XYP_Job::run()
     const std::string pickName = o.text("pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickText::ExportFile out(*this, o.text("File"));
+    PickText::ExportFile out(*this, VelmoraAppData::root_path_of(o.text("File")));
     const int64_t traceCount = merge->dataStore()->value_get_int64("TraceCount", 0);
 
     auto geometry = TomoInversion_Tables::create(merge->shot_table(), merge->station_table());
@@ -125,7 +125,7 @@ void PickExport_LinePointPick_Job::run()
     const std::string pickName = o.text("pickName");
     auto merge = openExport(*this, kClassName, o, pickName);
     if (!merge) return;
-    PickText::ExportFile out(*this, o.text("File"));
+    PickText::ExportFile out(*this, VelmoraAppData::root_path_of(o.text("File")));
 
     const bool stationOrder = merge->m_order == Hdr::Station;
     const std::string kind = stationOrder ? Hdr::Station : Hdr::Shot;

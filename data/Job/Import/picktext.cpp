@@ -134,8 +134,8 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
 
 // ---- ExportFile -----------------------------------------------------------------
 
-ExportFile::ExportFile(Job_Base& job, std::string path)
-    : m_job(job), m_path(std::move(path)), m_file(std::make_unique<PendingFile>(VelmoraAppData::root_path_of(m_path))),
+ExportFile::ExportFile(Job_Base& job, const RootPath& path)
+    : m_job(job), m_path(path), m_file(std::make_unique<PendingFile>(m_path)),
       m_temporary(m_file->path()), m_block(std::make_shared<Buffer>(kBlockBytes))
 {
 }
@@ -146,7 +146,7 @@ ExportFile::~ExportFile() = default;
 bool ExportFile::refused()
 {
     if (m_file->ok() || m_file->refusal().empty()) return false;
-    if (!m_failed) m_job.result_failed("Could not save " + m_path + ": " + m_file->refusal());
+    if (!m_failed) m_job.result_failed("Could not save " + m_path.text() + ": " + m_file->refusal());
     m_failed = true;
     return true;
 }
@@ -178,7 +178,7 @@ bool ExportFile::flush()
     }
     m_failed = true;
     // Asked right after the failed save, while the folder is as it left it.
-    m_job.save_failed(m_path);
+    m_job.save_failed(m_path.text());
     // The file at the name is as it was.
     m_file->discard();
     return false;
@@ -204,7 +204,7 @@ void ExportFile::close(const std::string& nothing)
     if (!flush()) return;
     if (!m_file->commit()) {
         m_failed = true;
-        m_job.save_failed(m_path);
+        m_job.save_failed(m_path.text());
         return;
     }
     m_job.result_success();

@@ -67,7 +67,7 @@ bool xyp_read(const std::string& line, bool blank, bool shotFirst, XypLine& out)
 // close.
 class ExportFile {
 public:
-    ExportFile(Job_Base& job, std::string path);
+    ExportFile(Job_Base& job, const RootPath& path);
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
     ~ExportFile();
@@ -93,7 +93,7 @@ private:
     bool refused();
 
     Job_Base& m_job;
-    std::string m_path;
+    RootPath m_path;
     std::unique_ptr<PendingFile> m_file;
     // The pending file's temporary, where the blocks go.
     RootPath m_temporary;

@@ -93,7 +93,7 @@ void PVO_Thread::run()
     b->putPointVector(fit.m_predictedCurve);
     const RootPath file = m_folder.child(std::to_string(IndexX) + "_" + std::to_string(IndexY));
     m_written = VelmoraFileSystem::instance().buffer_save_file(file, b, true);
-    if (!m_written) m_failedFile = file.text();
+    if (!m_written) m_failedFile = file;
 }
 
 const JobOptions& PVO_Gridded_Job::declaredOptions()
@@ -287,7 +287,7 @@ void PVO_Gridded_Job::run()
     // A fit whose file could not be written fails the job; no index names
     // the fits then.
     for (const auto& fit : fits)
-        if (!fit->m_failedFile.empty()) return failed(fit->m_failedFile);
+        if (fit->m_failedFile.valid()) return failed(fit->m_failedFile.text());
 
     auto record = std::make_shared<DataStore>();
     bins.store(*record);

@@ -45,9 +45,9 @@ public:
     std::shared_ptr<AANS_Profile_Test1D> m_fit;
     // Whether the run wrote its file.
     bool m_written = false;
-    // The file the run could not write; empty when it wrote it or had none
-    // to write.
-    std::string m_failedFile;
+    // The file the run could not write; names nothing when it wrote it or
+    // had none to write.
+    RootPath m_failedFile;
 
     static constexpr int32_t kMagic = 6662982;
     static constexpr int32_t kVersion = 1000;

@@ -513,7 +513,7 @@ TEST_F(SiblingProjectTest, ProbesOfAProjectFolder)
     r.writeSeismic(r.seismicPath(), 200);
     auto project = open(r);
     ASSERT_TRUE(project->m_seismic);
-    EXPECT_EQ(project->m_seismicPath, r.projectFolder() + "/Data/b.sgy_wcf");
+    EXPECT_EQ(project->m_seismicPath.text(), r.projectFolder() + "/Data/b.sgy_wcf");
     EXPECT_EQ(project->m_seismic->sampleInterval(), 4.0f);
 }
 

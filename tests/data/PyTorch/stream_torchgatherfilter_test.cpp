@@ -3,6 +3,7 @@
 #include "data/Gather/gather.h"
 #include "data/PyTorch/torchclasses.h"
 #include "data/Shared/datastore.h"
+#include "data/Shared/velmora.h"
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/PyTorch/torch_testing.h"
 #include "tests/tools/testsupport.h"
@@ -113,6 +114,21 @@ TEST(StreamTorchGatherFilterTest, AMissingNetworkLeavesTheGatherUnsortedAndUncha
     EXPECT_EQ(samplesOf(*g, 2), before);
     EXPECT_TRUE(reports.any("not one path component"));
     EXPECT_FALSE(item->process(nullptr) && item->process(nullptr)->traceCount() > 0);
+
+    // A root inside the data root's own folders is none: every gather goes
+    // through unchanged, and the root is refused once, not at each gather.
+    const std::string merges = VelmoraAppData::instance().velmoraPath().text() + "/Merges";
+    auto inside = makeFilter("Segmentation", true);
+    inside->options().value_set("m_combo_velmora_data", merges);
+    Reports refused;
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 3; ++k) {
+        auto gather = filterGather(6);
+        const auto unchanged = samplesOf(*gather, 2);
+        EXPECT_EQ(samplesOf(*inside->process(gather), 2), unchanged);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refused.messages(), (std::vector<std::string>{"not a data root: " + merges}));
 }
 
 }  // namespace Tarnwick::Test

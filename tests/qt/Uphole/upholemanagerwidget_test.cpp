@@ -227,7 +227,7 @@ TEST(UpholeManagerWidget, ImportsSelectionAndTheSelectedLocation)
     w.handleComputeAllMethod1();
     testing::internal::GetCapturedStdout();
     const auto fileBytes = [&w] {
-        QFile file(QString::fromStdString(w.m_upholeSurvey->m_dataFile));
+        QFile file(QString::fromStdString(w.m_upholeSurvey->m_dataPath.text()));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QByteArray saved = fileBytes();

@@ -148,7 +148,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     ASSERT_FALSE(updates.empty());
     EXPECT_EQ(updates.back()->tree_get("JobData")->value_get("Merge_Name", ""), "Line");
     const std::string folder = dataset("binary_import_Line");
-    EXPECT_EQ(job.m_datasetFolder, folder);
+    EXPECT_EQ(job.m_datasetFolder.text(), folder);
     for (const char* entry : {"shot.csv", "station.csv", "shot.bin", "station.bin", "coverage.buffer", "information"})
         EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(folder + "/" + entry))) << entry;
     EXPECT_TRUE(fs().dir_exists(VelmoraAppData::root_path_of(folder + "/DiskTable")));
@@ -190,7 +190,7 @@ TEST_F(BinaryImportTest, PicksBecomeADatasetAndAnAnnouncedMerge)
     BinaryImportJob again;
     Reports reports;
     run(again, record());
-    EXPECT_TRUE(again.m_datasetFolder.empty()) << "refused before a dataset is made";
+    EXPECT_FALSE(again.m_datasetFolder.valid()) << "refused before a dataset is made";
     EXPECT_EQ(again.info_get("Result"), "Failed");
     EXPECT_EQ(again.comments(),
               std::vector<std::string>{"BinaryImportJob: the merge \"Line\" exists already in " + m_root});
@@ -351,7 +351,7 @@ TEST_F(BinaryImportTest, TheCoverageIsTheSameForAnyWorkerCount)
         BinaryImportJob job;
         job.m_hardwareThreads = hardware;
         run(job, record({{"leMergeName", "Cover" + std::to_string(hardware)}}));
-        auto b = fs().buffer_read_file(VelmoraAppData::root_path_of(job.m_datasetFolder + "/coverage.buffer"));
+        auto b = fs().buffer_read_file(job.m_datasetFolder.child("coverage.buffer"));
         files.emplace_back(b->data(), b->data() + b->length());
     }
     EXPECT_GT(files[0].size(), 100u);

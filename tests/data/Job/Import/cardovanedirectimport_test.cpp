@@ -59,9 +59,9 @@ protected:
         job.launch(r);
         return testing::internal::GetCapturedStdout();
     }
-    int64_t traces(const std::string& folder)
+    int64_t traces(const RootPath& folder)
     {
-        auto info = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
+        auto info = fs().dataStore_read(folder.child("information"));
         return info ? info->value_get_int64("TraceCount", -1) : -1;
     }
     std::string datasets() const { return m_root + "/Datasets"; }
@@ -89,8 +89,8 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
     run(job, record());
     EXPECT_EQ(job.info_get("Result"), "Success");
     const std::string folder = datasets() + "/Velmora_Picks/cardovane_import_Survey";
-    EXPECT_EQ(job.m_datasetPath, folder);
-    EXPECT_EQ(traces(folder), 200);
+    EXPECT_EQ(job.m_datasetPath.text(), folder);
+    EXPECT_EQ(traces(job.m_datasetPath), 200);
     auto info = fs().dataStore_read(VelmoraAppData::root_path_of(folder + "/information"));
     EXPECT_EQ(info->value_get("Order", ""), "Shot");
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_KRV");
@@ -116,7 +116,7 @@ TEST_F(CardovaneImportTest, PicksBecomeADatasetAMergeWithTheTrendAndAnAnnounceme
 
     CardovaneDirectImport_Picks second;
     run(second, record());
-    EXPECT_EQ(second.m_datasetPath, datasets() + "/Velmora_Picks/cardovane_import_v2_Survey");
+    EXPECT_EQ(second.m_datasetPath.text(), datasets() + "/Velmora_Picks/cardovane_import_v2_Survey");
     EXPECT_TRUE(merge("P2"));
 }
 
@@ -131,22 +131,22 @@ TEST_F(CardovaneImportTest, SeismicImportsKeepSamplesAndSkipSingleTraceGathers)
 
     CardovaneDirectImport_Seismic binary;
     run(binary, record());
-    EXPECT_EQ(binary.m_datasetPath, datasets() + "/Velmora_Seismic/cardovane_import_Survey");
+    EXPECT_EQ(binary.m_datasetPath.text(), datasets() + "/Velmora_Seismic/cardovane_import_Survey");
     EXPECT_EQ(traces(binary.m_datasetPath), 150);
-    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(binary.m_datasetPath + "/information"));
+    auto info = fs().dataStore_read(binary.m_datasetPath.child("information"));
     EXPECT_EQ(info->value_get("DatasetMethod", ""), "DatasetMethod_Seismic");
-    EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(binary.m_datasetPath + "/ShotGathers.data")));
+    EXPECT_TRUE(fs().file_exists(binary.m_datasetPath.child("ShotGathers.data")));
 
     CardovaneDirectImport_Seismic binaryAgain;
     run(binaryAgain, record());
-    EXPECT_EQ(binaryAgain.m_datasetPath, datasets() + "/Velmora_Seismic/cardovane_import_v1_Survey");
+    EXPECT_EQ(binaryAgain.m_datasetPath.text(), datasets() + "/Velmora_Seismic/cardovane_import_v1_Survey");
 
     for (const char* expected : {"cardovane_import_Survey.db", "cardovane_import_v1_Survey.db"}) {
         CardovaneDirectImport_Seismic sqlite;
         run(sqlite, record({{"m_chk_sqlite", "1"}}));
         EXPECT_EQ(sqlite.info_get("Result"), "Success");
-        EXPECT_EQ(sqlite.m_datasetPath, datasets() + "/Sqlite/" + expected);
-        EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(sqlite.m_datasetPath)));
+        EXPECT_EQ(sqlite.m_datasetPath.text(), datasets() + "/Sqlite/" + expected);
+        EXPECT_TRUE(fs().file_exists(sqlite.m_datasetPath));
         EXPECT_TRUE(merge("P" + std::to_string(m_merges)));
     }
 }
@@ -188,7 +188,7 @@ TEST_F(CardovaneImportTest, PolygonAndOffsetLimits)
         // No trace makes no merge: the import fails and its dataset goes.
         if (c.traces == 0) {
             EXPECT_EQ(job.info_get("Result"), "Failed");
-            EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(job.m_datasetPath)));
+            EXPECT_FALSE(fs().entry_at(job.m_datasetPath));
         } else {
             EXPECT_EQ(traces(job.m_datasetPath), c.traces);
         }
@@ -208,7 +208,7 @@ TEST_F(CardovaneImportTest, ProjectsSortedByStationAreReadByStation)
     p.write();
     CardovaneDirectImport_Picks job;
     run(job, record());
-    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetPath + "/information"));
+    auto info = fs().dataStore_read(job.m_datasetPath.child("information"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get("Order", ""), "Station");
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 200);
@@ -240,7 +240,7 @@ TEST_F(CardovaneImportTest, RefusedOptionsAndUnusableProjectsFail)
         for (int seismic = 0; seismic < 2; ++seismic) {
             auto r = record(c.options);
             Reports reports;
-            std::string path;
+            RootPath path;
             std::string result;
             std::vector<std::string> comments;
             if (seismic) {
@@ -259,7 +259,7 @@ TEST_F(CardovaneImportTest, RefusedOptionsAndUnusableProjectsFail)
             EXPECT_EQ(result, "Failed");
             ASSERT_EQ(comments.size(), 1u);
             EXPECT_NE(comments[0].find(c.comment), std::string::npos) << comments[0];
-            EXPECT_TRUE(path.empty() || !fs().dir_exists(VelmoraAppData::root_path_of(path))) << "no dataset";
+            EXPECT_TRUE(!path.valid() || !fs().dir_exists(path)) << "no dataset";
             EXPECT_FALSE(merge(r->value_get("velmora_project", "")) && !r->value_get("velmora_project", "").empty());
         }
     }

@@ -351,8 +351,8 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     GliImportJob job;
     run(job, record({file("a.gli", 5), file("b.gli", 5)}, {{"cmbDatasetMethod", "1"}, {"leIncrement", "1000000"}}));
     EXPECT_EQ(job.info_get("Result"), "Success");
-    EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
-    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetFolder + "/information"));
+    EXPECT_EQ(job.m_datasetFolder.text(), dataset("gli3d_import_X"));
+    auto info = fs().dataStore_read(job.m_datasetFolder.child("information"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get("Units", ""), "Meters");
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 8);
@@ -371,7 +371,7 @@ TEST_F(GliImportTest, CombinedFilesMakeOneMergeWithShiftedNumbers)
     GliImportJob again;
     Reports reports;
     run(again, record({file("a.gli", 5)}));
-    EXPECT_TRUE(again.m_datasetFolder.empty());
+    EXPECT_FALSE(again.m_datasetFolder.valid());
     EXPECT_EQ(again.info_get("Result"), "Failed");
     EXPECT_EQ(again.comments(),
               std::vector<std::string>{"GliImportJob: the merge \"X\" exists already in " + m_root});
@@ -388,7 +388,7 @@ TEST_F(GliImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
         Reports reports;
         run(job, record({file("a.gli", 5)}));
         EXPECT_EQ(job.info_get("Result"), "Failed");
-        EXPECT_EQ(job.m_datasetFolder, dataset("gli3d_import_X"));
+        EXPECT_EQ(job.m_datasetFolder.text(), dataset("gli3d_import_X"));
         std::vector<std::string> left;
         fs().dir_entries(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Picks"), left);
         EXPECT_TRUE(left.empty()) << left[0];
@@ -396,7 +396,7 @@ TEST_F(GliImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
     GliImportJob again;
     run(again, record({file("a.gli", 5)}));
     EXPECT_EQ(again.info_get("Result"), "Success");
-    EXPECT_EQ(again.m_datasetFolder, dataset("gli3d_import_X"));
+    EXPECT_EQ(again.m_datasetFolder.text(), dataset("gli3d_import_X"));
 }
 
 TEST_F(GliImportTest, UnitsAndBinSizeFollowTheSize)
@@ -420,7 +420,7 @@ TEST_F(GliImportTest, UnitsAndBinSizeFollowTheSize)
         }
         GliImportJob job;
         run(job, r);
-        auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetFolder + "/information"));
+        auto info = fs().dataStore_read(job.m_datasetFolder.child("information"));
         ASSERT_TRUE(info);
         EXPECT_EQ(info->value_get("Units", ""), c.units);
         EXPECT_TRUE(merge("U" + std::to_string(n)));
@@ -505,8 +505,8 @@ TEST_F(GliImportTest, FailuresRecordFailedAndBuildNoMerge)
         const std::string name = c.options->value_get("leMergeName", "");
         EXPECT_FALSE(name == "M5" ? merge("M5_2") : merge(name));
         if (c.buildStarted && name != "M5") {
-            EXPECT_FALSE(job.m_datasetFolder.empty());
-            EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(job.m_datasetFolder)))
+            EXPECT_TRUE(job.m_datasetFolder.valid());
+            EXPECT_FALSE(fs().file_exists(job.m_datasetFolder))
                 << "a failed build leaves nothing";
         }
     }
@@ -523,7 +523,7 @@ TEST_F(GliImportTest, ARepeatedTraceLineIsReadOnceAndSaid)
     EXPECT_EQ(job.info_get("Result"), "Success");
     EXPECT_EQ(job.comments(), std::vector<std::string>{
                                   "GliImportJob: 2 trace lines repeat an earlier line of their shot and are read once"});
-    auto info = fs().dataStore_read(VelmoraAppData::root_path_of(job.m_datasetFolder + "/information"));
+    auto info = fs().dataStore_read(job.m_datasetFolder.child("information"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->value_get_int64("TraceCount", -1), 4);
 }
@@ -590,7 +590,7 @@ TEST_F(GliImportTest, MergeNamesLeaveRoomForTheNamesMadeOfThem)
         }
         EXPECT_EQ(job.info_get("Result"), "Failed");
         EXPECT_EQ(job.comments(), std::vector<std::string>{"GliImportJob: refused merge name: " + std::string(c.why)});
-        EXPECT_TRUE(job.m_datasetFolder.empty());
+        EXPECT_FALSE(job.m_datasetFolder.valid());
         std::vector<std::string> left;
         fs().dir_entries(VelmoraAppData::root_path_of(m_root + "/Datasets/Velmora_Picks"), left);
         for (const auto& entry : left) EXPECT_EQ(entry.find(name), std::string::npos) << "no dataset";

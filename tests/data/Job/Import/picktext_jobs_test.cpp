@@ -391,7 +391,7 @@ TEST(PickTextExportFile, AFailedBlockFailsTheJobOnceAndRemovesOnlyAFileItMade)
         if (c.stood) std::ofstream(path) << "old\n";
         Job_Test_NoOp job;
         job.m_finishOnDestroy = false;
-        PickText::ExportFile out(job, path);
+        PickText::ExportFile out(job, VelmoraAppData::root_path_of(path));
         std::unique_ptr<FullDisk> full;
         if (c.firstBlock) full = std::make_unique<FullDisk>();
         EXPECT_TRUE(out.write(block));
@@ -425,7 +425,7 @@ TEST(PickTextExportFile, AnAbandonedExportLeavesTheNameAsItWas)
         Job_Test_NoOp job;
         job.m_finishOnDestroy = false;
         {
-            PickText::ExportFile out(job, path);
+            PickText::ExportFile out(job, VelmoraAppData::root_path_of(path));
             EXPECT_TRUE(out.write(block));
             EXPECT_TRUE(out.write("y\n"));  // the first block goes to the file
             out.abandon("the walk failed");
