@@ -100,7 +100,7 @@ void WellCollectionWidget::loadWellCSV()
     const bool stored = m_collection->wells_load_csv(VelmoraAppData::root_path_of(file.toStdString()), &failed, &why);
     const QString refused = QString::fromStdString(why);
     if (!stored && !failed.empty()) {
-        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), failed, false);
+        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), VelmoraAppData::root_path_of(failed), false);
     } else if (!stored) {
         AskUser::instance().critical(this, QStringLiteral("Wells not saved"),
                                      QStringLiteral("The well list %1 was not stored: %2. The stored list is kept.")
@@ -141,7 +141,7 @@ void WellCollectionWidget::scanPathForLAS()
     std::set<std::string> visited;
     walk(VelmoraAppData::root_path_of(folder.toStdString()), visited);
     saveLanded(this, QStringLiteral("LAS files not saved"), QStringLiteral("LAS file catalogue"),
-               m_collection->databaseFile().text(), m_collection->lasfiles_save());
+               m_collection->databaseFile(), m_collection->lasfiles_save());
     std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"
               << std::endl;
     // The list shows what the scan found, one row per LAS file (one well
