@@ -96,11 +96,12 @@ void WellCollectionWidget::loadWellCSV()
     if (file.isEmpty()) return;
     // A list without rows or an "API" column replaces nothing, as before, and
     // says why; one that the database did not take is told.
-    std::string failed, why;
+    RootPath failed;
+    std::string why;
     const bool stored = m_collection->wells_load_csv(VelmoraAppData::root_path_of(file.toStdString()), &failed, &why);
     const QString refused = QString::fromStdString(why);
-    if (!stored && !failed.empty()) {
-        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), VelmoraAppData::root_path_of(failed), false);
+    if (!stored && failed.valid()) {
+        saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), failed, false);
     } else if (!stored) {
         AskUser::instance().critical(this, QStringLiteral("Wells not saved"),
                                      QStringLiteral("The well list %1 was not stored: %2. The stored list is kept.")
