@@ -538,7 +538,7 @@ bool AANS_Model::residual_tables(const RootPath& at, bool adopt, bool flag)
         for (const auto& [store, table] : stores)
             if (ok && table && table->column_exists(column)) {
                 const bool stored = store->column_save(table, column, true);
-                ok = saved(stored, store->save_failure());
+                ok = saved(stored, store->save_failure().text());
             }
     if (adopt) {
         m_shotStore = shots;

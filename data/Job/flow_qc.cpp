@@ -221,7 +221,7 @@ bool Flow_QC::columns_save(bool shots)
             t.putDouble(r, ampMax, e.m_amplitudeMax);
         }
     });
-    return save_check(stored, m_merge->saveFailure());
+    return save_check(stored, m_merge->saveFailure().text());
 }
 
 }  // namespace Tarnwick

@@ -95,7 +95,7 @@ double TomoInversion_Worker::term(const std::shared_ptr<Array_Double_1D>& terms,
 void TomoInversion_Worker::picks_hand(const std::shared_ptr<StreamBatchPickData>& picks)
 {
     if (!m_merge || m_merge->trace_modifications_apply(picks) || !m_picksFailure.empty()) return;
-    m_picksFailure = m_merge->picks_failure_path();
+    m_picksFailure = m_merge->picks_failure_path().text();
     std::cout << "TomoInversion_Worker::picks_hand " << m_merge->picks_failure_text() << std::endl;
 }
 

@@ -553,9 +553,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const Data
     // as another merge: the build fails and leaves nothing.
     // The reason is asked of the file the merge names, when it names one.
     const auto unstored = [&](const std::string& what) {
-        const std::string failed = merge->saveFailure();
+        const RootPath failed = merge->saveFailure();
         refuse("cannot store the " + what + " of merge \"" + name_printable(mergeName) + "\": " +
-               fs().failure_reason(failed.empty() ? mergesAt : VelmoraAppData::root_path_of(failed)));
+               fs().failure_reason(failed.valid() ? failed : mergesAt));
         merge.reset();
         discard();
         return false;
@@ -624,9 +624,9 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const Data
     // the columns it adds (a disk that took the build but not the files an
     // open writes), is not whole: it goes again.
     m_merge = std::make_shared<Program_Merge>(mergeName, root, false, -9999);
-    const std::string unwritten = m_merge->valid() ? m_merge->saveFailure() : std::string();
-    if (m_merge->valid() && unwritten.empty()) return true;
-    const std::string reason = unwritten.empty() ? "cannot open merge \"" + name_printable(mergeName) + "\": " +
+    const bool unwritten = m_merge->valid() && m_merge->saveFailure().valid();
+    if (m_merge->valid() && !unwritten) return true;
+    const std::string reason = !unwritten ? "cannot open merge \"" + name_printable(mergeName) + "\": " +
                                                        fs().failure_reason(target)
                                                  : "cannot write merge \"" + name_printable(mergeName) + "\": " +
                                                        m_merge->save_failure_text();

@@ -239,9 +239,9 @@ Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, cons
     // A backup that did not land is this opening's save failure.
     const RootPath shotBackup = file((std::string("ShotTable") + kBackup).c_str());
     const RootPath stationBackup = file((std::string("StationTable") + kBackup).c_str());
-    if (saved(fs().copy_recursive(path_ShotTable(), shotBackup, true), shotBackup.text()))
+    if (saved(fs().copy_recursive(path_ShotTable(), shotBackup, true), shotBackup))
         static_cast<void>(
-            saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup.text()));
+            saved(fs().copy_recursive(path_StationTable(), stationBackup, true), stationBackup));
 }
 
 Program_Merge::Program_Merge(const std::string& name, const DataRoot& root, const std::string& datasetMethod,
@@ -387,17 +387,17 @@ bool Program_Merge::records_save(bool description)
     // A record read damaged is kept for its repair: nothing written over it.
     const auto kept = [this](const RootPath& path, const std::string& damage) {
         fs().refusal_note(path, path.text() + " is kept as it is: " + damage);
-        return saved(false, path.text());
+        return saved(false, path);
     };
     if (!m_modelDamage.empty()) return kept(model, m_modelDamage);
     if (description && !m_descriptionDamage.empty()) return kept(record, m_descriptionDamage);
     auto buffer = std::make_shared<Buffer>(100);
     m_modelGrid->serialize(buffer);
-    if (!saved(fs().buffer_save_file_over(model, buffer, true, m_modelGeneration), model.text())) return false;
+    if (!saved(fs().buffer_save_file_over(model, buffer, true, m_modelGeneration), model)) return false;
     // A copy of the grid's corners for other programs, beside every save of
     // the grid.
     if (!grid_csv_save()) return false;
-    return !description || saved(fs().dataStore_save_over(record, m_description, m_descriptionGeneration), record.text());
+    return !description || saved(fs().dataStore_save_over(record, m_description, m_descriptionGeneration), record);
 }
 
 Program_Merge_Registry& Program_Merge_Registry::instance()
@@ -528,7 +528,7 @@ void Program_Merge::table_load(std::shared_ptr<Table>& table, const std::shared_
         table = files->table_load();
     } else {
         table = std::make_shared<Table>(tableName, 0);
-        if (m_storesUpgrades) static_cast<void>(saved(files->table_save(table, true), files->m_folder.text()));
+        if (m_storesUpgrades) static_cast<void>(saved(files->table_save(table, true), files->m_folder));
     }
     Table& t = *table;
     (files == m_shotTableFiles ? m_shotFlags : m_stationFlags) = t.columns_keep({Hdr::Killed, Hdr::Polarity});
@@ -772,14 +772,14 @@ bool Program_Merge::geometry_save(const std::string& column)
 // Saves
 // ============================================================================
 
-bool Program_Merge::saved(bool written, const std::string& path)
+bool Program_Merge::saved(bool written, const RootPath& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!written) m_saveFailure = path;
     return written;
 }
 
-std::string Program_Merge::saveFailure()
+RootPath Program_Merge::saveFailure()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_saveFailure;
@@ -787,8 +787,8 @@ std::string Program_Merge::saveFailure()
 
 std::string Program_Merge::save_failure_text()
 {
-    const std::string path = saveFailure();
-    return "Could not save " + path + ": " + fs().failure_reason(VelmoraAppData::root_path_of(path));
+    const RootPath path = saveFailure();
+    return "Could not save " + path.text() + ": " + fs().failure_reason(path);
 }
 
 bool Program_Merge::columns_save(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
@@ -1135,7 +1135,7 @@ bool Program_Merge::grid_csv_save()
 {
     if (!valid()) return true;
     const RootPath grid = file(kGridCsvFile);
-    return saved(m_modelGrid->save_csv(grid), grid.text());
+    return saved(m_modelGrid->save_csv(grid), grid);
 }
 
 bool Program_Merge::geometry_smooth_and_short_wavelength(const std::string& input, const std::string& smoothed,
@@ -1310,8 +1310,8 @@ bool Program_Merge::tables_take(const std::shared_ptr<Table>& shots, const std::
         VELMORA_REPORT("no shot or station table to store for merge " + name_printable(m_mergeName));
         return false;
     }
-    if (!saved(m_shotTableFiles->table_save(shots, true), m_shotTableFiles->m_folder.text()) ||
-        !saved(m_stationTableFiles->table_save(stations, true), m_stationTableFiles->m_folder.text()))
+    if (!saved(m_shotTableFiles->table_save(shots, true), m_shotTableFiles->m_folder) ||
+        !saved(m_stationTableFiles->table_save(stations, true), m_stationTableFiles->m_folder))
         return false;
     m_shotTempTable = shots;
     m_stationTempTable = stations;

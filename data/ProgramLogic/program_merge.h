@@ -180,10 +180,10 @@ public:
     // Saves the column of both tables; true when both were written (a table
     // that lacks the column has nothing to write).
     [[nodiscard]] bool geometry_save(const std::string& column);
-    // The file (for a table column: its table folder + "/" + column) of the
-    // latest save of this merge that failed; empty while none did. The
+    // The file (for a table column: the column's file in its table folder)
+    // of the latest save of this merge that failed; invalid while none did. The
     // merge's savers answer false after such a failure. Locked.
-    std::string saveFailure();
+    RootPath saveFailure();
     // The same in words for a user: "Could not save <file>: <reason>" (the
     // reason of `VelmoraFileSystem::failure_reason`, so best asked on the
     // thread of the failed save, right after it). The operations that answer
@@ -786,7 +786,7 @@ public:
     // has changed.
     int64_t picks_landed();
     // The connection of that failure (`m_picks_save_failure`, read locked).
-    std::string picks_failure_path();
+    RootPath picks_failure_path();
     // A pick history entry: the column, what wrote it, the flow options file.
     struct PickHistoryEntry {
         std::string column;
@@ -814,13 +814,13 @@ public:
     // when a connection's column did not land; `failed` (when given) is then
     // the path of the first such dataset.
     // Adds the float column (see `Dataset_Base::trace_column_add`).
-    [[nodiscard]] bool trace_column_add(const std::string& name, std::string* failed = nullptr);
+    [[nodiscard]] bool trace_column_add(const std::string& name, RootPath* failed = nullptr);
     // The value into the column.
-    [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value, std::string* failed = nullptr);
+    [[nodiscard]] bool trace_column_fill(const std::string& name, int32_t value, RootPath* failed = nullptr);
     // The source into the target column under the two conditions.
     [[nodiscard]] bool trace_column_copy_float(const std::string& source, const std::string& target,
                                                bool onlySourcePositive, bool onlyTargetNegative,
-                                               std::string* failed = nullptr);
+                                               RootPath* failed = nullptr);
     // (connection ID, counter) pairs; an empty list changes and emits nothing.
     void traces_kill(const std::vector<std::pair<int64_t, int64_t>>& traces, bool killed);
     void gather_unkill_traces(const std::shared_ptr<Gather>& gather);
@@ -1147,7 +1147,7 @@ private:
     bool gather_move_point(const std::shared_ptr<Gather>& gather, int64_t id, const std::shared_ptr<Table>& table,
                            const char* side);
     // Answers `written`; a failure keeps the path for `saveFailure`.
-    bool saved(bool written, const std::string& path);
+    bool saved(bool written, const RootPath& path);
     // The columns of the table stored by its manager, in order, up to the
     // first that cannot be written (false then); a column the table lacks
     // is passed by.
@@ -1171,7 +1171,7 @@ private:
     std::vector<std::shared_ptr<Polygon>> hulls_collect();
     bool column_merge(const std::shared_ptr<Table>& table, const std::shared_ptr<TableFileManager>& files,
                       const std::shared_ptr<const Table>& edited, const std::string& column, bool notify, bool& stored);
-    std::string m_saveFailure;
+    RootPath m_saveFailure;
     // Steps shared by the constructors: names and paths, and the two table
     // managers; with `create` (a merge being built) the merge folder is
     // made. False (after the report) for a refused name, a merge folder

@@ -428,7 +428,7 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
     const auto refused = [this](const std::string& reason) {
         VELMORA_REPORT(reason);
         VelmoraFileSystem::instance().refusal_note(m_mergeFolder, reason);
-        return saved(false, m_mergeFolder.text());
+        return saved(false, m_mergeFolder);
     };
     if (!table || !files)
         return refused("the table " + (handle ? handle->m_name : std::string("(none)")) +
@@ -472,7 +472,7 @@ bool Program_Merge::columns_write(const std::shared_ptr<const Table>& handle, co
         landed.insert(name);
     }
     if (allStored) return true;
-    const std::string failure = saveFailure();
+    const RootPath failure = saveFailure();
     for (const std::string& name : names) {
         // Memory back to what the file holds (or, with no file, to what
         // memory held); a file saved again only where it took the change.

@@ -386,7 +386,7 @@ bool Program_Merge::velocity_create(const std::string& name, float time0, float 
     set.m_options->value_set_double("Time0", time0);
     set.m_options->value_set_double("Digi", digi);
     set.m_options->value_set_int("Count", count);
-    return saved(set.save(), folder.text());
+    return saved(set.save(), folder);
 }
 
 std::shared_ptr<VelocityManager> Program_Merge::velocity_get(const std::string& name)

@@ -34,7 +34,7 @@ const char* kSource = "data/ProgramLogic/program_merge_picks";
 // first such dataset.
 bool onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connections,
                        const std::function<void(Dataset_Base&)>& prepare,
-                       const std::function<bool(Dataset_Base&)>& work, std::string* failed)
+                       const std::function<bool(Dataset_Base&)>& work, RootPath* failed)
 {
     // One flag per connection, each written by its own thread only.
     std::vector<char> landed(connections.size(), 1);
@@ -54,7 +54,7 @@ bool onEveryConnection(const std::vector<std::shared_ptr<Dataset_Base>>& connect
     for (auto& t : threads) t.join();
     for (size_t i = 0; i < connections.size(); ++i) {
         if (landed[i]) continue;
-        if (failed) *failed = connections[i]->path().text();
+        if (failed) *failed = connections[i]->path();
         return false;
     }
     return true;
@@ -340,13 +340,13 @@ int64_t Program_Merge::picks_landed()
     return m_picks_landed;
 }
 
-std::string Program_Merge::picks_failure_path()
+RootPath Program_Merge::picks_failure_path()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_picks_save_failure.text();
+    return m_picks_save_failure;
 }
 
-bool Program_Merge::trace_column_add(const std::string& name, std::string* failed)
+bool Program_Merge::trace_column_add(const std::string& name, RootPath* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const bool landed = onEveryConnection(
@@ -356,7 +356,7 @@ bool Program_Merge::trace_column_add(const std::string& name, std::string* faile
     return landed;
 }
 
-bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, std::string* failed)
+bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, RootPath* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     // Every trace of every connection, through the journal: a kill part way
@@ -366,14 +366,14 @@ bool Program_Merge::trace_column_fill(const std::string& name, int32_t value, st
         for (int64_t counter = 0; counter < traces; ++counter) add(name, counter, static_cast<float>(value));
         return true;
     });
-    if (!landed && failed) *failed = m_picks_save_failure.text();
+    if (!landed && failed) *failed = m_picks_save_failure;
     m_pickColumnsHeld.clear();
     Q_EMIT signal_trace_column_added();
     return landed;
 }
 
 bool Program_Merge::trace_column_copy_float(const std::string& source, const std::string& target,
-                                            bool onlySourcePositive, bool onlyTargetNegative, std::string* failed)
+                                            bool onlySourcePositive, bool onlyTargetNegative, RootPath* failed)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     Stopwatch watch;
@@ -386,7 +386,7 @@ bool Program_Merge::trace_column_copy_float(const std::string& source, const std
         d.m_copyTarget = target;
         return d.picks_copy_plan([&](int64_t counter, float value) { add(target, counter, value); });
     });
-    if (!landed && failed) *failed = m_picks_save_failure.text();
+    if (!landed && failed) *failed = m_picks_save_failure;
     elapsed_print_millisec(watch, "Program_Merge::trace_column_copy_float ");
     m_pickColumnsHeld.clear();
     pick_version_touched(target);
@@ -446,7 +446,7 @@ bool Program_Merge::pickModHistory_append(const std::string& name, const std::st
     t.putString(row, t.column_index("Action", -1), action);
     t.putString(row, t.column_index("File", -1), file);
     const RootPath path = this->file("PickModHistory.tbl");
-    if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path.text())) return false;
+    if (!saved(VelmoraFileSystem::instance().table_save(path, m_pickModHistory), path)) return false;
     pick_version_touched(name);
     return true;
 }

@@ -86,7 +86,7 @@ bool Program_Merge::polygon_set(const std::shared_ptr<Polygon>& polygon)
 {
     m_polygon = polygon ? polygon : std::make_shared<Polygon>();
     const RootPath path = file(kPolygonFile);
-    return !valid() || saved(m_polygon->saveCSV(path), path.text());
+    return !valid() || saved(m_polygon->saveCSV(path), path);
 }
 
 bool Program_Merge::polygon_valid()
@@ -170,7 +170,7 @@ bool Program_Merge::locations_save()
 {
     if (!valid()) return true;
     const RootPath path = file(kLocationsFile);
-    return saved(Location::locations_save(path, m_locations), path.text());
+    return saved(Location::locations_save(path, m_locations), path);
 }
 
 bool Program_Merge::locations_import_csv(const RootPath& path, bool& stored)
@@ -249,12 +249,12 @@ bool Program_Merge::moveoutTrend_save()
         auto trend = std::make_shared<Buffer>(1000);
         m_moveoutTrend->serialize(trend);
         const RootPath trendFile = file(kTrendFile);
-        stored = saved(fs().buffer_save_file(trendFile, trend, true), trendFile.text());
+        stored = saved(fs().buffer_save_file(trendFile, trend, true), trendFile);
         if (stored) {
             auto azimuth = std::make_shared<Buffer>(1000);
             m_moveoutTrendAzimuth->serialize(azimuth);
             const RootPath azimuthFile = file(kTrendAzimuthFile);
-            stored = saved(fs().buffer_save_file(azimuthFile, azimuth, true), azimuthFile.text());
+            stored = saved(fs().buffer_save_file(azimuthFile, azimuth, true), azimuthFile);
         }
     }
     Q_EMIT signal_trend_modified();
@@ -290,7 +290,7 @@ bool Program_Merge::notes_save()
     bool stored = true;
     if (valid() && fs().dir_exists(m_mergeFolder)) {
         const RootPath notes = file(kNotesFile);
-        stored = saved(fs().text_save(notes, m_notes), notes.text());
+        stored = saved(fs().text_save(notes, m_notes), notes);
     }
     Q_EMIT signal_notes_changed();
     return stored;

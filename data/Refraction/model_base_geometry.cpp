@@ -95,7 +95,7 @@ bool Model_Base::storeColumn(const std::shared_ptr<Table>& table, const std::str
     const auto& store = shots ? m_shotStore : m_stationStore;
     if (!store) return true;
     const bool stored = store->column_save(table, name, true);
-    return saved(stored, store->save_failure());
+    return saved(stored, store->save_failure().text());
 }
 
 bool Model_Base::geom_saveColumn(const std::string& name)

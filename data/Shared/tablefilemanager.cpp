@@ -836,7 +836,7 @@ bool TableFileManager::refusedForDamage(const char* what)
 bool TableFileManager::column_refused(const std::string& name, const std::string& reason)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_saveFailure = column_file(name);
+    m_saveFailure = column_path(name);
     fs().refusal_note(column_path(name), reason);
     return false;
 }
@@ -850,12 +850,12 @@ bool TableFileManager::list_save(bool writeCsv)
     }
     if (!fs().table_save(m_columnsBin, m_columns)) {
         VELMORA_REPORT("cannot write " + m_pathColumnsBin);
-        m_saveFailure = m_pathColumnsBin;
+        m_saveFailure = m_columnsBin;
         return false;
     }
     if (writeCsv && !Table::exportCSV(m_columns, m_columnsCsv)) {
         VELMORA_REPORT("cannot write " + m_columnsCsv.text());
-        m_saveFailure = m_columnsCsv.text();
+        m_saveFailure = m_columnsCsv;
         return false;
     }
     return true;
@@ -1010,8 +1010,6 @@ std::vector<std::string> TableFileManager::column_names_of(const RootPath& folde
     return TableFileManager(folder, tableName, false).column_names();
 }
 
-std::string TableFileManager::column_file(const std::string& name) const { return column_path(name).text(); }
-
 RootPath TableFileManager::column_path(const std::string& name) const { return m_folder.child(name + kColumnSuffix); }
 
 std::vector<std::string> TableFileManager::geometry_column_list(const RootPath& merge, bool shots, bool stations)
@@ -1107,7 +1105,7 @@ bool TableFileManager::column_save(const std::shared_ptr<Table>& table, const st
     }
     if (!fs().dir_create(m_folder) || !fs().buffer_save_file(file, buffer, true)) {
         VELMORA_REPORT("cannot write " + file.text());
-        m_saveFailure = file.text();
+        m_saveFailure = file;
         return false;
     }
     const auto listed = changed && writeLists ? m_columns->buffer() : nullptr;
@@ -1145,7 +1143,7 @@ bool TableFileManager::rows_save(const std::shared_ptr<Table>& table, const std:
         return column_refused(name, reason);
     }
     if (table_save(table, true)) return true;
-    m_saveFailure = column_file(name);
+    m_saveFailure = column_path(name);
     return false;
 }
 
@@ -1161,7 +1159,7 @@ bool TableFileManager::column_copy_save(const std::shared_ptr<Table>& table, con
     return false;
 }
 
-std::string TableFileManager::save_failure()
+RootPath TableFileManager::save_failure()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_saveFailure;

@@ -155,7 +155,7 @@ public:
                                         const std::shared_ptr<Table>& source, bool keepUnmatched);
     // The file the last failed column save could not write: the column's
     // file or a list file.
-    std::string save_failure();
+    RootPath save_failure();
     // A save of the column refused for `reason`, by this manager or its
     // caller, told as a failed column save is: `save_failure` names the
     // column's file, and the file layer's `failure_reason` for it is
@@ -230,7 +230,7 @@ private:
     // The list in memory := the rows of `copy`, without `dropped` (when
     // not empty).
     void list_rebuild(const std::shared_ptr<Table>& copy, const std::string& dropped);
-    std::string m_saveFailure;
+    RootPath m_saveFailure;
     // True (after saying so on standard output) when the stored list is
     // damaged and not repaired: `what` is then not done.
     bool refusedForDamage(const char* what);
@@ -242,9 +242,6 @@ private:
     [[nodiscard]] bool set_write(const RootPath& set, const std::shared_ptr<Table>& table, bool keepStatics);
     std::shared_ptr<Table> load_all();
     std::shared_ptr<Table> load_named(const std::vector<std::string>& names);
-    // "<folder>/<name>_column.bin"; empty (after a report) for a name that
-    // cannot be one component of a path.
-    std::string column_file(const std::string& name) const;
     // The row count of the table record in "fulltable.bin": whether the file
     // is there and its count could be read (`rows` -1 when not).
     // `damage`: why the opening refused the file (empty when it did not).

@@ -488,7 +488,7 @@ bool TomoVNS::save_as(const RootPath& model, bool keepNewPath, bool fullTables)
             if (!table->column_exists(column)) table->column_add(column, ColumnType::Double);
             if (!ok) continue;
             const bool stored = store->column_save(table, column, true);
-            ok = saved(stored, store->save_failure());
+            ok = saved(stored, store->save_failure().text());
         }
     }
     if (keepNewPath) {

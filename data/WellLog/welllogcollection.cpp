@@ -55,7 +55,7 @@ RootPath WellLogCollection::databaseFile() const
     return Folder.child("marlowind_sqlite.db");
 }
 
-bool WellLogCollection::wells_load_csv(const RootPath& csv, std::string* failed, std::string* refused)
+bool WellLogCollection::wells_load_csv(const RootPath& csv, RootPath* failed, std::string* refused)
 {
     const auto refuse = [refused](const char* why) {
         if (refused) *refused = why;
@@ -72,7 +72,7 @@ bool WellLogCollection::wells_load_csv(const RootPath& csv, std::string* failed,
     folder_make();
     // A list that cannot be stored keeps the old table and Wells.
     if (!sql.replaceTable(db, WellsCsv, true)) {
-        if (failed) *failed = db;
+        if (failed) *failed = databaseFile();
         return false;
     }
     Wells = sql.extractData(db, "Wells", "SELECT * FROM Wells");

@@ -33,7 +33,7 @@ public:
     // table and `Wells`, and names the database in `failed`; a list that is
     // refused (unreadable, without rows or an "API" column) says why in
     // `refused`. True when the list replaced them.
-    [[nodiscard]] bool wells_load_csv(const RootPath& csv, std::string* failed = nullptr,
+    [[nodiscard]] bool wells_load_csv(const RootPath& csv, RootPath* failed = nullptr,
                                       std::string* refused = nullptr);
     void columns_find();
     void api_rows_build();

@@ -79,7 +79,7 @@ AANS_ModelWidget::AANS_ModelWidget(const std::shared_ptr<Program_Merge>& merge, 
     Table::range_print(m_model->table_station(), nullptr, Hdr::AANS_Residual,
                        "AANS_ModelWidget::AANS_ModelWidget station ");
     saveLanded(this, QStringLiteral("Vertical profiles not saved"), QStringLiteral("vertical profiles"),
-               m_model->path_of(Hdr::VerticalProfiles).child("H500").text(),
+               m_model->path_of(Hdr::VerticalProfiles).child("H500"),
                Tools_AANS::verticalProfiles_save(m_model, "H500", 100, 500.0));
     elapsed_print_millisec(timer, "AANS_ModelWidget time to make profile", true);
     m_model->checkAllData();

@@ -119,7 +119,7 @@ RootPath TomoAnalysisPanel::copyForUpdate(const std::function<bool(const RootPat
     const std::string newName = m_leNewModelName ? m_leNewModelName->text().toStdString() : std::string();
     if (!newModelNameAccepted(this, m_merge, m_vns, newName)) return RootPath();
     const RootPath folder = m_merge->path(m_vns ? "VNS" : "AANS").child(newName);
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder.text(),
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), folder,
                     VelmoraFileSystem::instance().dir_create(folder)))
         return RootPath();
     // The copy's description carries its own name; this model keeps its own.

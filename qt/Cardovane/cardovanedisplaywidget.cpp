@@ -336,7 +336,7 @@ void CardovaneDisplayWidget::batch_mpi()
 {
     if (!m_project || !batchAccepted()) return;
     const RootPath path = ShellTools::mpi_record_path();
-    saveLanded(this, "Cluster job not written", "cluster job record", path.text(),
+    saveLanded(this, "Cluster job not written", "cluster job record", path,
                VelmoraFileSystem::instance().dataStore_save(path, batch_record(true)));
 }
 

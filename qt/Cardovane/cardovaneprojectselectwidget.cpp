@@ -231,7 +231,7 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     auto grid = std::make_shared<ModelGrid>();
     grid->setup(parsed.originX, parsed.originY, std::max(0.5, parsed.spacing), parsed.angle, parsed.nx, parsed.ny);
     const RootPath targetPath = merge->path_VNS().child(name);
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), targetPath.text(),
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), targetPath,
                     fs.dir_create(targetPath)))
         return nullptr;
     auto model = std::make_shared<TomoVNS>(false, targetPath, name, merge->shot_table(), merge->station_table(), grid,

@@ -173,7 +173,7 @@ void ASCIIImportWidget::import()
     if (!AskUser::instance().question(this, "Database modification", "Ok to modify " + column + "?")) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The first column that cannot be written ends the saves and is told.
-    std::string failed;
+    RootPath failed;
     if (m_radGrid->isChecked()) failed = import_grid();
     else if (m_radNearest->isChecked()) failed = import_nearest();
     else if (m_radInverse->isChecked()) failed = import_isq();
@@ -181,7 +181,7 @@ void ASCIIImportWidget::import()
     // The merge's columns were stored as they were filled; a model's are
     // stored here.
     for (const auto& [table, name] : m_modifiedColumns) {
-        if (!m_model || !failed.empty()) break;
+        if (!m_model || failed.valid()) break;
         const bool shot = table == "Shot";
         std::cout << "ASCIIImportWidget::import() " << (shot ? "m_model Shot " : "m_model Station ") << name
                   << std::endl;
@@ -192,12 +192,12 @@ void ASCIIImportWidget::import()
         }
     }
     QApplication::restoreOverrideCursor();
-    if (!failed.empty())
+    if (failed.valid())
         saveLanded(this, QStringLiteral("Import not saved"), QStringLiteral("imported column"), failed, false);
 }
 
 template <typename ValueAt>
-std::string ASCIIImportWidget::fill(ValueAt value)
+RootPath ASCIIImportWidget::fill(ValueAt value)
 {
     const std::string column = m_comboColumn->currentText().toStdString();
     const bool polygonValid = m_merge->polygon_valid();
@@ -219,7 +219,7 @@ std::string ASCIIImportWidget::fill(ValueAt value)
             if (value(x, y, v)) table.putDouble(row, colV, v);
         }
     };
-    std::string failed;
+    RootPath failed;
     const std::pair<QCheckBox*, std::shared_ptr<const Table>> sides[] = {{m_chkShot, m_shotTable},
                                                                          {m_chkStation, m_stationTable}};
     for (const auto& [box, table] : sides) {
@@ -231,7 +231,7 @@ std::string ASCIIImportWidget::fill(ValueAt value)
             write(*(table == m_shotTable ? m_model->table_shot() : m_model->table_station()));
         } else if (!m_merge->columns_write(table, {column}, write)) {
             // A refusal names no file: the merge is named.
-            failed = m_merge->saveFailure().empty() ? m_merge->m_mergeFolder.text() : m_merge->saveFailure();
+            failed = m_merge->saveFailure().valid() ? m_merge->saveFailure() : m_merge->m_mergeFolder;
             break;
         }
     }
@@ -357,7 +357,7 @@ ASCIIImportPoints ASCIIImportWidget::points()
     return p;
 }
 
-std::string ASCIIImportWidget::import_nearest()
+RootPath ASCIIImportWidget::import_nearest()
 {
     // The nearest point by squared distance, the first of equally near
     // ones; 0 without points.
@@ -370,7 +370,7 @@ std::string ASCIIImportWidget::import_nearest()
     });
 }
 
-std::string ASCIIImportWidget::import_isq()
+RootPath ASCIIImportWidget::import_isq()
 {
     const ASCIIImportPoints p = points();
     return fill([&](double x, double y, double& out) {
@@ -379,7 +379,7 @@ std::string ASCIIImportWidget::import_isq()
     });
 }
 
-std::string ASCIIImportWidget::import_grid()
+RootPath ASCIIImportWidget::import_grid()
 {
     label_setText_blue(m_progressLabel, "Prepping bin...");
     const ASCIIImportPoints p = points();

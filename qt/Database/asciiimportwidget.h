@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <memory>
@@ -96,10 +97,10 @@ public Q_SLOTS:
     void load_file();
     void load_combo();
     void import();
-    // Each answers the file that could not be saved, empty when none.
-    std::string import_grid();
-    std::string import_nearest();
-    std::string import_isq();
+    // Each answers the file that could not be saved, invalid when none.
+    RootPath import_grid();
+    RootPath import_nearest();
+    RootPath import_isq();
 
 private:
     // The value of each selected row of each checked table from `value(x, y)`;
@@ -107,7 +108,7 @@ private:
     // is stored at once through the merge (its first failure ends the fill:
     // the file, answered); a model's columns are stored by `import`.
     template <typename ValueAt>
-    std::string fill(ValueAt value);
+    RootPath fill(ValueAt value);
     // The chosen Easting, Northing and value columns of the imported table
     // (-999999 for a name the file lacks).
     ASCIIImportPoints points();

@@ -163,11 +163,11 @@ bool ModelDatabaseButton::mergeEditedColumns(const std::vector<std::pair<std::st
         // A column the model took from the merge is the merge's very column:
         // the edit is in the merge's table already, and its file is saved
         // (the first that cannot be is told and ends the passing on).
-        std::string failure;
+        RootPath failure;
         if (mergeSharedColumnSave(*m_model, m_merge, column, station ? SharedTables::Station : SharedTables::Shot,
                                   &failure)) {
             changed = true;
-            if (failure.empty()) continue;
+            if (!failure.valid()) continue;
             saveLanded(this, QStringLiteral("Column not saved"),
                        QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, false);
             break;

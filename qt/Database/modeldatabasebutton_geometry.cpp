@@ -155,7 +155,7 @@ void ModelDatabaseButton::setWaterVelocity()
     description->value_set_double("WaterVelocity", velocity);
     // Not stored: the water column is left as it was.
     const RootPath path = m_model->path_description();
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), path.text(),
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), path,
                     VelmoraFileSystem::instance().dataStore_save(path, description)))
         return;
     Q_EMIT waterVelModified();

@@ -5,6 +5,7 @@
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/grids.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/table.h"
 #include "data/Shared/utilities.h"
 #include "qt/Shared/askuser.h"
@@ -26,7 +27,7 @@ bool tablesShareColumn(const std::shared_ptr<const Table>& model, const std::sha
 }
 
 bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                           SharedTables which, std::string* failure)
+                           SharedTables which, RootPath* failure)
 {
     if (!merge || !merge->valid()) return false;
     // The merge's tables whose column the model shares.
@@ -52,17 +53,17 @@ bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merg
 }
 
 bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                          bool* mergeSaved, std::string* failure)
+                          bool* mergeSaved, RootPath* failure)
 {
     if (mergeSaved) *mergeSaved = false;
     if (!model.geom_saveColumn(column)) {
-        if (failure) *failure = model.saveFailure().empty() ? model.folder().text() : model.saveFailure();
+        if (failure) *failure = model.saveFailure().empty() ? model.folder() : VelmoraAppData::root_path_of(model.saveFailure());
         return false;
     }
-    std::string failed;
+    RootPath failed;
     const bool shared = mergeSharedColumnSave(model, merge, column, SharedTables::Both, &failed);
-    if (mergeSaved) *mergeSaved = shared && failed.empty();
-    if (failed.empty()) return true;
+    if (mergeSaved) *mergeSaved = shared && !failed.valid();
+    if (!failed.valid()) return true;
     if (failure) *failure = failed;
     return false;
 }
@@ -70,7 +71,7 @@ bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge
 bool modelMergeColumnSaveTold(QWidget* window, Model_Base& model, const std::shared_ptr<Program_Merge>& merge,
                               const std::string& column)
 {
-    std::string failure;
+    RootPath failure;
     const bool saved = modelMergeColumnSave(model, merge, column, nullptr, &failure);
     return saveLanded(window, QStringLiteral("Column not saved"),
                       QStringLiteral("column \"%1\"").arg(QString::fromStdString(column)), failure, saved);

@@ -10,6 +10,7 @@ namespace Tarnwick {
 class Model_Base;
 class ModelGrid;
 class Program_Merge;
+class RootPath;
 class Table;
 
 // Whether both tables hold the one column object under that name (a model's
@@ -31,7 +32,7 @@ enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
 // as the merge's files hold it, and names its column file in `failure` (when
 // given; left as it was when every save landed).
 [[nodiscard]] bool mergeSharedColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                           SharedTables which = SharedTables::Both, std::string* failure = nullptr);
+                           SharedTables which = SharedTables::Both, RootPath* failure = nullptr);
 
 // Saves a column of the model's shot and station tables after an edit, then
 // `mergeSharedColumnSave` of it ("Elevation" and the other columns linked
@@ -42,7 +43,7 @@ enum class SharedTables { Shot = 1, Station = 2, Both = 3 };
 // merge's column was saved as well, `failure` (when given) names the file
 // that could not be written.
 [[nodiscard]] bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge>& merge, const std::string& column,
-                          bool* mergeSaved = nullptr, std::string* failure = nullptr);
+                          bool* mergeSaved = nullptr, RootPath* failure = nullptr);
 // `modelMergeColumnSave` for a window's edit of a column: a failure is told
 // under "Column not saved" (`saveLanded`). True when saved.
 bool modelMergeColumnSaveTold(QWidget* window, Model_Base& model, const std::shared_ptr<Program_Merge>& merge,

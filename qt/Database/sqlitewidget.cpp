@@ -590,7 +590,8 @@ void SqliteWidget::importText(bool csv)
     const bool stored = exists || sqlite.createTable(m_fileNameGeomDB, imported, true);
     QApplication::restoreOverrideCursor();
     if (exists) return;
-    if (!saveLanded(this, QStringLiteral("Table not imported"), QStringLiteral("imported table"), m_fileNameGeomDB,
+    if (!saveLanded(this, QStringLiteral("Table not imported"), QStringLiteral("imported table"),
+                    VelmoraAppData::root_path_of(m_fileNameGeomDB),
                     stored))
         return;
     reloadTables();
@@ -612,7 +613,7 @@ void SqliteWidget::save(bool csv)
     const std::string file = path.toStdString();
     // The file the user named.
     const RootPath target = VelmoraAppData::root_path_of(file);
-    saveLanded(this, QStringLiteral("Query result not saved"), QStringLiteral("query result"), file,
+    saveLanded(this, QStringLiteral("Query result not saved"), QStringLiteral("query result"), target,
                csv ? Table::exportCSV(m_result, target) : Table::exportSpace(m_result, target));
 }
 

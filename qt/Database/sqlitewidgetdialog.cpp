@@ -48,13 +48,13 @@ std::vector<std::pair<uint64_t, int32_t>> flagCells(const Table& table, const Ta
 // The edited kill or polarity flags of one of the merge's tables, through
 // the merge's flag edit; false with the file that could not be written.
 bool flagsStore(Program_Merge& merge, const std::shared_ptr<const Table>& table, const std::string& column,
-                const Table& source, std::string& failure)
+                const Table& source, RootPath& failure)
 {
     const bool killed = string_equal_nocase(column, Hdr::Killed);
     if (merge.flags_change(table, killed ? Hdr::Killed : Hdr::Polarity, flagCells(*table, source, column),
                            killed ? 0 : 1))
         return true;
-    failure = merge.saveFailure().empty() ? merge.m_mergeFolder.text() : merge.saveFailure();
+    failure = merge.saveFailure().valid() ? merge.saveFailure() : merge.m_mergeFolder;
     return false;
 }
 }  // namespace
@@ -69,7 +69,7 @@ bool SqliteWidgetDialog::showDialog(const RootPath& folder,
     std::unique_ptr<TableFileManager> shotFiles, stationFiles;
     return edit(folder, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
-                    std::string& failure) {
+                    RootPath& failure) {
                     // The merge's own flag columns, which the tables share
                     // read-only, change through the merge.
                     if (merge && Program_Merge::flag_column_name(column)) {
@@ -95,7 +95,7 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
     const std::shared_ptr<const Table> stations = merge.station_table();
     return edit(merge.m_mergeFolder, recorded, shots, stations, asciiDatabase, parent,
                 [&](bool shot, const std::string& column, const std::shared_ptr<Table>& source,
-                    std::string& failure) {
+                    RootPath& failure) {
                     const std::shared_ptr<const Table>& table = shot ? shots : stations;
                     if (Program_Merge::flag_column_name(column)) return flagsStore(merge, table, column, *source, failure);
                     const bool stored = merge.columns_write(table, {column}, [&](Table& t) {
@@ -180,7 +180,7 @@ bool SqliteWidgetDialog::edit(const RootPath& merge, std::vector<std::pair<std::
             untried << QString::fromStdString(label + " - " + column);
             continue;
         }
-        std::string failure;
+        RootPath failure;
         if (store(shot, column, source, failure)) {
             recorded.push_back(pair);
             continue;

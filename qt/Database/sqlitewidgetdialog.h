@@ -55,7 +55,7 @@ private:
     // editor's table `source`; false with the file that could not be
     // written.
     using Store = std::function<bool(bool shot, const std::string& column, const std::shared_ptr<Table>& source,
-                                     std::string& failure)>;
+                                     RootPath& failure)>;
     static bool edit(const RootPath& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                      const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
                      const std::string& asciiDatabase, QWidget* parent, const Store& store);

@@ -308,7 +308,7 @@ void StaticsButton::storeDatumInMerge(const std::string& column, bool zeroFirst)
 bool StaticsButton::saveOptions(const std::shared_ptr<DataStore>& options)
 {
     return saveLanded(this, QStringLiteral("Statics options not saved"), QStringLiteral("statics options"),
-                      m_merge->m_mergeFolder.child("StaticsOptions").text(),
+                      m_merge->m_mergeFolder.child("StaticsOptions"),
                       m_merge->staticsOptions_save(options));
 }
 

@@ -267,7 +267,7 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
                    [this] { return m_model->saveFailure(); }))
             landed(m_merge->column_derive(defaultName,
                                           [value](Table& t, const std::string& n) { t.column_set_double(n, value); }),
-                   "the merge's column \"" + defaultName + "\"", [this] { return m_merge->saveFailure(); });
+                   "the merge's column \"" + defaultName + "\"", [this] { return m_merge->saveFailure().text(); });
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())
@@ -356,7 +356,7 @@ bool StaticsComputationWidget::do_stuff()
     const std::string historyPart = "the model's history";
     const auto refuse = [&]() {
         m_model->history_set(history);
-        QString text = saveFailureText("statics \"" + fromStd(column) + "\"", m_failedPath);
+        QString text = saveFailureText("statics \"" + fromStd(column) + "\"", VelmoraAppData::root_path_of(m_failedPath));
         if (!m_landed.empty())
             text += QStringLiteral("\nSaved before the failure: %1.").arg(fromStd(listed(m_landed)));
         std::vector<std::string> missing;

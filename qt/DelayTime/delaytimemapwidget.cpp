@@ -237,7 +237,8 @@ bool DelayTimeMapWidget::createModelGrids(bool tellFailure, const QString& saved
         const std::string& failed = m_model->saveFailure();
         AskUser::instance().critical(
             this, QStringLiteral("Model not saved"),
-            saveFailureText(QStringLiteral("model's grids"), failed.empty() ? m_model->folder().text() : failed) +
+            saveFailureText(QStringLiteral("model's grids"),
+                            failed.empty() ? m_model->folder() : VelmoraAppData::root_path_of(failed)) +
                 QStringLiteral("\nSaved before the failure: %1.\nNot saved: the model's grids (those on disk are "
                                "the ones before).")
                     .arg(savedBefore));

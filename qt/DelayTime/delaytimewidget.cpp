@@ -154,15 +154,14 @@ void DelayTimeWidget::clone()
     }
     const RootPath clone = m_merge->path_delayTime(name);
     if (!clone.valid()) return;
-    const std::string folder = clone.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The clone's folder is made here, new, so that a clone that does not
     // land whole is removed with everything in it and nothing else.
-    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), clone,
                     fs.dir_create_new(clone)))
         return;
     const auto removeClone = [this, &name] { m_merge->delayTime_remove(name); };
-    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), folder,
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("cloned model"), clone,
                     fs.copy_recursive(m_model->folder(), clone, true))) {
         removeClone();
         return;
@@ -172,7 +171,7 @@ void DelayTimeWidget::clone()
     description->value_set("Name", name);
     description->value_set("ModelName_DelayTime", name);
     const RootPath path = clone.child(Hdr::DescriptionFile);
-    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path.text(),
+    if (!saveLanded(this, QStringLiteral("Model not cloned"), QStringLiteral("clone's description"), path,
                     fs.dataStore_save(path, description))) {
         removeClone();
         return;

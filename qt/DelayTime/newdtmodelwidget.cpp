@@ -164,7 +164,7 @@ bool NewDTModelWidget::createNewModel()
     reloadPlot();
     if (m_extents->countI() < 1 || m_extents->countC() < 1 || !m_extents->valid())
         return refuse(QStringLiteral("No live shot or station to lay the model's node grid over"));
-    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), place.text(), fs.dir_create(place)))
+    if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("model"), place, fs.dir_create(place)))
         return false;
     m_merge->rayPath_Prep(m_extents, true);
     auto model = std::make_shared<Model_DT>(place, name, m_merge->shot_table(), m_merge->station_table(),

@@ -294,7 +294,7 @@ void PickerHotKeyWidget::save()
 {
     VelmoraAppData& app = VelmoraAppData::instance();
     saveLanded(this, QStringLiteral("Hot keys not saved"), QStringLiteral("picker controls"),
-               app.pickerControls_path().text(), app.pickerControls_set(versionName(), m_controls));
+               app.pickerControls_path(), app.pickerControls_set(versionName(), m_controls));
     Q_EMIT hotKeysChanged();
     Q_EMIT Messenger::instance().ipc_pickControlsChanged();
 }
@@ -309,7 +309,7 @@ void PickerHotKeyWidget::new_version()
     if (!ok || name.isEmpty()) return;
     VelmoraAppData& app = VelmoraAppData::instance();
     if (!saveLanded(this, QStringLiteral("Hot keys not saved"), QStringLiteral("picker controls"),
-                    app.pickerControls_path().text(), app.pickerControls_set(name.toStdString(), m_controls->clone())))
+                    app.pickerControls_path(), app.pickerControls_set(name.toStdString(), m_controls->clone())))
         return;
     reload_version();
     m_combo_version->selectText(name);

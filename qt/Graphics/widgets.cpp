@@ -741,7 +741,7 @@ void ScreenCapper::tryToSave()
     const bool encoded = device.open(QIODevice::WriteOnly) && m_pixmap.save(&device, "PNG");
     const auto bytes =
         std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<uint64_t>(png.size()));
-    saveLanded(m_target, QStringLiteral("Screen capture not saved"), QStringLiteral("screen capture"), file.text(),
+    saveLanded(m_target, QStringLiteral("Screen capture not saved"), QStringLiteral("screen capture"), file,
                encoded && files.buffer_save_file(file, bytes, false));
 }
 

@@ -58,7 +58,7 @@ void gravity_polygonFinished(PolyLineUIH& handler, GravityProject& project)
     const auto polygon = handler.polygon();
     handler.reset();
     if (polygon->pointCount() >= 3)
-        saveLanded(nullptr, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), project.polygon_path().text(), project.polygon_set(polygon));
+        saveLanded(nullptr, QStringLiteral("Polygon not saved"), QStringLiteral("polygon"), project.polygon_path(), project.polygon_set(polygon));
 }
 
 GravityImportWidget::GravityImportWidget(std::shared_ptr<GravityProject> project)

@@ -107,7 +107,7 @@ void ConnectionInformationWidget::store_all()
         store->value_set_bool("ApplyPhaseRotation", row.applyRotation->isChecked());
         store->value_set_double("TimeShift", acceptedNumber(row.shift));
         store->value_set_bool("ApplyTimeShift", row.applyShift->isChecked());
-        if (!connections.run(this, dataset->m_connectionFile.text(), [&dataset] { return dataset->connection_save(); }))
+        if (!connections.run(this, dataset->m_connectionFile, [&dataset] { return dataset->connection_save(); }))
             return;
     }
 }

@@ -406,7 +406,7 @@ bool columnsStored(QWidget* parent, Program_Merge& merge, const std::shared_ptr<
 {
     const bool saved = merge.columns_write(table, columns, fill);
     // The column whose file could not be written ("<column>_column.bin").
-    const QString file = QFileInfo(QString::fromStdString(merge.saveFailure())).fileName();
+    const QString file = QFileInfo(QString::fromStdString(merge.saveFailure().text())).fileName();
     QString column = text(columns.front());
     for (const std::string& name : columns)
         if (file.startsWith(text(name) + QStringLiteral("_column."))) column = text(name);

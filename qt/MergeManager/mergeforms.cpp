@@ -67,7 +67,7 @@ bool collectionNameOk(QWidget* parent, const std::string& name)
 bool collectionFolderMade(QWidget* parent, Program_Merge& merge, const std::string& name)
 {
     const RootPath folder = merge.path_ProfileCollections().child(name);
-    return saveLanded(parent, "Profile collection not saved", "profile collection", folder.text(),
+    return saveLanded(parent, "Profile collection not saved", "profile collection", folder,
                       VelmoraFileSystem::instance().dir_create(folder));
 }
 

@@ -94,7 +94,7 @@ void StaticProjectFunctions::picks_add(const std::shared_ptr<Program_Merge>& mer
                                       QStringLiteral("OK to add (") + qs(name) + QStringLiteral(") to the trace tables?")))
         return;
     waitCursor(parent, true);
-    std::string failed;
+    RootPath failed;
     const bool added = merge->trace_column_add(name, &failed);
     waitCursor(parent, false);
     // A version that some dataset lacks is not recorded as added.
@@ -187,7 +187,7 @@ void StaticProjectFunctions::picks_copy(const std::shared_ptr<Program_Merge>& me
                         offsets.m_comboMethod->currentIndex() == 0;
     if (simple) {
         waitCursor(parent, true);
-        std::string failed;
+        RootPath failed;
         const bool copied =
             merge->trace_column_copy_float(source, target, fromValid->isChecked(), toInvalid->isChecked(), &failed);
         waitCursor(parent, false);

@@ -390,7 +390,7 @@ void TabbedWindow::size_debug()
         made = VelmoraFileSystem::instance().text_save_new(file, lines);
     }
     // A report that could not be written is told as such, not as its place.
-    if (!saveLanded(this, "Size report not saved", "size report", file.valid() ? file.text() : folder.text(),
+    if (!saveLanded(this, "Size report not saved", "size report", file.valid() ? file : folder,
                     made > 0))
         return;
     AskUser::instance().message(this, "File location", QString::fromStdString(file.text()));

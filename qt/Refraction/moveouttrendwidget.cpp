@@ -779,8 +779,8 @@ void MoveoutTrendWidget::csv_export(QWidget* parent, const std::shared_ptr<Moveo
     if (!trend || trend->m_list.empty()) return;
     const QString name = Tools_Path::getSaveFileName(parent, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
-    saveLanded(parent, QStringLiteral("Trend not exported"), QStringLiteral("trend"), name.toStdString(),
-               trend->write_csv(VelmoraAppData::root_path_of(name.toStdString())));
+    const RootPath file = VelmoraAppData::root_path_of(name.toStdString());
+    saveLanded(parent, QStringLiteral("Trend not exported"), QStringLiteral("trend"), file, trend->write_csv(file));
 }
 
 std::shared_ptr<MoveoutTrendData_Location> MoveoutTrendWidget::csv_import(QWidget* parent,

@@ -142,7 +142,7 @@ void RefractionSeismicWidget::launchBatch_Slurm()
     // The Slurm job copies the parameter file: without it, it would run an
     // earlier job.
     if (!saveLanded(this, QStringLiteral("Cluster job not written"), QStringLiteral("cluster job record"),
-                    ShellTools::mpi_record_path().text(), saveMpiRecord(record)))
+                    ShellTools::mpi_record_path(), saveMpiRecord(record)))
         return;
     auto* slurm = new SlurmJobPrepWidget(m_merge->mergeName() + "_FLOW_");
     WidgetDialog dialog(this, QStringLiteral("Slurm options"), slurm);

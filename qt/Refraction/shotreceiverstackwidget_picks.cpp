@@ -245,7 +245,7 @@ bool ShotReceiverStackWidget::savePicks()
     }
     if (!m_picksModified) return true;
     // A failed save leaves the picks modified: the timer tries again.
-    if (!m_pickSave.run(this, m_stackPath.text(), [this] { return m_stackStore->tablesSave(); })) return false;
+    if (!m_pickSave.run(this, m_stackPath, [this] { return m_stackStore->tablesSave(); })) return false;
     m_picksModified = false;
     return true;
 }

@@ -83,7 +83,7 @@ bool new_weq_widget::accept()
     options->value_set_bool("weq_model_create", true);
     // A model whose options did not land is not made: the dialog stays.
     if (!saveLanded(this, QStringLiteral("Model not saved"), QStringLiteral("wave-equation model"),
-                    m_model->m_weq->path.text(), m_model->m_weq->save()))
+                    m_model->m_weq->path, m_model->m_weq->save()))
         return false;
 
     const int method = combo_method->currentIndex();

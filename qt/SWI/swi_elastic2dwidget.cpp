@@ -947,7 +947,7 @@ void SWI_Elastic2DWidget::create_model_picks()
         // time are lost.
         const RootPath& path = m_model->m_path_description;
         const bool written = VelmoraFileSystem::instance().dataStore_save(path, m_model->m_description);
-        saveLanded(this, "Elastic model options not saved", "elastic model options", path.text(), written);
+        saveLanded(this, "Elastic model options not saved", "elastic model options", path, written);
     }
     const auto picks = m_model->m_active_picklist;
     if (!picks || picks->picks.empty() || !picks->picks.front() || !picks->picks.back()) {

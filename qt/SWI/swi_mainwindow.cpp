@@ -1017,14 +1017,14 @@ bool unreadFileSetAside(SWI_Model& model, const bool& unread)
 bool SWI_MainWIndow::save_picks()
 {
     if (!unreadFileSetAside(*m_model, m_model->m_picks_unread)) return false;
-    return m_pickSave.run(this, m_model->m_folder.child("pick_shot").text(),
+    return m_pickSave.run(this, m_model->m_folder.child("pick_shot"),
                           [this] { return m_model->picks_save("pick_shot"); });
 }
 
 bool SWI_MainWIndow::save_tapers()
 {
     if (!unreadFileSetAside(*m_model, m_model->m_tapers_unread)) return false;
-    return m_taperSave.run(this, m_model->m_folder.child("taper_zone").text(),
+    return m_taperSave.run(this, m_model->m_folder.child("taper_zone"),
                            [this] { return m_model->taper_save(); });
 }
 

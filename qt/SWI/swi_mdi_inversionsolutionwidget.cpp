@@ -441,7 +441,7 @@ void SWI_MDI_InversionSolutionWidget::edit_polygon()
         saved = m_collection->polygon_thickness(m_model->m_polygon, m_thickness_layer->currentIndex());
     }
     saveLanded(this, QStringLiteral("Solution not saved"), QStringLiteral("inversion solution"),
-               m_collection->path.text(), saved);
+               m_collection->path, saved);
     // A copy the model keeps of this collection no longer matches its file.
     m_model->m_inversions.erase(m_collection->name);
     m_model->m_inversions.erase(m_solutions->currentText().toStdString());
@@ -521,7 +521,7 @@ void SWI_MDI_InversionSolutionWidget::clone_solution()
     *copy->x_range = *m_collection->x_range;
     *copy->y_range = *m_collection->y_range;
     rebuild_grids(*copy, kEditCell);
-    if (!saveLanded(this, "Solution not saved", "cloned solution", copy->path.text(),
+    if (!saveLanded(this, "Solution not saved", "cloned solution", copy->path,
                     VelmoraFileSystem::instance().dir_create(inversions) && copy->save(copy->path)))
         return;
     // A stored collection of that name is replaced: the model reads it again.

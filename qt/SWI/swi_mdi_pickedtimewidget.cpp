@@ -471,7 +471,7 @@ void SWI_MDI_PickedTimeWidget::pick_smooth_one_freq()
 
     // A picks file that could not be read at opening is not replaced.
     if (!m_picksSaver && !model.m_picks_unread)
-        m_pickSave.run(this, model.m_folder.child("pick_shot").text(),
+        m_pickSave.run(this, model.m_folder.child("pick_shot"),
                        [&model] { return model.picks_save("pick_shot"); });
     model.notify(3);
     reload_plot();

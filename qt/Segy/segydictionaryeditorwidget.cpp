@@ -434,7 +434,7 @@ void SegyDictionaryEditorWidget::save()
         return;
     }
     const RootPath path = m_file;
-    m_unsaved = !m_save.run(this, path.text(), [this, &path] { return m_dictionary->writeFile(path); });
+    m_unsaved = !m_save.run(this, path, [this, &path] { return m_dictionary->writeFile(path); });
 }
 
 void SegyDictionaryEditorWidget::handleSaveButton()

@@ -513,7 +513,7 @@ void SegyDirectPickerWidget::writeTrend()
 {
     // A file refused at opening is never written over.
     if (!m_trendFile.valid() || m_trendRefused) return;
-    m_trendSave.run(this, m_trendFile.text(), [this] { return m_moveoutTrend->write_csv(m_trendFile); });
+    m_trendSave.run(this, m_trendFile, [this] { return m_moveoutTrend->write_csv(m_trendFile); });
 }
 
 void SegyDirectPickerWidget::placeTrendLocation(double x, double y)

@@ -388,8 +388,8 @@ void SegyWidget_GridAnalysis::scan_es360_grid()
     displayGrid(grid);
     const QString csv = Tools_Path::getSaveFileName(this, "Output csv", "csv");
     if (csv.isEmpty()) return;
-    saveLanded(this, QStringLiteral("Grid not saved"), QStringLiteral("grid"), csv.toStdString(),
-               grid->save_csv(VelmoraAppData::root_path_of(csv.toStdString())));
+    const RootPath output = chosen(csv);
+    saveLanded(this, QStringLiteral("Grid not saved"), QStringLiteral("grid"), output, grid->save_csv(output));
 }
 
 }  // namespace Tarnwick

@@ -205,31 +205,31 @@ bool SVCW_SharedData::load(const RootPath& folder)
     return true;
 }
 
-bool SVCW_SharedData::written(bool saved, const std::string& path)
+bool SVCW_SharedData::written(bool saved, const RootPath& path)
 {
     // A file whose name was refused has no path: the project's folder is named.
-    if (!saved) m_saveFailure = path.empty() ? m_folder.text() : path;
+    if (!saved) m_saveFailure = path.valid() ? path : m_folder;
     return saved;
 }
 
 bool SVCW_SharedData::save(const RootPath& folder)
 {
-    m_saveFailure.clear();
+    m_saveFailure = RootPath();
     if (!isConsistent()) return false;
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The project's folder is made by its first save.
-    if (!written(fs.dir_create(folder), folder.text())) return false;
+    if (!written(fs.dir_create(folder), folder)) return false;
     // The first file that cannot be written ends the save: the rest would
     // fail alike.
     const RootPath cmpGathers = folder.child("cmpgatherdata");
-    if (!written(cmpGathers.valid() && m_cmpGathers->save(cmpGathers), cmpGathers.text())) return false;
+    if (!written(cmpGathers.valid() && m_cmpGathers->save(cmpGathers), cmpGathers)) return false;
 
     const auto picks = currentPickCollection();
     if (picks && m_pickVersionFolder.valid()) {
         // A folder that cannot be made fails the picks saved into it.
         const RootPath& versions = m_pickVersionFolder;
         const RootPath path = versions.child(m_pickVersion);
-        if (!written(fs.dir_create(versions) && path.valid() && picks->save(path), path.text())) return false;
+        if (!written(fs.dir_create(versions) && path.valid() && picks->save(path), path)) return false;
     }
 
     const RootPath gridCsv = folder.child("grid.csv");
@@ -241,7 +241,7 @@ bool SVCW_SharedData::save(const RootPath& folder)
     buffer->m_swap = false;
     m_grid->save(buffer);
     const RootPath gridPath = folder.child("grid");
-    if (!written(fs.buffer_save_file(gridPath, buffer, true), gridPath.text())) {
+    if (!written(fs.buffer_save_file(gridPath, buffer, true), gridPath)) {
         VELMORA_REPORT("cannot save " + gridPath.text());
         return false;
     }
@@ -254,13 +254,13 @@ bool SVCW_SharedData::save(const RootPath& folder)
         description->value_set("Stack" + n, m_segyFiles[i]->path().text());
         description->value_set("Map" + n, m_dictionaries[i]->fileName().text());
         const RootPath volume = volumePath(folder, i);
-        if (!written(volume.valid() && m_volumes[i]->save(volume), volume.text())) return false;
+        if (!written(volume.valid() && m_volumes[i]->save(volume), volume)) return false;
         files.push_back(m_segyFiles[i]->path().text());
     }
     const RootPath fileList = folder.child("file_list");
     const RootPath descriptionPath = folder.child("description");
-    if (!written(fs.text_save(fileList, files), fileList.text()) ||
-        !written(fs.dataStore_save(descriptionPath, description), descriptionPath.text()))
+    if (!written(fs.text_save(fileList, files), fileList) ||
+        !written(fs.dataStore_save(descriptionPath, description), descriptionPath))
         return false;
 
     for (size_t i = 0; i < m_volumes.size(); ++i)
@@ -273,18 +273,18 @@ bool SVCW_SharedData::save(const RootPath& folder)
 
 bool SVCW_SharedData::saveHorizons(const RootPath& folder)
 {
-    m_saveFailure.clear();
+    m_saveFailure = RootPath();
     if (!isConsistent()) return false;
     for (size_t i = 0; i < m_volumes.size(); ++i) {
         const RootPath volume = volumePath(folder, i);
-        if (!written(volume.valid() && m_volumes[i]->grid_save(volume), volume.text())) return false;
+        if (!written(volume.valid() && m_volumes[i]->grid_save(volume), volume)) return false;
     }
     return true;
 }
 
 bool SVCW_SharedData::saveLandedIn(QWidget* window, bool saved) const
 {
-    if (saved || m_saveFailure.empty()) return saved;
+    if (saved || !m_saveFailure.valid()) return saved;
     return saveLanded(window, QStringLiteral("Project not saved"), QStringLiteral("project"), m_saveFailure, false);
 }
 

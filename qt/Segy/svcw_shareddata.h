@@ -163,7 +163,7 @@ public:
     int64_t m_panelCounter = 100000;
     // The file the last `save` or `saveHorizons` could not write; empty after
     // one that landed or wrote nothing.
-    std::string m_saveFailure;
+    RootPath m_saveFailure;
 
     QPointer<QLineEdit> m_leWiggleOverlap;
     QPointer<QLineEdit> m_leWiggleClip;
@@ -204,7 +204,7 @@ Q_SIGNALS:
 private:
     // `saved`; a failure keeps the path for m_saveFailure (the project's
     // folder for a file whose name was refused).
-    bool written(bool saved, const std::string& path);
+    bool written(bool saved, const RootPath& path);
 };
 
 }  // namespace Tarnwick

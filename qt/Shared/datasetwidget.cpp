@@ -97,7 +97,7 @@ void DatasetWidget::selectPaths()
         m_datasets[static_cast<size_t>(row)].second = folder.toStdString();
     }
     const bool saved = saveLanded(this, QStringLiteral("Dataset paths not saved"), QStringLiteral("dataset paths"),
-                                  VelmoraAppData::merge_datasets_path_get(m_root, m_merge).text(),
+                                  VelmoraAppData::merge_datasets_path_get(m_root, m_merge),
                                   VelmoraAppData::merge_datasets_save(m_root, m_merge, m_datasets));
     std::cout << " DatasetWidget::selectPaths() save " << m_root.text() << std::endl;
     // The table shows what is stored: the paths as they were after a failure.

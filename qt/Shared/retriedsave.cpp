@@ -17,14 +17,14 @@
 
 namespace Tarnwick {
 
-QString saveFailureText(const QString& what, const std::string& path)
+QString saveFailureText(const QString& what, const RootPath& path)
 {
     return QStringLiteral("The %1 could not be saved: cannot write %2: %3.")
-        .arg(what, QString::fromStdString(path),
-             QString::fromStdString(VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path))));
+        .arg(what, QString::fromStdString(path.text()),
+             QString::fromStdString(VelmoraFileSystem::instance().failure_reason(path)));
 }
 
-bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved)
+bool saveLanded(QWidget* window, const QString& title, const QString& what, const RootPath& path, bool saved)
 {
     if (!saved) AskUser::instance().critical(window, title, saveFailureText(what, path));
     return saved;
@@ -35,7 +35,7 @@ bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved)
     if (saved) return true;
     const std::string& failed = model.saveFailure();
     return saveLanded(window, QStringLiteral("Model not saved"), QStringLiteral("model"),
-                      failed.empty() ? model.folder().text() : failed, false);
+                      failed.empty() ? model.folder() : VelmoraAppData::root_path_of(failed), false);
 }
 
 bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::string& toldPart)
@@ -78,12 +78,12 @@ bool RetriedSave::attempt(const std::function<bool()>& save) const
     return save();
 }
 
-bool RetriedSave::run(QWidget* window, const std::string& path, const std::function<bool()>& save)
+bool RetriedSave::run(QWidget* window, const RootPath& path, const std::function<bool()>& save)
 {
     return landed(window, path, attempt(save));
 }
 
-bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
+bool RetriedSave::landed(QWidget* window, const RootPath& path, bool saved)
 {
     if (saved) {
         m_failing = false;
@@ -105,14 +105,14 @@ bool RetriedSave::landed(QWidget* window, const std::string& path, bool saved)
 
 QString RetriedSave::failureText() const
 {
-    return QStringLiteral("The %1 could not be saved to %2.").arg(m_what, QString::fromStdString(m_path));
+    return QStringLiteral("The %1 could not be saved to %2.").arg(m_what, QString::fromStdString(m_path.text()));
 }
 
 bool saveDefaults(QWidget* window)
 {
     static RetriedSave defaults(QStringLiteral("program defaults"), QStringLiteral("Defaults not saved"));
     VelmoraAppData& app = VelmoraAppData::instance();
-    return defaults.run(window, app.defaults_file_path().text(), [&app] { return app.defaults_save(); });
+    return defaults.run(window, app.defaults_file_path(), [&app] { return app.defaults_save(); });
 }
 
 bool saveOptionRecord(RetriedSave& save, QWidget* window, const RootPath& at,
@@ -120,7 +120,7 @@ bool saveOptionRecord(RetriedSave& save, QWidget* window, const RootPath& at,
 {
     // The options' folder is made by their first save, not by opening.
     const RootPath folder = at.parent();
-    return save.run(window, at.text(), [&] {
+    return save.run(window, at, [&] {
         VelmoraFileSystem& fs = VelmoraFileSystem::instance();
         // Something else in the folder's place shows as the save's failure.
         if (!fs.entry_at(folder)) static_cast<void>(fs.dir_create(folder));
@@ -132,7 +132,7 @@ bool MergePickSave::write(QWidget* window, Program_Merge& merge, const Held& hel
 {
     const bool written =
         m_save.attempt([&] { return merge.gather_picks_save(held.gather, held.pickColumn, held.notify); });
-    return m_save.landed(window, written ? std::string() : merge.m_picks_save_failure.text(), written);
+    return m_save.landed(window, written ? RootPath() : merge.picks_failure_path(), written);
 }
 
 bool MergePickSave::retry(QWidget* window, Program_Merge& merge)
@@ -183,7 +183,7 @@ bool saveMergeTrend(QWidget* window, Program_Merge& merge)
 {
     static RetriedSave trend(QStringLiteral("moveout trend"));
     const bool saved = trend.attempt([&merge] { return merge.moveoutTrend_save(); });
-    return trend.landed(window, saved ? std::string() : merge.saveFailure(), saved);
+    return trend.landed(window, saved ? RootPath() : merge.saveFailure(), saved);
 }
 
 UnsavedEdits::~UnsavedEdits() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,19 +17,18 @@ class DataStore;
 class Gather;
 class Model_Base;
 class Program_Merge;
-class RootPath;
 
 // The words of a failed save for a message: "The <what> could not be saved:
 // cannot write <path>: <reason>." with the reason of
 // `VelmoraFileSystem::failure_reason`, so asked right after the failure, on
 // its thread.
-QString saveFailureText(const QString& what, const std::string& path);
+QString saveFailureText(const QString& what, const RootPath& path);
 
 // The outcome of a save a window makes once (an edit applied, a record
 // written on OK): when it failed, one critical message under `title`, which
 // names what was not saved ("Model not saved"), in the words of
 // `saveFailureText`. Answers `saved`.
-bool saveLanded(QWidget* window, const QString& title, const QString& what, const std::string& path, bool saved);
+bool saveLanded(QWidget* window, const QString& title, const QString& what, const RootPath& path, bool saved);
 // The same for a model's savers (`Model_Base`), under "Model not saved",
 // naming the file the model could not write (`Model_Base::saveFailure`, its
 // folder when none is named).
@@ -57,11 +58,11 @@ public:
     // Runs `save` (under `ErrorReporter::Quiet` while a run of failures
     // lasts) and answers whether it landed; `path` is the file it writes,
     // named in the message. Without `window` nothing is shown.
-    bool run(QWidget* window, const std::string& path, const std::function<bool()>& save);
+    bool run(QWidget* window, const RootPath& path, const std::function<bool()>& save);
     // The two halves of `run`, for a caller that learns the file only from
     // the save: `save` run (quietly while failing), and its outcome.
     bool attempt(const std::function<bool()>& save) const;
-    bool landed(QWidget* window, const std::string& path, bool saved);
+    bool landed(QWidget* window, const RootPath& path, bool saved);
     // Whether the last try failed.
     bool failing() const { return m_failing; }
     // "The picks could not be saved to <path>." (the file of the last
@@ -72,7 +73,7 @@ private:
     QString m_what;
     QString m_title;
     bool m_failing = false;
-    std::string m_path;
+    RootPath m_path;
 };
 
 // The program defaults (`VelmoraAppData::defaults_save`) saved after a

@@ -156,7 +156,7 @@ void VelmoraDataPathWidget::accept_changes()
     const std::string root = main.toStdString();
     const bool set =
         !VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(root)) || app.path_set(root);
-    saveLanded(this, QStringLiteral("Data roots not saved"), QStringLiteral("data roots"), app.defaults_file_path().text(),
+    saveLanded(this, QStringLiteral("Data roots not saved"), QStringLiteral("data roots"), app.defaults_file_path(),
                listed && set);
 }
 

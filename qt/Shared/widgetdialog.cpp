@@ -504,7 +504,7 @@ void suggestionsOff(QWidget* window)
 {
     VelmoraAppData& app = VelmoraAppData::instance();
     saveLanded(window, QStringLiteral("Setting not saved"), QStringLiteral("program defaults"),
-               app.defaults_file_path().text(), app.suggestions_set(false));
+               app.defaults_file_path(), app.suggestions_set(false));
 }
 
 }  // namespace

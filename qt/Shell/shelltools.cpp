@@ -566,7 +566,7 @@ bool select_path()
     }
     // The root serves this process even when its defaults cannot be stored.
     saveLanded(nullptr, QStringLiteral("Data root not saved"), QStringLiteral("data root"),
-               app.defaults_file_path().text(), saved);
+               app.defaults_file_path(), saved);
     return true;
 }
 

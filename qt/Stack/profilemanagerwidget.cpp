@@ -328,7 +328,7 @@ void ProfileManagerWidget::add_new_profiles()
         // The folder is made with the profile's own "Stacks" folder; the
         // first profile that cannot be written ends the adding.
         const auto profile = Profile_New::create(name, folder, line->x1, line->y1, line->x2, line->y2);
-        if (!saveLanded(this, QStringLiteral("Profile not saved"), QString::fromStdString("profile " + name), folder.text(),
+        if (!saveLanded(this, QStringLiteral("Profile not saved"), QString::fromStdString("profile " + name), folder,
                         profile != nullptr))
             break;
         m_profiles.push_back(profile);
@@ -545,7 +545,7 @@ void ProfileManagerWidget::stack()
     const bool saved = fs.dataStore_save(optionsPath, options);
     if (streamSaved)
         saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"),
-                   optionsPath.text(), saved);
+                   optionsPath, saved);
     if (!Tools_Qt::launchSingleCPU(options, this)) return;
     AskUser::instance().message(this, QStringLiteral("Stack creation started"),
                                 QStringLiteral("The basemap will automatically reload when job done"));

@@ -474,7 +474,7 @@ void StackManagerWidget::handleNewStack()
     const bool saved = fs.dataStore_save(optionsPath, options);
     if (streamSaved)
         saveLanded(this, QStringLiteral("Stack options not saved"), QStringLiteral("stack options"),
-                   optionsPath.text(), saved);
+                   optionsPath, saved);
     editor->applyEdits();
     auto stream = std::make_shared<Buffer>(100);
     editor->m_sequence->serialize_STL(stream);

@@ -562,7 +562,7 @@ std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const RootPath& vo
                                                    VelmoraAppData::root_path_of(p.segy->text().toStdString()));
     if (volume && volume->write_failed()) {
         // Asked before the unfinished volume goes and frees its space.
-        const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path().text());
+        const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path());
         pending.discard();
         AskUser::instance().critical(parent, title, text);
         return nullptr;
@@ -605,7 +605,7 @@ void StackWidget::create_new_stack()
     const bool stackMade = fs.dir_create(stack);
     if (!stackMade || !fs.dir_create(volumes)) {
         saveLanded(this, QStringLiteral("Import stack"), QStringLiteral("stack folder"),
-                   (stackMade ? volumes : stack).text(), false);
+                   (stackMade ? volumes : stack), false);
         return;
     }
     auto volume = importVolume(this, volumes.child("stack.db"), p, "Import stack");

@@ -228,7 +228,7 @@ bool StreamEditorWidget::save()
 bool StreamEditorWidget::saveEdit()
 {
     if (!m_path.valid() || m_path.text().size() <= 2) return true;
-    return m_editSave.run(this, m_path.text(), [this] { return m_sequence->saveToFile(m_path); });
+    return m_editSave.run(this, m_path, [this] { return m_sequence->saveToFile(m_path); });
 }
 
 QString StreamEditorWidget::saveUnsavedEdits()

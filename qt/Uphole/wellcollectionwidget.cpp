@@ -96,10 +96,11 @@ void WellCollectionWidget::loadWellCSV()
     if (file.isEmpty()) return;
     // A list without rows or an "API" column replaces nothing, as before, and
     // says why; one that the database did not take is told.
-    std::string failed, why;
+    RootPath failed;
+    std::string why;
     const bool stored = m_collection->wells_load_csv(VelmoraAppData::root_path_of(file.toStdString()), &failed, &why);
     const QString refused = QString::fromStdString(why);
-    if (!stored && !failed.empty()) {
+    if (!stored && failed.valid()) {
         saveLanded(this, QStringLiteral("Wells not saved"), QStringLiteral("well list"), failed, false);
     } else if (!stored) {
         AskUser::instance().critical(this, QStringLiteral("Wells not saved"),
@@ -141,7 +142,7 @@ void WellCollectionWidget::scanPathForLAS()
     std::set<std::string> visited;
     walk(VelmoraAppData::root_path_of(folder.toStdString()), visited);
     saveLanded(this, QStringLiteral("LAS files not saved"), QStringLiteral("LAS file catalogue"),
-               m_collection->databaseFile().text(), m_collection->lasfiles_save());
+               m_collection->databaseFile(), m_collection->lasfiles_save());
     std::cout << "WellCollectionWidget::scanPathForLAS " << m_collection->LasFiles->row_count() << " LAS files"
               << std::endl;
     // The list shows what the scan found, one row per LAS file (one well

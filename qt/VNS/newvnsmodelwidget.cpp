@@ -306,7 +306,7 @@ bool NewVNSModelWidget::createNewModel()
     if (layout == 1) computeNodeDepths();
     const RootPath modelFolder = m_merge->path("VNS").child(name);
     if (!VelmoraFileSystem::instance().dir_create(modelFolder))
-        return refuse(saveFailureText("model folder", modelFolder.text()));
+        return refuse(saveFailureText("model folder", modelFolder));
     const bool marineLayout = m_chkWaterBottom->isChecked();
     const std::string column = m_comboColumn->currentText().toStdString();
     const auto grid = [this] {

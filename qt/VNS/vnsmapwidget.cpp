@@ -79,7 +79,7 @@ VNSMapWidget::VNSMapWidget(const std::shared_ptr<Program_Merge>& merge, const st
     const bool profiles = Tools_VNS::export_profileCollection(m_model, "CurrentProfiles", 500.0) &&
                           Tools_VNS::export_profileCollection(m_model, "H500", 500.0);
     saveLanded(this, QStringLiteral("Vertical profiles not saved"), QStringLiteral("vertical profiles"),
-               m_model->path_of(Hdr::VerticalProfiles).text(), profiles);
+               m_model->path_of(Hdr::VerticalProfiles), profiles);
     m_model->checkAllData();
     std::cout << "VNSMapWidget::VNSMapWidget 1" << std::endl;
 

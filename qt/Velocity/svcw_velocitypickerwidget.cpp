@@ -775,7 +775,7 @@ bool SVCW_VelocityPickerWidget::save_current_version()
     const RootPath& folder = m_project->m_pickVersionFolder;
     if (!folder.valid()) return false;
     const RootPath path = folder.child(m_project->m_pickVersion);
-    return m_versionSave.run(this, path.text(), [&] {
+    return m_versionSave.run(this, path, [&] {
         if (fs.dir_create(folder)) return collection->save(path, true);
         VELMORA_REPORT("cannot create " + folder.text());
         return false;

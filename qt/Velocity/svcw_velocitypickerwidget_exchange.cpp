@@ -97,7 +97,7 @@ void SVCW_VelocityPickerWidget::batch_picker()
     std::cout << "SVCW_VelocityPickerWidget::batch_picker() batch->m_positive_eta " << (batch.m_positive_eta ? 1 : 0)
               << std::endl;
     batch.run();
-    if (!saveLanded(this, "Picks not saved", "batch picks", output.text(),
+    if (!saveLanded(this, "Picks not saved", "batch picks", output,
                     VelmoraFileSystem::instance().dir_create(versions) &&
                         batch.m_output->save(output)))
         return;

@@ -407,13 +407,13 @@ void VelocityPickerWidget::handleAnalysisSignal(int, const std::string&, const s
 
 bool VelocityPickerWidget::save_all(QWidget* window, bool velocity, bool stream)
 {
-    std::string failed;
+    RootPath failed;
     const bool saved = m_save.attempt([&] {
-        if (velocity && !m_velocity->save(!m_save.failing())) failed = m_velocity->m_picksPath.text();
+        if (velocity && !m_velocity->save(!m_save.failing())) failed = m_velocity->m_picksPath;
         if (stream && m_streamEditor && m_streamEditor->m_sequence &&
-            !m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath) && failed.empty())
-            failed = m_velocity->m_streamPath.text();
-        return failed.empty();
+            !m_streamEditor->m_sequence->saveToFile(m_velocity->m_streamPath) && !failed.valid())
+            failed = m_velocity->m_streamPath;
+        return !failed.valid();
     });
     return m_save.landed(window, failed, saved);
 }

@@ -126,7 +126,7 @@ TEST(JobResultsProgram, AMergeWithADamagedColumnListKeepsEveryFileThroughItsOpen
         Program_Merge opened("Line1", VelmoraAppData::data_root(home.root()), false, -9999);
         ASSERT_TRUE(opened.valid());
         EXPECT_EQ(opened.tables_damaged(), (std::vector<std::string>{merge + "/ShotTable"}));
-        EXPECT_TRUE(opened.saveFailure().empty()) << "nothing was tried, so nothing failed";
+        EXPECT_FALSE(opened.saveFailure().valid()) << "nothing was tried, so nothing failed";
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(folderChecksums(merge + "/ShotTable"), before);

@@ -277,8 +277,8 @@ bool AANS_Job_CPU::prepModels()
 
     if (o.flag("chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
-        std::string failed;
-        if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed);
+        RootPath failed;
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed.text());
     }
 
     const std::string pickName = picks_history(o, tomo, false);
@@ -549,10 +549,10 @@ void AANS_Job_CPU::run()
     }
 
     // The inversion goes on; the job ends "Failed", naming the dataset.
-    std::string failed;
+    RootPath failed;
     if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed) ||
         !m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999, &failed))
-        save_failed(failed);
+        save_failed(failed.text());
 
     Stopwatch clock;
     tomo.checkAllData();

@@ -598,8 +598,8 @@ bool TomoVNSJob_CPU::prepModels()
 
     if (o.flag("chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
-        std::string failed;
-        if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed);
+        RootPath failed;
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed.text());
     }
 
     m_jobModels.clear();
@@ -1316,10 +1316,10 @@ void TomoVNSJob_CPU::run()
     std::cout << "TomoJob_Base::run  m_useExperiment " << m_useExperiment << std::endl;
     if (m_savePicks) {
         // The inversion goes on; the job ends "Failed", naming the dataset.
-        std::string failed;
+        RootPath failed;
         if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed) ||
             !m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999, &failed))
-            save_failed(failed);
+            save_failed(failed.text());
     }
 
     const bool taper = o.flag("chk_taper_mitigation") && m_merge->polygon_valid();

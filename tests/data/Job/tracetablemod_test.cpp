@@ -409,18 +409,18 @@ TEST_F(TraceTableJobs, ChangesThatCannotBeWrittenBackFailTheJob)
 // the column file closed to writes before any dataset changes.
 TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
 {
-    using Change = std::function<bool(Program_Merge&, std::string*)>;
+    using Change = std::function<bool(Program_Merge&, RootPath*)>;
     struct Case {
         const char* what;
         const char* blocked;  // below the dataset's column folder
         Change change;
     } cases[] = {
-        {"a new column", "", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_New", f); }},
-        {"an existing column", "/Pick_B", [](Program_Merge& m, std::string* f) { return m.trace_column_add("Pick_B", f); }},
+        {"a new column", "", [](Program_Merge& m, RootPath* f) { return m.trace_column_add("Pick_New", f); }},
+        {"an existing column", "/Pick_B", [](Program_Merge& m, RootPath* f) { return m.trace_column_add("Pick_B", f); }},
         {"a copy", "/Pick_B",
-         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); }},
+         [](Program_Merge& m, RootPath* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, false, f); }},
         {"a copy into invalid targets", "/Pick_B",
-         [](Program_Merge& m, std::string* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); }},
+         [](Program_Merge& m, RootPath* f) { return m.trace_column_copy_float("Pick_User", "Pick_B", false, true, f); }},
     };
     const std::string dataset = root() + "/Datasets/Line";
     // -1 in every other row, so that the copy into invalid targets writes.
@@ -428,7 +428,7 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto before = columnValues(root(), "Line", "Pick_B");
-        std::string failed;
+        RootPath failed;
         bool landed = true;
         {
             Immutable blocked(dataset + "/DiskTable/Columns" + c.blocked);
@@ -439,7 +439,7 @@ TEST_F(TraceTableJobs, ColumnsAddedOrCopiedWhereNoWriteLandsNameTheDataset)
             testing::internal::GetCapturedStdout();
         }
         EXPECT_FALSE(landed);
-        EXPECT_EQ(failed, dataset);
+        EXPECT_EQ(failed.text(), dataset);
         EXPECT_EQ(columnValues(root(), "Line", "Pick_B"), before);
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(root() + "/Merges/Line/.pick_journal")));
     }

@@ -461,7 +461,7 @@ TEST(MergeGeometry, ChangesThatCannotBeSavedAnswerFalseAndNameTheirFile)
             saved = c.change(*m);
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(m->saveFailure(), m.m_folder + c.file);
+        EXPECT_EQ(m->saveFailure().text(), m.m_folder + c.file);
         EXPECT_EQ(m->save_failure_text().rfind("Could not save " + m.m_folder + c.file + ": ", 0), 0u)
             << m->save_failure_text();
         EXPECT_TRUE(c.change(*m));
@@ -497,7 +497,7 @@ TEST(MergeGeometry, AChangeRefusedOnADamagedStoredTableSaysWhy)
             Reports reports;
             EXPECT_FALSE(m->geometry_kill_shot(1001, true));
         }
-        EXPECT_EQ(m->saveFailure(), m.m_folder + "/ShotTable/Killed_column.bin");
+        EXPECT_EQ(m->saveFailure().text(), m.m_folder + "/ShotTable/Killed_column.bin");
         const std::string text = m->save_failure_text();
         EXPECT_NE(text.find("is damaged, the file of column " + blocked + " is missing or damaged"), std::string::npos)
             << text;
@@ -581,10 +581,9 @@ TEST(MergeGeometry, ColumnsWriteRefusesIdAndFlagColumns)
         EXPECT_EQ(reports.messages().size(), 1u);
         // Told on the column's file (or, with none, the merge's folder) with
         // its reason, never on a file an earlier failure named.
-        const std::string failed = m->saveFailure();
-        EXPECT_EQ(failed, c.file.empty() ? m.m_folder : m.m_folder + "/" + c.file);
-        const std::string reason =
-            VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(failed));
+        const RootPath failed = m->saveFailure();
+        EXPECT_EQ(failed.text(), c.file.empty() ? m.m_folder : m.m_folder + "/" + c.file);
+        const std::string reason = VelmoraFileSystem::instance().failure_reason(failed);
         EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
     }
     EXPECT_FALSE(m->shot_table()->column_exists("Elev"));
@@ -628,7 +627,7 @@ TEST(MergeGeometry, WrittenColumnsThatCannotBeStoredGoBack)
                 EXPECT_FALSE(m->columns_write(table(), c.names, [&](Table& t) {
                     for (const std::string& name : c.names) t.column_set_double(name, name == Hdr::Northing ? 1.0 : 2.0);
                 }));
-                EXPECT_EQ(m->saveFailure(), folder + c.blocked + "_column.bin");
+                EXPECT_EQ(m->saveFailure().text(), folder + c.blocked + "_column.bin");
                 // Only what landed is put back: the failed column's file is as it was.
                 for (const std::string& report : reports.messages())
                     EXPECT_EQ(report.find("could not be put back"), std::string::npos) << report;
@@ -666,7 +665,7 @@ TEST(MergeGeometry, ASharedColumnChangedBeforeAFailedWriteGoesBackToItsFile)
         const Reports reports;
         EXPECT_FALSE(m->columns_write(m->shot_table(), {"Shared"}, [](Table&) {}));
     }
-    EXPECT_EQ(m->saveFailure(), m.m_folder + "/ShotTable/Shared_column.bin");
+    EXPECT_EQ(m->saveFailure().text(), m.m_folder + "/ShotTable/Shared_column.bin");
     EXPECT_EQ(cellOf(*m->shot_table(), 1001, "Shared"), stored);
     EXPECT_EQ(cellOf(*model.table_shot(), 1001, "Shared"), stored);
 }
@@ -731,7 +730,7 @@ TEST(MergeGeometry, FlagEditsThatCannotBeSavedLeaveMemoryAsTheDisk)
             Reports reports;
             EXPECT_FALSE(c.failing(*m));
         }
-        EXPECT_EQ(m->saveFailure(), m.m_folder + table + c.column + "_column.bin");
+        EXPECT_EQ(m->saveFailure().text(), m.m_folder + table + c.column + "_column.bin");
         EXPECT_EQ(flags(*m), before) << "memory as the disk holds it";
         for (const std::string& event : log.events) EXPECT_EQ(event, "database") << "no change told to the views";
         EXPECT_TRUE((polarity ? nextFlip : c.shots ? next : nextStation)(*m));
@@ -773,7 +772,7 @@ TEST(MergeGeometry, ADerivedColumnThatCannotBeStoredLeavesBothTablesAsTheyWere)
                 Tarnwick::Test::FileInTheWay inTheWay(m.m_folder + table + destination + "_column.bin", true);
                 Reports reports;
                 EXPECT_FALSE(m->geometry_column_copy(Hdr::Easting, destination));
-                EXPECT_EQ(m->saveFailure(), m.m_folder + table + destination + "_column.bin");
+                EXPECT_EQ(m->saveFailure().text(), m.m_folder + table + destination + "_column.bin");
             }
             EXPECT_EQ(column(*m, true), shots);
             EXPECT_EQ(column(*m, false), stations);

@@ -196,7 +196,7 @@ TEST_F(MergePickWrite, PicksLandInEveryDatasetOrInNone)
         EXPECT_NE(merge.picks_failure_text().find("the dataset has no such column; none stored in the merge"),
                   std::string::npos)
             << merge.picks_failure_text();
-        EXPECT_EQ(merge.picks_failure_path(), merge.connection(2)->path().text());
+        EXPECT_EQ(merge.picks_failure_path(), merge.connection(2)->path());
     }
     EXPECT_EQ(picks(), written);
     EXPECT_FALSE(VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(journal())));

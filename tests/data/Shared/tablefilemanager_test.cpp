@@ -238,7 +238,7 @@ TEST_F(Folder, AColumnSaveWhoseListCannotBeWrittenLeavesTheTableAsItWas)
                 Tarnwick::Test::FileInTheWay way(folder + "/" + list, true);
                 Reports reports;
                 EXPECT_FALSE(manager.column_save(t, name, true));
-                EXPECT_EQ(manager.save_failure(), folder + "/" + list);
+                EXPECT_EQ(manager.save_failure().text(), folder + "/" + list);
             }
             EXPECT_TRUE(read(file) == (retype ? bytes : "unreadable")) << "the column file as it was";
             EXPECT_EQ(TableFileManager::column_names_of(VelmoraAppData::root_path_of(folder), "Shot"), listed);

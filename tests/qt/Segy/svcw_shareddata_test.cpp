@@ -220,7 +220,7 @@ TEST_F(SharedDataProject, AFileThatCannotBeWrittenEndsTheSaveAndIsTold)
             EXPECT_FALSE(m_project.saveLandedIn(&window, saved));
         }
         EXPECT_FALSE(saved);
-        EXPECT_EQ(m_project.m_saveFailure, file(c.failed));
+        EXPECT_EQ(m_project.m_saveFailure.text(), file(c.failed));
         if (std::string(c.name) == "the grid") {
             EXPECT_FALSE(QFile::exists(QString::fromStdString(file("/description"))));
         }
@@ -235,7 +235,7 @@ TEST_F(SharedDataProject, AFileThatCannotBeWrittenEndsTheSaveAndIsTold)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(m_project.save(folder()));
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(m_project.m_saveFailure.empty());
+    EXPECT_FALSE(m_project.m_saveFailure.valid());
 }
 
 TEST_F(SharedDataProject, InconsistentProjectWritesNothing)
