@@ -231,8 +231,9 @@ bool MergeBuilder_SeismicDataset::read_datasets()
     for (const std::string& file : m_sqliteDatasets) {
         bool found = false;
         std::shared_ptr<DataStore> info;
-        if (fs().file_exists(VelmoraAppData::root_path_of(file)))
-            info = sql.buffer_label_read_datastore(file, "Buffer", "Information", found);
+        const RootPath database = VelmoraAppData::root_path_of(file);
+        if (fs().file_exists(database))
+            info = sql.buffer_label_read_datastore(database, "Buffer", "Information", found);
         if (!info || !found) {
             refuse("no information record in dataset " + name_printable(file));
             return false;
@@ -245,8 +246,8 @@ bool MergeBuilder_SeismicDataset::read_datasets()
         }
         m_traceCount += info->value_get_int64(Hdr::TraceCount, 0);
         note_dataset_kind(method, order, true);
-        add_connection(sql.extractData(file, Hdr::Shot, "Select * from Shot"),
-                       sql.extractData(file, Hdr::Station, "Select * from Station"), file, method);
+        add_connection(sql.extractData(database, Hdr::Shot, "Select * from Shot"),
+                       sql.extractData(database, Hdr::Station, "Select * from Station"), file, method);
     }
     return true;
 }

@@ -772,7 +772,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         }
     } else {
         SqliteShared& sql = SqliteShared::instance();
-        const bool ok = m_sqliteTableMade ? sql.appendTable(build_place().text(), rows, true) : sql.createTable(build_place().text(), rows, true);
+        const bool ok = m_sqliteTableMade ? sql.appendTable(build_place(), rows, true) : sql.createTable(build_place(), rows, true);
         if (!ok) {
             fail("cannot write the trace table of " + m_path.text());
             return;
@@ -824,17 +824,17 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
 {
     SqliteShared& sql = SqliteShared::instance();
     const auto start = std::chrono::steady_clock::now();
-    if (!sql.createTable(build_place().text(), shots, true) || !sql.createTable(build_place().text(), stations, true)) {
+    if (!sql.createTable(build_place(), shots, true) || !sql.createTable(build_place(), stations, true)) {
         fail("cannot write the geometry tables of " + m_path.text());
         return false;
     }
     for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
-        if (!sql.createIndex(build_place().text(), "Trace", column)) {
+        if (!sql.createIndex(build_place(), "Trace", column)) {
             fail("cannot index the trace table of " + m_path.text());
             return false;
         }
-    if (!sql.addColumn(build_place().text(), "Trace", Hdr::Killed, ColumnType::Int32) ||
-        !sql.runStatement(build_place().text(), "update trace set killed = 0")) {
+    if (!sql.addColumn(build_place(), "Trace", Hdr::Killed, ColumnType::Int32) ||
+        !sql.runStatement(build_place(), "update trace set killed = 0")) {
         fail("cannot write the Killed column of " + m_path.text());
         return false;
     }
@@ -846,7 +846,7 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
         for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
                                  Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1,
                                  Hdr::Pick_User})
-            if (!sql.addColumn(build_place().text(), "Trace", pick, ColumnType::Float)) {
+            if (!sql.addColumn(build_place(), "Trace", pick, ColumnType::Float)) {
                 fail("cannot add the pick columns of " + m_path.text());
                 return false;
             }
@@ -945,7 +945,7 @@ bool SeismicDatasetBuilder::finish()
         fail("cannot write " + m_path.child(kCoverage).text());
         return false;
     }
-    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_place().text(), kBufferTable, "Coverage", coverage)) {
+    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_place(), kBufferTable, "Coverage", coverage)) {
         fail("cannot write the coverage of " + m_path.text());
         return false;
     }
@@ -953,7 +953,7 @@ bool SeismicDatasetBuilder::finish()
     // Last: the record that marks the dataset as finished.
     const auto info = information_record();
     const bool saved = m_isBinary ? information_save(build_place(), info)
-                                  : SqliteShared::instance().buffer_label_write_datastore(build_place().text(), kBufferTable,
+                                  : SqliteShared::instance().buffer_label_write_datastore(build_place(), kBufferTable,
                                                                                          Hdr::Information, info);
     if (!saved) {
         fail("cannot write the information record of " + m_path.text());

@@ -558,7 +558,7 @@ std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const RootPath& vo
         return nullptr;
     }
     auto volume =
-        Partial3D_Disk::create_from_segy(pending.path().text(), p.map->text().toStdString(), p.segy->text().toStdString());
+        Partial3D_Disk::create_from_segy(pending.path(), p.map->text().toStdString(), p.segy->text().toStdString());
     if (volume && volume->write_failed()) {
         // Asked before the unfinished volume goes and frees its space.
         const QString text = saveFailureText(QStringLiteral("stack volume"), pending.path().text());

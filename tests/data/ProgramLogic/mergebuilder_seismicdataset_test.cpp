@@ -79,20 +79,20 @@ protected:
             trace->putInt32(static_cast<uint64_t>(i), s, 10 + i / 3);
             trace->putInt32(static_cast<uint64_t>(i), r, 20 + i % 3);
         }
-        EXPECT_TRUE(sql.createTable(file, trace, true));
-        EXPECT_TRUE(sql.createTable(file, pointTable("Shot", 10, 2), true));
-        EXPECT_TRUE(sql.createTable(file, pointTable("Station", 20, 3), true));
-        sql.buffer_table_create(file, "ShotGather", SqliteShared::BlobKey::ID);
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), trace, true));
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), pointTable("Shot", 10, 2), true));
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), pointTable("Station", 20, 3), true));
+        sql.buffer_table_create(VelmoraAppData::root_path_of(file), "ShotGather", SqliteShared::BlobKey::ID);
         for (int32_t shot = 0; shot < 2; ++shot) {
             auto blob = std::make_shared<Buffer>(64);
             sql.gather_table_append(blobGather({3 * shot, 3 * shot + 1, 3 * shot + 2}), blob, "Shot");
-            EXPECT_TRUE(sql.buffer_id_write(file, "ShotGather", 10 + shot, blob));
+            EXPECT_TRUE(sql.buffer_id_write(VelmoraAppData::root_path_of(file), "ShotGather", 10 + shot, blob));
         }
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("DatasetMethod", Hdr::DatasetMethod_SQLite);
         info->value_set("TraceCount", "6");
-        EXPECT_TRUE(sql.buffer_label_write_datastore(file, "Buffer", "Information", info));
+        EXPECT_TRUE(sql.buffer_label_write_datastore(VelmoraAppData::root_path_of(file), "Buffer", "Information", info));
         return file;
     }
 
