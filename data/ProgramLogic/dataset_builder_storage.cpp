@@ -211,7 +211,7 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
         m_datasetPath = m_folder->target();
         m_placed = true;
     }
-    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath.text());
+    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
 }
 
 bool Dataset_Builder_Binary::placed() const { return m_placed && !m_refused; }
@@ -370,7 +370,7 @@ void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDa
         }
         m_databaseFile = m_file->target();
     }
-    mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile.text());
+    mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
 }
 
 }  // namespace Tarnwick

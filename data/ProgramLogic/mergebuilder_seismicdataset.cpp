@@ -193,8 +193,8 @@ bool MergeBuilder_SeismicDataset::described(DataStore& info, const std::string& 
 
 bool MergeBuilder_SeismicDataset::read_datasets()
 {
-    for (const std::string& folder : m_binaryDatasets) {
-        const RootPath dataset = VelmoraAppData::root_path_of(folder);
+    for (const RootPath& dataset : m_binaryDatasets) {
+        const std::string& folder = dataset.text();
         if (!fs().dir_exists(dataset)) return false;
         bool ok = false;
         const RootPath infoFile = dataset.child("information");
@@ -228,10 +228,10 @@ bool MergeBuilder_SeismicDataset::read_datasets()
     }
 
     SqliteShared& sql = SqliteShared::instance();
-    for (const std::string& file : m_sqliteDatasets) {
+    for (const RootPath& database : m_sqliteDatasets) {
+        const std::string& file = database.text();
         bool found = false;
         std::shared_ptr<DataStore> info;
-        const RootPath database = VelmoraAppData::root_path_of(file);
         if (fs().file_exists(database))
             info = sql.buffer_label_read_datastore(database, "Buffer", "Information", found);
         if (!info || !found) {

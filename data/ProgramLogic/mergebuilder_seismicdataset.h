@@ -101,8 +101,8 @@ public:
     // test kills the build there).
     std::function<void()> m_whole;
     // Filled by the caller.
-    std::vector<std::string> m_binaryDatasets;
-    std::vector<std::string> m_sqliteDatasets;
+    std::vector<RootPath> m_binaryDatasets;
+    std::vector<RootPath> m_sqliteDatasets;
     // The folders of the merges whose edited geometry this one takes.
     std::vector<RootPath> m_geometryMerges;
     // One entry per dataset, binary datasets first.

@@ -145,7 +145,7 @@ TEST_F(DatasetBuilderTest, BinaryFolderIsLoadedByTheBinarySeismicDataset)
     auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
     b->finish(merge);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(merge->m_binaryDatasets, std::vector<std::string>{path});
+    EXPECT_EQ(merge->m_binaryDatasets, std::vector<RootPath>{VelmoraAppData::root_path_of(path)});
 
     auto info = fs.dataStore_read(VelmoraAppData::root_path_of(path + "/information"));
     ASSERT_TRUE(info);
@@ -457,7 +457,7 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
             const auto handed = sqlite ? merge->m_sqliteDatasets : merge->m_binaryDatasets;
             EXPECT_EQ(b->usable(), renamed);
             EXPECT_EQ(b->placed_path(), renamed ? nth(2) : std::string());
-            EXPECT_EQ(handed, renamed ? std::vector<std::string>{nth(2)} : std::vector<std::string>{});
+            EXPECT_EQ(handed, renamed ? std::vector<RootPath>{VelmoraAppData::root_path_of(nth(2))} : std::vector<RootPath>{});
             EXPECT_EQ(reports.any("exists already"), !renamed);
             if (sqlite)
                 EXPECT_EQ(SqliteShared::instance().rowCount(VelmoraAppData::root_path_of(nth(2)), "ShotGather"), renamed ? 1 : 0);
@@ -490,7 +490,7 @@ TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDa
     auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
     b.finish(merge);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(merge->m_sqliteDatasets, std::vector<std::string>{file});
+    EXPECT_EQ(merge->m_sqliteDatasets, std::vector<RootPath>{VelmoraAppData::root_path_of(file)});
 
     SqliteShared& sql = SqliteShared::instance();
     for (const char* table : {"Trace", "ShotGather", "Shot", "Station", "Buffer", "SourceFiles"})
