@@ -425,12 +425,12 @@ std::vector<RootPath> placesOf(const std::string& recorded, const std::string& d
 
 }  // namespace
 
-bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, const std::string& path)
+bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, const RootPath& path)
 {
     // Known by identity (device, inode, creation time), not by the text of
     // the record: a root moved, copied or reached through a link names the
     // same dataset by other paths.
-    const std::string identity = fs().entry_identity(VelmoraAppData::root_path_of(path));
+    const std::string identity = fs().entry_identity(path);
     if (identity.empty()) return false;
     const RootPath merges = VelmoraAppData::merges_path_existing(dataRoot);
     std::vector<std::string> names;
@@ -456,7 +456,7 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, co
 
 void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const DataRoot& dataRoot, const RootPath& folder)
 {
-    const auto inUse = [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); };
+    const auto inUse = [&dataRoot](const RootPath& path) { return dataset_connected(dataRoot, path); };
     DatasetBuildFolder::remove_interrupted(folder, inUse);
     DatasetBuildFile::remove_interrupted(folder, inUse);
 }

@@ -60,7 +60,7 @@ public:
     // `path`: the folder or file there is the one a connection record's
     // "Path" names, at that place or where the loader finds it now (a root
     // moved or copied since), compared by identity.
-    static bool dataset_connected(const DataRoot& dataRoot, const std::string& path);
+    static bool dataset_connected(const DataRoot& dataRoot, const RootPath& path);
     // Removes what killed imports left among the dataset folders and SQLite
     // files of `folder` (`DatasetBuildFolder::remove_interrupted`,
     // `DatasetBuildFile::remove_interrupted`), keeping any that a merge of

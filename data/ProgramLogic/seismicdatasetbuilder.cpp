@@ -189,7 +189,7 @@ bool DatasetBuildFolder::name_taken(const RootPath& at)
 }
 
 int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
-                                           const std::function<bool(const std::string&)>& inUse)
+                                           const std::function<bool(const RootPath&)>& inUse)
 {
     int removed = BuildClaim::sweep_held(parentFolder, inUse);
     // What earlier versions left in place: a folder with its lock file.
@@ -212,7 +212,7 @@ int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
         // Finished but for its lock: a build killed once its merge was in
         // place keeps it, and loses the lock file now.
         const bool kept =
-            inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(path);
+            inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(folder);
         if (kept) {
             build_lock_drop(lock, lockFile);
             continue;
@@ -375,7 +375,7 @@ void DatasetBuildFile::discard()
     if (m_claim) m_claim->discard();
 }
 
-bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<bool(const std::string&)>& inUse)
+bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<bool(const RootPath&)>& inUse)
 {
     const std::string& path = at.text();
     const RootPath lockFile = at.suffixed(kBuildLockSuffix);
@@ -388,7 +388,7 @@ bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<boo
     const bool existed = fs().file_exists(at);
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
-    if (existed && inUse && inUse(path)) {
+    if (existed && inUse && inUse(at)) {
         build_lock_drop(lock, lockFile);
         return false;
     }
@@ -402,7 +402,7 @@ bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<boo
 }
 
 int DatasetBuildFile::remove_interrupted(const RootPath& parentFolder,
-                                         const std::function<bool(const std::string&)>& inUse)
+                                         const std::function<bool(const RootPath&)>& inUse)
 {
     int removed = BuildClaim::sweep_held(parentFolder, inUse);
     std::vector<std::string> entries;

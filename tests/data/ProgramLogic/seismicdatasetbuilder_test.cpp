@@ -579,9 +579,9 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     });
     const bool arrived = startLine_wait(start, 1);
     std::vector<std::string> asked;
-    const auto inUse = [&](const std::string& path) {
-        asked.push_back(path);
-        return path == parent + "/merged.db";
+    const auto inUse = [&](const RootPath& path) {
+        asked.push_back(path.text());
+        return path.text() == parent + "/merged.db";
     };
     const int whileHeld = arrived ? DatasetBuildFile::remove_interrupted(VelmoraAppData::root_path_of(parent), inUse) : -1;
     std::vector<std::string> entries;
