@@ -64,7 +64,7 @@ std::shared_ptr<Table> pointTable(const std::string& name, int64_t rows)
 bool prepare()
 {
     auto table = pointTable("Points", kRows);
-    if (!SqliteShared::instance().createTable(databasePath(), table, true)) return false;
+    if (!SqliteShared::instance().createTable(VelmoraAppData::root_path_of(databasePath()), table, true)) return false;
     // The same rows as text, with a header line.
     FILE* f = std::fopen(textPath().c_str(), "w");
     if (!f) return false;
@@ -84,7 +84,7 @@ bool prepare()
 void BM_ExtractData(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto t = SqliteShared::instance().extractData(databasePath(), "Points", "SELECT * FROM Points");
+        auto t = SqliteShared::instance().extractData(VelmoraAppData::root_path_of(databasePath()), "Points", "SELECT * FROM Points");
         if (t->row_count() != static_cast<uint64_t>(kRows)) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(t);
     }
@@ -117,9 +117,9 @@ void BM_TextImport(benchmark::State& state)
         std::vector<std::string> lines;
         VelmoraFileSystem::instance().text_read(VelmoraAppData::root_path_of(textPath()), lines, false);
         auto table = std::make_shared<Table>("Imported", lines, false, false);
-        if (!SqliteShared::instance().createTable(db, table, true)) state.SkipWithError("import failed");
+        if (!SqliteShared::instance().createTable(VelmoraAppData::root_path_of(db), table, true)) state.SkipWithError("import failed");
         state.PauseTiming();
-        if (SqliteShared::instance().rowCount(db, "Imported") != kRows) state.SkipWithError("wrong row count");
+        if (SqliteShared::instance().rowCount(VelmoraAppData::root_path_of(db), "Imported") != kRows) state.SkipWithError("wrong row count");
         QFile::remove(QString::fromStdString(db));
         state.ResumeTiming();
     }
@@ -137,7 +137,7 @@ void BM_Sqlite3Shell_Import(benchmark::State& state)
         if (!p.waitForFinished(600000) || p.exitCode() != 0) state.SkipWithError("sqlite3 shell failed");
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-        if (SqliteShared::instance().rowCount(db.toStdString(), "Imported") != kRows)
+        if (SqliteShared::instance().rowCount(VelmoraAppData::root_path_of(db.toStdString()), "Imported") != kRows)
             state.SkipWithError("wrong row count");
         QFile::remove(db);
     }

@@ -79,7 +79,7 @@ bool buildMerge()
         if (!builder.finish()) return false;
     }
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {datasetPath()};
+    merging.m_binaryDatasets = {VelmoraAppData::root_path_of(datasetPath())};
     if (!merging.build(kMerge, VelmoraAppData::data_root(g_root), 25.0, "Meters")) return false;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("merge of %d shots x %d stations x %d samples built in %.1f s in %s\n", g_line.shots,

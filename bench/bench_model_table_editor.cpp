@@ -13,6 +13,7 @@
 
 #include "bench/pythonpeer.h"
 #include "bench/ratioreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/table.h"
 #include "data/Sqlite/sqliteshared.h"
 #include "data/Sqlite/sqlitewrapper.h"
@@ -340,8 +341,8 @@ int main(int argc, char** argv)
         std::cout.rdbuf(sink.rdbuf());
         SqliteWidget::fillFromNearest(targets(), "Nearest", sources(), "X", "Y", "V");
         std::cout.rdbuf(saved);
-        return SqliteShared::instance().createTable(sourcePath(), shots(), true) &&
-               SqliteShared::instance().createTable(sourcePath(), stations(), true);
+        return SqliteShared::instance().createTable(VelmoraAppData::root_path_of(sourcePath()), shots(), true) &&
+               SqliteShared::instance().createTable(VelmoraAppData::root_path_of(sourcePath()), stations(), true);
     };
     steps.afterRatios = [runs](const RatioReporter& r) {
         const double ours = r.seconds("BM_RoundTrip_Memory" + runs);

@@ -12,6 +12,7 @@
 #include "data/Seismic/partial3d_short.h"
 #include "data/Shared/array_velmora.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/setup_saves.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ void removeDatabase(const std::string& path)
 void build(const std::string& path)
 {
     Partial3D_Disk_SegyImport record;
-    record.m_path = path;
+    record.m_path = VelmoraAppData::root_path_of(path);
     Partial3D_Disk volume(record, kSamples);
     const Survey& s = survey();
     const int32_t n = lines();
@@ -191,7 +192,7 @@ void BM_DiskVolumeOpen(benchmark::State& state)
     const std::string& path = builtVolume();
     for (auto _ : state) {
         std::shared_ptr<Partial3D_Disk> v;
-        quietly([&] { v = std::make_shared<Partial3D_Disk>(path); });
+        quietly([&] { v = std::make_shared<Partial3D_Disk>(VelmoraAppData::root_path_of(path)); });
         if (!v->m_memory || v->m_memory->trace_count() != lines() * lines()) state.SkipWithError("no memory copy");
         benchmark::DoNotOptimize(v.get());
     }

@@ -166,7 +166,7 @@ bool setUpPickSave(State& s)
         if (!builder.finish()) return false;
     }
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
+    merging.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
     if (!merging.build("BenchPickSave", VelmoraAppData::data_root(s.root), 25.0, "Meters")) return false;
     s.datasetMerge = std::make_shared<Program_Merge>("BenchPickSave", VelmoraAppData::data_root(s.root), false, -9999);
     std::shared_ptr<const Table> shots = s.datasetMerge->shot_table();

@@ -230,7 +230,7 @@ bool buildJobMerge()
     for (int32_t s = 0; s < kJobShots; ++s) builder.add_gather(jobShot(s));
     if (!builder.finish()) return false;
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets.push_back(dataset);
+    merging.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(dataset));
     if (!merging.build("Line", VelmoraAppData::data_root(folder()), 10.0, "Meters") || !merging.m_merge) return false;
     const RootPath modelFolder = merging.m_merge->path_delayTime("dt");
     VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(modelFolder));

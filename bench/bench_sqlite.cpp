@@ -8,6 +8,7 @@
 // both pay alike, do not drown the work compared. The repetitions of the two
 // are interleaved; the ratio of the medians is printed after the runs.
 #include "bench/ratioreporter.h"
+#include "data/Shared/velmora.h"
 #include "data/Shared/table.h"
 #include "data/Sqlite/sqliteshared.h"
 
@@ -119,7 +120,7 @@ void BM_AppendTable(benchmark::State& state)
         state.PauseTiming();
         freshDatabase();
         state.ResumeTiming();
-        if (!SqliteShared::instance().appendTable(databasePath(), table, true)) state.SkipWithError("append failed");
+        if (!SqliteShared::instance().appendTable(VelmoraAppData::root_path_of(databasePath()), table, true)) state.SkipWithError("append failed");
         state.PauseTiming();
         if (storedRows() != kRows) state.SkipWithError("wrong row count");
         state.ResumeTiming();

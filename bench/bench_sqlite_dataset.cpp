@@ -149,13 +149,13 @@ void buildDatasets()
 
     // The database: trace table with an index on ShotID, geometry, information.
     SqliteShared& sql = SqliteShared::instance();
-    VELMORA_SETUP(sql.createTable(sqlitePath(), rows, true));
-    sql.createIndex(sqlitePath(), "Trace", "ShotID");
-    VELMORA_SETUP(sql.createTable(sqlitePath(), shots(), true));
-    VELMORA_SETUP(sql.createTable(sqlitePath(), stations(), true));
+    VELMORA_SETUP(sql.createTable(VelmoraAppData::root_path_of(sqlitePath()), rows, true));
+    sql.createIndex(VelmoraAppData::root_path_of(sqlitePath()), "Trace", "ShotID");
+    VELMORA_SETUP(sql.createTable(VelmoraAppData::root_path_of(sqlitePath()), shots(), true));
+    VELMORA_SETUP(sql.createTable(VelmoraAppData::root_path_of(sqlitePath()), stations(), true));
     auto info = std::make_shared<DataStore>();
     info->value_set("Order", "Shot");
-    VELMORA_SETUP(sql.buffer_label_write_datastore(sqlitePath(), "Buffer", "Information", info));
+    VELMORA_SETUP(sql.buffer_label_write_datastore(VelmoraAppData::root_path_of(sqlitePath()), "Buffer", "Information", info));
     rows.reset();
 
     // The same blobs into both, through the datasets' own appends.

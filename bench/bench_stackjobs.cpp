@@ -353,7 +353,7 @@ bool buildMerge()
     for (int32_t s = 0; s < kMergeShots; ++s) builder.add_gather(mergeShot(s));
     if (!builder.finish()) return false;
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets.push_back(dataset);
+    merging.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(dataset));
     if (!merging.build("Grid", VelmoraAppData::data_root(folder()), 25.0, "Meters")) return false;
     // Inlines 1 .. 500 along the line (inline n at easting 10 n), crosslines
     // 1 .. 10 across it.

@@ -108,7 +108,7 @@ bool buildDatasets()
     }
     for (int32_t k = 1; k <= kDatasets; ++k) {
         MergeBuilder_SeismicDataset merging;
-        for (int32_t d = 0; d < k; ++d) merging.m_binaryDatasets.push_back(datasetPath(d));
+        for (int32_t d = 0; d < k; ++d) merging.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(datasetPath(d)));
         if (!merging.build("Bench" + std::to_string(k), VelmoraAppData::data_root(root()), 25.0, "Meters")) return false;
     }
     std::printf("%d datasets of %d shots x %d stations x %d samples\n", kDatasets, shots, kStations, kSamples);

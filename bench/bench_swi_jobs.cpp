@@ -79,7 +79,7 @@ bool buildMerge()
     for (int32_t s = 0; s < line.shots; ++s) builder.add_gather(line.shotGather(s));
     if (!builder.finish()) return false;
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets.push_back(dataset);
+    merging.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(dataset));
     return merging.build("SwiBench", VelmoraAppData::data_root(root()), 25.0, "Meters");
 }
 

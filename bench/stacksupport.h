@@ -30,7 +30,7 @@ bool writeBenchStackDisk(const std::string& folder, int32_t inlines, int32_t cro
 {
     QDir().mkpath(QString::fromStdString(folder + "/Volumes"));
     Partial3D_Disk_SegyImport record;
-    record.m_path = folder + "/Volumes/stack.db";
+    record.m_path = VelmoraAppData::root_path_of(folder).child("Volumes", "stack.db");
     Partial3D_Disk v(record, samples);
     for (int32_t il = 0; il < inlines; ++il)
         for (int32_t xl = 0; xl < crosslines; ++xl) {

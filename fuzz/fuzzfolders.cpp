@@ -225,7 +225,7 @@ FolderLayout datasetLayout(const std::string& root)
     }
     // The SQLite dataset of the same traces, written through the access
     // layer as the dataset builder writes it.
-    const std::string db = root + "/Datasets/Survey.db";
+    const RootPath db = VelmoraAppData::root_path_of(root).child("Datasets", "Survey.db");
     SqliteShared& sql = SqliteShared::instance();
     auto trace = std::make_shared<Table>("Trace", 6);
     const int32_t c = trace->column_add("Counter", ColumnType::Int64);
@@ -424,7 +424,7 @@ FolderLayout stackLayout(const std::string& root)
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(big + "/Volumes")));
     {
         Partial3D_Disk_SegyImport record;
-        record.m_path = big + "/Volumes/stack.db";
+        record.m_path = VelmoraAppData::root_path_of(big).child("Volumes", "stack.db");
         Partial3D_Disk volume(record, 5);
         for (int il = 1; il <= 3; ++il) {
             for (int xl = 1; xl <= 2; ++xl) {

@@ -272,7 +272,7 @@ public:
 
     // Where the database is written (in the claim's hidden folder), and
     // once `placed`, where it stands.
-    std::string m_databaseFile;
+    RootPath m_databaseFile;
     bool m_tablesCreated = false;
 
 private:

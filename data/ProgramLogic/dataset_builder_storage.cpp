@@ -211,7 +211,7 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
         m_datasetPath = m_folder->target();
         m_placed = true;
     }
-    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath.text());
+    mergeBuilder->m_binaryDatasets.push_back(m_datasetPath);
 }
 
 bool Dataset_Builder_Binary::placed() const { return m_placed && !m_refused; }
@@ -239,14 +239,14 @@ Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePoi
                                                const std::string& path, const std::string& plane,
                                                const std::string& units, bool includeSeismic, double gridSize)
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
-      m_databaseFile(path)
+      m_databaseFile(m_place)
 {
     if (m_refused) return;
     m_file = std::make_unique<DatasetBuildFile>(m_place);
     if (!take_place([this](std::string& refusal) { return m_file->claim(refusal); }, "Dataset_Builder_SQLite"))
         return;
     // Written aside until `finish` puts the file at its name.
-    m_databaseFile = m_file->file().text();
+    m_databaseFile = m_file->file();
 }
 
 Dataset_Builder_SQLite::~Dataset_Builder_SQLite() = default;
@@ -268,7 +268,7 @@ void Dataset_Builder_SQLite::save_source_files(const std::vector<std::string>& n
 bool Dataset_Builder_SQLite::stored(bool written, const std::string& what)
 {
     if (written) return true;
-    const std::string message = "Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile;
+    const std::string message = "Dataset_Builder_SQLite: cannot write " + what + " to " + m_databaseFile.text();
     const std::string failure = message + ": " + fs().failure_reason(m_file ? m_file->file() : m_place);
     if (m_writeFailure.empty()) m_writeFailure = failure;
     report_once(failure);
@@ -352,7 +352,7 @@ void Dataset_Builder_SQLite::withdraw()
 
 bool Dataset_Builder_SQLite::placed() const { return m_placed && !m_refused; }
 
-std::string Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile : std::string(); }
+std::string Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile.text() : std::string(); }
 
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {
@@ -368,7 +368,7 @@ void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDa
             m_file->discard();
             return;
         }
-        m_databaseFile = m_file->target().text();
+        m_databaseFile = m_file->target();
     }
     mergeBuilder->m_sqliteDatasets.push_back(m_databaseFile);
 }

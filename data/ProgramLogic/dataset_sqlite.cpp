@@ -61,10 +61,10 @@ bool Dataset_Sqlite::file_present(const char* who)
     return false;
 }
 
-const std::string& Dataset_Sqlite::file() const
+const RootPath& Dataset_Sqlite::file() const
 {
-    static const std::string none;
-    return m_damage.empty() ? m_path : none;
+    static const RootPath none;
+    return m_damage.empty() ? m_file : none;
 }
 
 namespace {
@@ -86,7 +86,7 @@ const std::vector<SqliteShared::TableNeed>& datasetNeeds()
 // once for each state of the file) and holds what every reader takes.
 std::string sqliteRule(const OpenedKind& kind, const std::string& name, uint64_t, const std::shared_ptr<Buffer>&)
 {
-    return SqliteShared::instance().fault(kind.path(name).text(), datasetNeeds(), nullptr);
+    return SqliteShared::instance().fault(kind.path(name), datasetNeeds(), nullptr);
 }
 
 // An SQLite dataset: one database file of the datasets' folder, read by
@@ -121,13 +121,13 @@ std::string Dataset_Sqlite::damage_find()
     }
     const std::vector<SqliteShared::TableNeed>& needs = datasetNeeds();
     std::vector<int64_t> rows;
-    std::string fault = sql.fault(m_path, needs, &rows);
+    std::string fault = sql.fault(m_file, needs, &rows);
     if (!fault.empty()) return fault;
     // The information record, where there is one (a read of a missing BLOB
     // table would make it).
     bool found = false;
-    auto info = sql.tableExists(m_path, kBufferTable)
-                    ? sql.buffer_label_read(m_path, kBufferTable, "Information", found)
+    auto info = sql.tableExists(m_file, kBufferTable)
+                    ? sql.buffer_label_read(m_file, kBufferTable, "Information", found)
                     : std::shared_ptr<Buffer>();
     if (!found) return std::string();
     info->m_position = 0;
@@ -144,7 +144,7 @@ std::string Dataset_Sqlite::damage_find()
     // says it has them and lacks their table would give every gather empty.
     const std::string order = record->value_get("Order", "");
     if (record->value_get_bool("HasSeismic", false) && (order == Hdr::Shot || order == Hdr::Station) &&
-        !sql.tableExists(m_path, order + "Gather"))
+        !sql.tableExists(m_file, order + "Gather"))
         return m_path + " holds no table " + order + "Gather, though its information record says it has seismic";
     m_information = record;
     return std::string();
@@ -201,8 +201,8 @@ void Dataset_Sqlite::threaded_load()
         return;
     }
     bool found = false;
-    m_shotTable = sql.extractData(m_path, "Shot", "Select * from Shot");
-    m_stationTable = sql.extractData(m_path, "Station", "Select * from Station");
+    m_shotTable = sql.extractData(m_file, "Shot", "Select * from Shot");
+    m_stationTable = sql.extractData(m_file, "Station", "Select * from Station");
     // Nothing in the database keeps an ID from repeating; the first row of
     // each is used.
     m_shotTable->prepMapIDKeepFirst(m_path + " (table Shot)");
@@ -212,7 +212,7 @@ void Dataset_Sqlite::threaded_load()
     ShotConn = std::make_shared<Program_Connection_Table>(m_mergeShotTable, m_shotTable,
                                                           static_cast<int32_t>(m_lineShiftShot));
 
-    auto cover = m_information ? sql.buffer_label_read(m_path, kBufferTable, "Coverage", found) : nullptr;
+    auto cover = m_information ? sql.buffer_label_read(m_file, kBufferTable, "Coverage", found) : nullptr;
     if (cover && found) {
         cover->m_position = 0;
         m_coverage = std::make_shared<CrudeRayCoverage>(cover);

@@ -102,9 +102,9 @@ private:
     // dataset missing and answers false.
     // A damaged dataset is reported as such and answers false too.
     bool file_present(const char* who);
-    // The database file, or the empty name (no file: reads answer empty,
+    // The database file, or a path that names nothing (reads answer empty,
     // nothing is made) while the dataset is damaged.
-    const std::string& file() const;
+    const RootPath& file() const;
     // Why the file cannot be the dataset (`SqliteShared::fault` over the
     // tables the dataset reads, a Trace table of another length than its
     // information record says, the gathers that record says it has

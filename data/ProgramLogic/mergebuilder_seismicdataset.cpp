@@ -193,8 +193,8 @@ bool MergeBuilder_SeismicDataset::described(DataStore& info, const std::string& 
 
 bool MergeBuilder_SeismicDataset::read_datasets()
 {
-    for (const std::string& folder : m_binaryDatasets) {
-        const RootPath dataset = VelmoraAppData::root_path_of(folder);
+    for (const RootPath& dataset : m_binaryDatasets) {
+        const std::string& folder = dataset.text();
         if (!fs().dir_exists(dataset)) return false;
         bool ok = false;
         const RootPath infoFile = dataset.child("information");
@@ -228,11 +228,12 @@ bool MergeBuilder_SeismicDataset::read_datasets()
     }
 
     SqliteShared& sql = SqliteShared::instance();
-    for (const std::string& file : m_sqliteDatasets) {
+    for (const RootPath& database : m_sqliteDatasets) {
+        const std::string& file = database.text();
         bool found = false;
         std::shared_ptr<DataStore> info;
-        if (fs().file_exists(VelmoraAppData::root_path_of(file)))
-            info = sql.buffer_label_read_datastore(file, "Buffer", "Information", found);
+        if (fs().file_exists(database))
+            info = sql.buffer_label_read_datastore(database, "Buffer", "Information", found);
         if (!info || !found) {
             refuse("no information record in dataset " + name_printable(file));
             return false;
@@ -245,8 +246,8 @@ bool MergeBuilder_SeismicDataset::read_datasets()
         }
         m_traceCount += info->value_get_int64(Hdr::TraceCount, 0);
         note_dataset_kind(method, order, true);
-        add_connection(sql.extractData(file, Hdr::Shot, "Select * from Shot"),
-                       sql.extractData(file, Hdr::Station, "Select * from Station"), file, method);
+        add_connection(sql.extractData(database, Hdr::Shot, "Select * from Shot"),
+                       sql.extractData(database, Hdr::Station, "Select * from Station"), file, method);
     }
     return true;
 }
@@ -424,12 +425,12 @@ std::vector<RootPath> placesOf(const std::string& recorded, const std::string& d
 
 }  // namespace
 
-bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, const std::string& path)
+bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, const RootPath& path)
 {
     // Known by identity (device, inode, creation time), not by the text of
     // the record: a root moved, copied or reached through a link names the
     // same dataset by other paths.
-    const std::string identity = fs().entry_identity(VelmoraAppData::root_path_of(path));
+    const std::string identity = fs().entry_identity(path);
     if (identity.empty()) return false;
     const RootPath merges = VelmoraAppData::merges_path_existing(dataRoot);
     std::vector<std::string> names;
@@ -455,7 +456,7 @@ bool MergeBuilder_SeismicDataset::dataset_connected(const DataRoot& dataRoot, co
 
 void MergeBuilder_SeismicDataset::remove_interrupted_datasets(const DataRoot& dataRoot, const RootPath& folder)
 {
-    const auto inUse = [&dataRoot](const std::string& path) { return dataset_connected(dataRoot, path); };
+    const auto inUse = [&dataRoot](const RootPath& path) { return dataset_connected(dataRoot, path); };
     DatasetBuildFolder::remove_interrupted(folder, inUse);
     DatasetBuildFile::remove_interrupted(folder, inUse);
 }

@@ -60,7 +60,7 @@ public:
     // `path`: the folder or file there is the one a connection record's
     // "Path" names, at that place or where the loader finds it now (a root
     // moved or copied since), compared by identity.
-    static bool dataset_connected(const DataRoot& dataRoot, const std::string& path);
+    static bool dataset_connected(const DataRoot& dataRoot, const RootPath& path);
     // Removes what killed imports left among the dataset folders and SQLite
     // files of `folder` (`DatasetBuildFolder::remove_interrupted`,
     // `DatasetBuildFile::remove_interrupted`), keeping any that a merge of
@@ -101,8 +101,8 @@ public:
     // test kills the build there).
     std::function<void()> m_whole;
     // Filled by the caller.
-    std::vector<std::string> m_binaryDatasets;
-    std::vector<std::string> m_sqliteDatasets;
+    std::vector<RootPath> m_binaryDatasets;
+    std::vector<RootPath> m_sqliteDatasets;
     // The folders of the merges whose edited geometry this one takes.
     std::vector<RootPath> m_geometryMerges;
     // One entry per dataset, binary datasets first.

@@ -189,7 +189,7 @@ bool DatasetBuildFolder::name_taken(const RootPath& at)
 }
 
 int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
-                                           const std::function<bool(const std::string&)>& inUse)
+                                           const std::function<bool(const RootPath&)>& inUse)
 {
     int removed = BuildClaim::sweep_held(parentFolder, inUse);
     // What earlier versions left in place: a folder with its lock file.
@@ -212,7 +212,7 @@ int DatasetBuildFolder::remove_interrupted(const RootPath& parentFolder,
         // Finished but for its lock: a build killed once its merge was in
         // place keeps it, and loses the lock file now.
         const bool kept =
-            inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(path);
+            inUse && fs().file_exists(folder.child(SeismicDatasetBuilder::kInformation)) && inUse(folder);
         if (kept) {
             build_lock_drop(lock, lockFile);
             continue;
@@ -375,7 +375,7 @@ void DatasetBuildFile::discard()
     if (m_claim) m_claim->discard();
 }
 
-bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<bool(const std::string&)>& inUse)
+bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<bool(const RootPath&)>& inUse)
 {
     const std::string& path = at.text();
     const RootPath lockFile = at.suffixed(kBuildLockSuffix);
@@ -388,7 +388,7 @@ bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<boo
     const bool existed = fs().file_exists(at);
     // Whole but for its lock: a build killed once its merge was in place
     // keeps it, and loses the lock file now.
-    if (existed && inUse && inUse(path)) {
+    if (existed && inUse && inUse(at)) {
         build_lock_drop(lock, lockFile);
         return false;
     }
@@ -402,7 +402,7 @@ bool DatasetBuildFile::remove_unheld(const RootPath& at, const std::function<boo
 }
 
 int DatasetBuildFile::remove_interrupted(const RootPath& parentFolder,
-                                         const std::function<bool(const std::string&)>& inUse)
+                                         const std::function<bool(const RootPath&)>& inUse)
 {
     int removed = BuildClaim::sweep_held(parentFolder, inUse);
     std::vector<std::string> entries;
@@ -772,7 +772,7 @@ void SeismicDatasetBuilder::add_gather(const std::shared_ptr<Gather>& gather)
         }
     } else {
         SqliteShared& sql = SqliteShared::instance();
-        const bool ok = m_sqliteTableMade ? sql.appendTable(build_place().text(), rows, true) : sql.createTable(build_place().text(), rows, true);
+        const bool ok = m_sqliteTableMade ? sql.appendTable(build_place(), rows, true) : sql.createTable(build_place(), rows, true);
         if (!ok) {
             fail("cannot write the trace table of " + m_path.text());
             return;
@@ -824,17 +824,17 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
 {
     SqliteShared& sql = SqliteShared::instance();
     const auto start = std::chrono::steady_clock::now();
-    if (!sql.createTable(build_place().text(), shots, true) || !sql.createTable(build_place().text(), stations, true)) {
+    if (!sql.createTable(build_place(), shots, true) || !sql.createTable(build_place(), stations, true)) {
         fail("cannot write the geometry tables of " + m_path.text());
         return false;
     }
     for (const char* column : {Hdr::ShotID, Hdr::StationID, Hdr::Counter})
-        if (!sql.createIndex(build_place().text(), "Trace", column)) {
+        if (!sql.createIndex(build_place(), "Trace", column)) {
             fail("cannot index the trace table of " + m_path.text());
             return false;
         }
-    if (!sql.addColumn(build_place().text(), "Trace", Hdr::Killed, ColumnType::Int32) ||
-        !sql.runStatement(build_place().text(), "update trace set killed = 0")) {
+    if (!sql.addColumn(build_place(), "Trace", Hdr::Killed, ColumnType::Int32) ||
+        !sql.runStatement(build_place(), "update trace set killed = 0")) {
         fail("cannot write the Killed column of " + m_path.text());
         return false;
     }
@@ -846,7 +846,7 @@ bool SeismicDatasetBuilder::finish_sqlite(const std::shared_ptr<Table>& shots,
         for (const char* pick : {Hdr::Pick_Back1, Hdr::Pick_Back2, Hdr::Pick_Back3, Hdr::Pick_Threshhold,
                                  Hdr::Pick_NearestTime, Hdr::Pick_AmplitudeOnset, Hdr::Pick_NN, Hdr::Pick_NN1,
                                  Hdr::Pick_User})
-            if (!sql.addColumn(build_place().text(), "Trace", pick, ColumnType::Float)) {
+            if (!sql.addColumn(build_place(), "Trace", pick, ColumnType::Float)) {
                 fail("cannot add the pick columns of " + m_path.text());
                 return false;
             }
@@ -945,7 +945,7 @@ bool SeismicDatasetBuilder::finish()
         fail("cannot write " + m_path.child(kCoverage).text());
         return false;
     }
-    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_place().text(), kBufferTable, "Coverage", coverage)) {
+    if (m_isSqlite && !SqliteShared::instance().buffer_label_write(build_place(), kBufferTable, "Coverage", coverage)) {
         fail("cannot write the coverage of " + m_path.text());
         return false;
     }
@@ -953,7 +953,7 @@ bool SeismicDatasetBuilder::finish()
     // Last: the record that marks the dataset as finished.
     const auto info = information_record();
     const bool saved = m_isBinary ? information_save(build_place(), info)
-                                  : SqliteShared::instance().buffer_label_write_datastore(build_place().text(), kBufferTable,
+                                  : SqliteShared::instance().buffer_label_write_datastore(build_place(), kBufferTable,
                                                                                          Hdr::Information, info);
     if (!saved) {
         fail("cannot write the information record of " + m_path.text());

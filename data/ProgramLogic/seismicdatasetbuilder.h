@@ -114,7 +114,7 @@ public:
     // `inUse` claims loses its lock file. Answers how many went. Folders
     // reached through a symbolic link stay.
     static int remove_interrupted(const RootPath& parent,
-                                  const std::function<bool(const std::string&)>& inUse = nullptr);
+                                  const std::function<bool(const RootPath&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
     // anything but a missing path or an empty folder (which gives way to the
     // commit).
@@ -194,7 +194,7 @@ public:
     // but those that `inUse` (when given) claims, which lose only their
     // lock file. Answers how many went.
     static int remove_interrupted(const RootPath& parent,
-                                  const std::function<bool(const std::string&)>& inUse = nullptr);
+                                  const std::function<bool(const RootPath&)>& inUse = nullptr);
     // Whether a new build must pass `path` by when it looks for a free name:
     // anything at the path, at one of its side files or at its lock file.
     static bool name_taken(const RootPath& path);
@@ -209,7 +209,7 @@ private:
     // An earlier version's database at `path` whose lock is free goes, with
     // its side files and then the lock file, unless `inUse` claims it: then
     // only the lock file goes. True when the database went.
-    static bool remove_unheld(const RootPath& path, const std::function<bool(const std::string&)>& inUse);
+    static bool remove_unheld(const RootPath& path, const std::function<bool(const RootPath&)>& inUse);
 
     RootPath m_path;
     // The file's name, in the hidden folder and at its first name.

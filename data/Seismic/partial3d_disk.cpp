@@ -145,7 +145,7 @@ bool Partial3D_Disk::extent_ok() const
     const size_t listed = std::max(m_list_valid.size(), m_index_order.size());
     if (m_max1 < m_min1 || m_max2 < m_min2) {
         // The extent of a volume finished without a trace.
-        if (listed > 0) VELMORA_REPORT("bad extent for " + std::to_string(listed) + " traces: " + m_path);
+        if (listed > 0) VELMORA_REPORT("bad extent for " + std::to_string(listed) + " traces: " + m_path.text());
         return false;
     }
     const int64_t n1 = int64_t(m_max1) - m_min1 + 1;
@@ -154,13 +154,13 @@ bool Partial3D_Disk::extent_ok() const
                                             kFreeCells + kCellsPerTrace * static_cast<int64_t>(listed));
     if (n1 > limit || n2 > limit || n1 * n2 > limit) {
         VELMORA_REPORT("bad extent " + std::to_string(n1) + " x " + std::to_string(n2) + " for " +
-                       std::to_string(listed) + " traces: " + m_path);
+                       std::to_string(listed) + " traces: " + m_path.text());
         return false;
     }
     return true;
 }
 
-Partial3D_Disk::Partial3D_Disk(const std::string& path) : m_path(path)
+Partial3D_Disk::Partial3D_Disk(const RootPath& path) : m_path(path)
 {
     SqliteShared& sql = SqliteShared::instance();
     bool found = false;
@@ -173,7 +173,7 @@ Partial3D_Disk::Partial3D_Disk(const std::string& path) : m_path(path)
     m_length3 = m_tree->value_get_int(kKeyLength3, 0);
     bool sound = true;
     if (m_length3 < 0 || m_length3 > Partial3D_Base::kMaxSamples) {
-        VELMORA_REPORT("bad m_length3 " + std::to_string(m_length3) + ": " + path);
+        VELMORA_REPORT("bad m_length3 " + std::to_string(m_length3) + ": " + path.text());
         m_length3 = 0;
         sound = false;
     }
@@ -240,7 +240,7 @@ Partial3D_Disk::Partial3D_Disk(const Partial3D_Disk_SegyImport& record, int32_t 
 
 Partial3D_Disk::~Partial3D_Disk() = default;
 
-std::shared_ptr<Partial3D_Disk> Partial3D_Disk::create_from_segy(const std::string& path, const RootPath& mapPath,
+std::shared_ptr<Partial3D_Disk> Partial3D_Disk::create_from_segy(const RootPath& path, const RootPath& mapPath,
                                                                  const RootPath& segyPath)
 {
     Partial3D_Disk_SegyImport record;

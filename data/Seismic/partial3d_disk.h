@@ -54,7 +54,7 @@ public:
     // Builds the volume from the SEG-Y file (see Partial3D_Disk).
     void run();
 
-    std::string m_path;
+    RootPath m_path;
     RootPath m_mapPath;
     RootPath m_segyPath;
     std::shared_ptr<Partial3D_Disk> m_volume;
@@ -86,7 +86,7 @@ public:
     // extent that the file's lists cannot account for, or a sample count
     // beyond the limits, is reported and the volume is then read from the
     // database only.
-    explicit Partial3D_Disk(const std::string& path);
+    explicit Partial3D_Disk(const RootPath& path);
     // Creates a volume for adding at the record's path; tables already in
     // the file stay.
     Partial3D_Disk(const Partial3D_Disk_SegyImport& record, int32_t length3);
@@ -95,7 +95,7 @@ public:
     Partial3D_Disk& operator=(const Partial3D_Disk&) = delete;
 
     // A volume the file layer could not write whole has `write_failed` set.
-    static std::shared_ptr<Partial3D_Disk> create_from_segy(const std::string& path, const RootPath& mapPath,
+    static std::shared_ptr<Partial3D_Disk> create_from_segy(const RootPath& path, const RootPath& mapPath,
                                                             const RootPath& segyPath);
 
     // Adds one trace (adding volumes only; a trace of another length or a
@@ -145,7 +145,7 @@ public:
 
     std::recursive_mutex m_mutex;
     bool m_disk_reads = true;
-    std::string m_path;
+    RootPath m_path;
     std::shared_ptr<DataStore> m_tree;
     std::shared_ptr<Grid3D> m_grid;
     int32_t m_length3 = 0;

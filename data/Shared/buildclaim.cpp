@@ -469,7 +469,7 @@ void BuildClaim::discard()
 
 namespace {
 
-int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bool(const std::string&)>& inUse,
+int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bool(const RootPath&)>& inUse,
                 const std::string& keyPrefix = std::string())
 {
     if (!realFolder(parent)) return 0;
@@ -491,7 +491,7 @@ int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bo
         } else if (heldRead(fd, held)) {
             const RootPath target = parent.child(held.target);
             if (fs().entry_identity(target) == held.identity) {
-                if (inUse && inUse(target.text())) {
+                if (inUse && inUse(target)) {
                     std::cout << "BuildClaim: the interrupted build " << target.text() << " is in use and stays"
                               << std::endl;
                 } else {
@@ -515,7 +515,7 @@ int sweepClaims(const RootPath& parent, bool heldCommits, const std::function<bo
 
 int BuildClaim::sweep(const RootPath& parent) { return sweepClaims(parent, false, nullptr); }
 
-int BuildClaim::sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse)
+int BuildClaim::sweep_held(const RootPath& parent, const std::function<bool(const RootPath&)>& inUse)
 {
     return sweepClaims(parent, true, inUse);
 }

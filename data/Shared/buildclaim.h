@@ -127,7 +127,7 @@ public:
     // what the build renamed there (by device, inode and creation time),
     // unless `inUse`, given the target's path, claims them. Answers how many
     // folders and targets went.
-    static int sweep_held(const RootPath& parent, const std::function<bool(const std::string&)>& inUse);
+    static int sweep_held(const RootPath& parent, const std::function<bool(const RootPath&)>& inUse);
     // Whether `name` is a claim's hidden folder, aside or lock file.
     static bool claim_entry(const std::string& name);
 

@@ -32,9 +32,9 @@ const char* kSource = "data/Sqlite/sqliteshared";
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-bool fileExists(const std::string& path)
+bool fileExists(const RootPath& path)
 {
-    return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(path));
+    return VelmoraFileSystem::instance().file_exists(path);
 }
 
 bool asciiLetter(char c)
@@ -214,18 +214,25 @@ int SqliteShared::busy_handler(void*, int count)
     return 1;
 }
 
-sqlite3* SqliteShared::open(const std::string& fileName, const std::string& failureLine)
+sqlite3* SqliteShared::open(const RootPath& file, const std::string& failureLine)
 {
     sqlite3* db = nullptr;
+    // SQLite takes an empty name for a private temporary database: a path
+    // that names nothing opens nothing.
+    if (!file.valid()) {
+        if (!failureLine.empty()) std::cout << failureLine << std::endl;
+        VELMORA_REPORT("Cannot open database: the path names nothing");
+        return nullptr;
+    }
     // Each connection is used by one thread under the mutex, so SQLite's own
     // per-call locking is left out. A process that may not change the file
     // (a job that only reads the dataset) opens it read-only: SQLite then
     // writes nothing, not even a checkpoint when it closes.
-    const bool writable = VelmoraFileSystem::instance().write_declared(VelmoraAppData::root_path_of(fileName));
+    const bool writable = VelmoraFileSystem::instance().write_declared(file);
     // The file and its journals are opened through the file layer's opener
     // (SqliteVfs): none is reached through a link that leads out of the data
     // root.
-    const int rc = SqliteVfs::open(fileName, &db,
+    const int rc = SqliteVfs::open(file.text(), &db,
                            (writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
                                SQLITE_OPEN_NOMUTEX);
     if (rc != SQLITE_OK) {
@@ -345,9 +352,9 @@ SqliteShared::TransactionForm SqliteShared::immediateForm(const std::string& bus
             "Failed to execute query END TRANSACTION error = "};
 }
 
-SqliteShared::TransactionForm SqliteShared::blobForm(const std::string& fileName)
+SqliteShared::TransactionForm SqliteShared::blobForm(const RootPath& file)
 {
-    return immediateForm("SqliteShared::runUpdate fileName " + fileName, 10);
+    return immediateForm("SqliteShared::runUpdate fileName " + file.text(), 10);
 }
 
 bool SqliteShared::begin(sqlite3* db, const TransactionForm& form)
@@ -405,11 +412,11 @@ int SqliteShared::stepRetried(sqlite3_stmt* statement, int32_t retries)
 }
 
 template <typename Bind, typename Failure>
-bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql,
+bool SqliteShared::runRows(const RootPath& file, const TransactionForm& form, const std::string& sql,
                            int64_t rows, const Bind& bind, const Failure& onFailure, const std::string& first,
                            bool oneRowEach)
 {
-    sqlite3* db = open(fileName);
+    sqlite3* db = open(file);
     if (!db) return false;
     if (!begin(db, form)) {
         close(db);
@@ -454,10 +461,10 @@ bool SqliteShared::runRows(const std::string& fileName, const TransactionForm& f
 // Statements
 // ============================================================================
 
-bool SqliteShared::runUpdates(const std::string& fileName, const std::vector<std::string>& statements)
+bool SqliteShared::runUpdates(const RootPath& file, const std::vector<std::string>& statements)
 {
     Guard guard(m_mutex);
-    sqlite3* db = open(fileName, "SqliteShared::runUpdates ERROR !!!! fileName " + fileName);
+    sqlite3* db = open(file, "SqliteShared::runUpdates ERROR !!!! fileName " + file.text());
     if (!db) return false;
     const TransactionForm form = deferredForm();
     if (!begin(db, form)) {
@@ -475,9 +482,9 @@ bool SqliteShared::runUpdates(const std::string& fileName, const std::vector<std
     return endAndClose(db, form, form.endFailure);
 }
 
-bool SqliteShared::runStatement(const std::string& fileName, const std::string& statement)
+bool SqliteShared::runStatement(const RootPath& file, const std::string& statement)
 {
-    return runUpdates(fileName, {statement});
+    return runUpdates(file, {statement});
 }
 
 SqliteShared::ProgressWatch::ProgressWatch(sqlite3* db, const std::function<bool()>& keepGoing)
@@ -498,12 +505,12 @@ int SqliteShared::ProgressWatch::ask(void* watch)
     return self->m_cancelled ? 1 : 0;
 }
 
-bool SqliteShared::runUserStatement(const std::string& fileName, const std::string& sql, std::string& message,
+bool SqliteShared::runUserStatement(const RootPath& file, const std::string& sql, std::string& message,
                                     const std::function<bool()>& keepGoing)
 {
     Guard guard(m_mutex);
     message.clear();
-    sqlite3* db = open(fileName);
+    sqlite3* db = open(file);
     if (!db) {
         message = "cannot open the database";
         return false;
@@ -544,7 +551,7 @@ bool SqliteShared::runUserStatement(const std::string& fileName, const std::stri
 // Reads
 // ============================================================================
 
-std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, const std::string& resultName,
+std::shared_ptr<Table> SqliteShared::extractData(const RootPath& file, const std::string& resultName,
                                                  const std::string& query, std::string* failure)
 {
     Guard guard(m_mutex);
@@ -553,13 +560,13 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, co
         if (failure) *failure = why;
     };
     fail(std::string());
-    if (!fileExists(fileName)) {
-        fail("no database file " + fileName);
+    if (!fileExists(file)) {
+        fail("no database file " + file.text());
         return result;
     }
-    sqlite3* db = open(fileName);
+    sqlite3* db = open(file);
     if (!db) {
-        fail("the database " + fileName + " could not be opened");
+        fail("the database " + file.text() + " could not be opened");
         return result;
     }
 
@@ -573,7 +580,7 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, co
     }
     if (rc != SQLITE_OK || !statement) {
         std::cout << "SqliteShared::extractData ERROR SQL = " << query << std::endl;
-        std::cout << "SqliteShared::extractData ERROR file = " << fileName << std::endl;
+        std::cout << "SqliteShared::extractData ERROR file = " << file.text() << std::endl;
         const std::string why = rc == SQLITE_OK ? std::string("no statement") : message;
         VELMORA_REPORT("Cannot prepare query: " + why);
         fail(why);
@@ -662,10 +669,10 @@ std::shared_ptr<Table> SqliteShared::extractData(const std::string& fileName, co
     return result;
 }
 
-std::vector<std::string> SqliteShared::tables(const std::string& fileName)
+std::vector<std::string> SqliteShared::tables(const RootPath& file)
 {
     Guard guard(m_mutex);
-    auto result = extractData(fileName, Hdr::Tables, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    auto result = extractData(file, Hdr::Tables, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     std::vector<std::string> names;
     const int32_t col = result->column_index("name", -1);
     if (col < 0) return names;
@@ -673,17 +680,17 @@ std::vector<std::string> SqliteShared::tables(const std::string& fileName)
     return names;
 }
 
-bool SqliteShared::tableExists(const std::string& fileName, const std::string& tableName)
+bool SqliteShared::tableExists(const RootPath& file, const std::string& tableName)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName)) return false;
-    return containsNoCase(tables(fileName), tableName);
+    if (!fileExists(file)) return false;
+    return containsNoCase(tables(file), tableName);
 }
 
-std::vector<std::string> SqliteShared::columns(const std::string& fileName, const std::string& tableName,
+std::vector<std::string> SqliteShared::columns(const RootPath& file, const std::string& tableName,
                                                const std::string& filter)
 {
-    std::vector<std::string> names = columns_ordered(fileName, tableName);
+    std::vector<std::string> names = columns_ordered(file, tableName);
     const std::string prefix = string_to_lower(filter);
     if (!prefix.empty())
         names.erase(std::remove_if(names.begin(), names.end(),
@@ -695,21 +702,21 @@ std::vector<std::string> SqliteShared::columns(const std::string& fileName, cons
     return names;
 }
 
-std::vector<std::string> SqliteShared::columns_ordered(const std::string& fileName, const std::string& tableName)
+std::vector<std::string> SqliteShared::columns_ordered(const RootPath& file, const std::string& tableName)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName)) {
-        std::cout << "SqliteShared::columns ERROR NO FILE " << " fileName " << fileName << " tableName " << tableName
+    if (!fileExists(file)) {
+        std::cout << "SqliteShared::columns ERROR NO FILE " << " fileName " << file.text() << " tableName " << tableName
                   << std::endl;
         return {};
     }
-    if (!tableExists(fileName, tableName)) {
-        std::cout << "SqliteShared::columns ERROR NO TABLE " << " fileName " << fileName << " tableName "
+    if (!tableExists(file, tableName)) {
+        std::cout << "SqliteShared::columns ERROR NO TABLE " << " fileName " << file.text() << " tableName "
                   << tableName << std::endl;
         return {};
     }
     const std::string query = "PRAGMA table_info(" + sql_name(tableName) + ")";
-    auto result = extractData(fileName, tableName, query);
+    auto result = extractData(file, tableName, query);
     if (!result->column_exists("name")) {
         VELMORA_REPORT("table->column_exists(name) == false ");
         std::cout << "SqliteShared::columns np column name " << query << std::endl;
@@ -724,26 +731,26 @@ std::vector<std::string> SqliteShared::columns_ordered(const std::string& fileNa
     return names;
 }
 
-std::vector<std::string> SqliteShared::columns_common(const std::string& fileName, const std::string& first,
+std::vector<std::string> SqliteShared::columns_common(const RootPath& file, const std::string& first,
                                                       const std::string& second)
 {
     Guard guard(m_mutex);
-    return string_list_common_sorted(columns(fileName, first), columns(fileName, second), std::string());
+    return string_list_common_sorted(columns(file, first), columns(file, second), std::string());
 }
 
-bool SqliteShared::columnExists(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::columnExists(const RootPath& file, const std::string& tableName,
                                 const std::string& columnName)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName) || tableName.empty() || columnName.empty()) return false;
-    return containsNoCase(columns(fileName, tableName), columnName);
+    if (!fileExists(file) || tableName.empty() || columnName.empty()) return false;
+    return containsNoCase(columns(file, tableName), columnName);
 }
 
-int64_t SqliteShared::rowCount(const std::string& fileName, const std::string& tableName)
+int64_t SqliteShared::rowCount(const RootPath& file, const std::string& tableName)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName)) return 0;
-    auto result = extractData(fileName, "Count", "SELECT count(*) FROM " + sql_name(tableName));
+    if (!fileExists(file)) return 0;
+    auto result = extractData(file, "Count", "SELECT count(*) FROM " + sql_name(tableName));
     if (result->row_count() < 1 || result->column_count() < 1) {
         std::cout << "SqliteShared::rowCount FAIL " << std::endl;
         return 0;
@@ -751,7 +758,7 @@ int64_t SqliteShared::rowCount(const std::string& fileName, const std::string& t
     return result->getInt64(0, 0);
 }
 
-bool SqliteShared::rows_int64(const std::string& fileName, const std::string& query, int width,
+bool SqliteShared::rows_int64(const RootPath& file, const std::string& query, int width,
                               const std::function<void(const int64_t* values)>& row, std::string* failure)
 {
     Guard guard(m_mutex);
@@ -760,9 +767,9 @@ bool SqliteShared::rows_int64(const std::string& fileName, const std::string& qu
         return false;
     };
     fail(std::string());
-    if (!fileExists(fileName)) return fail("no database file " + fileName);
-    sqlite3* db = open(fileName);
-    if (!db) return fail("the database " + fileName + " could not be opened");
+    if (!fileExists(file)) return fail("no database file " + file.text());
+    sqlite3* db = open(file);
+    if (!db) return fail("the database " + file.text() + " could not be opened");
     sqlite3_stmt* statement = nullptr;
     std::string message;
     const int prepared = prepare_one(db, query, statement, message, m_busyRetries, 1);
@@ -791,39 +798,39 @@ bool SqliteShared::rows_int64(const std::string& fileName, const std::string& qu
 // Soundness
 // ============================================================================
 
-std::string SqliteShared::fault(const std::string& fileName, const std::vector<TableNeed>& needs,
+std::string SqliteShared::fault(const RootPath& file, const std::vector<TableNeed>& needs,
                                 std::vector<int64_t>* rows)
 {
     Guard guard(m_mutex);
     if (rows) rows->assign(needs.size(), 0);
-    if (!fileExists(fileName)) return "the database file " + fileName + " does not exist";
+    if (!fileExists(file)) return "the database file " + file.text() + " does not exist";
     bool busy = false, journal = false;
-    std::string why = faultOnce(fileName, needs, rows, false, busy, journal);
+    std::string why = faultOnce(file, needs, rows, false, busy, journal);
     if (journal) {
         // A hot journal: the file is as a write that did not end left it,
         // and only the journal makes it whole again. Every connection that
         // may write rolls it back at its first read; so does this one.
-        std::cout << "SqliteShared::fault " << fileName
+        std::cout << "SqliteShared::fault " << file.text()
                   << " holds a write that did not end (its journal lies beside it): SQLite rolls it back" << std::endl;
         bool again = false;
-        why = faultOnce(fileName, needs, rows, true, busy, again);
-        if (why.empty() && !busy) why = faultOnce(fileName, needs, rows, false, busy, again);
+        why = faultOnce(file, needs, rows, true, busy, again);
+        if (why.empty() && !busy) why = faultOnce(file, needs, rows, false, busy, again);
     }
     if (busy) {
-        VELMORA_REPORT("the database " + fileName + " stays locked by another process: it is used unchecked");
+        VELMORA_REPORT("the database " + file.text() + " stays locked by another process: it is used unchecked");
         return std::string();
     }
     return why;
 }
 
-SqliteShared::FileIdentity SqliteShared::fileIdentity(const std::string& fileName)
+SqliteShared::FileIdentity SqliteShared::fileIdentity(const RootPath& file)
 {
     FileIdentity identity;
-    identity.path = fileName;
+    identity.path = file.text();
     // Looked at as SQLite looks at the file it reads: through the opener,
     // so that a link out of the data root gives no identity.
     struct stat info {};
-    if (SqliteVfs::stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) return identity;
+    if (SqliteVfs::stat(file.text(), &info) != 0 || !S_ISREG(info.st_mode)) return identity;
     identity.size = static_cast<int64_t>(info.st_size);
     identity.device = static_cast<uint64_t>(info.st_dev);
     identity.inode = static_cast<uint64_t>(info.st_ino);
@@ -853,23 +860,23 @@ void SqliteShared::quickChecks_forget()
     m_checked.clear();
 }
 
-std::string SqliteShared::faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
+std::string SqliteShared::faultOnce(const RootPath& file, const std::vector<TableNeed>& needs,
                                     std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal)
 {
     busy = false;
     journal = false;
     sqlite3* db = nullptr;
     if (writable) {
-        db = open(fileName);
-        if (!db) return "SQLite cannot open " + fileName;
+        db = open(file);
+        if (!db) return "SQLite cannot open " + file.text();
     } else {
         // Not SQLITE_OPEN_CREATE: the file was there a moment ago, and a
         // check makes nothing.
-        const int rc = SqliteVfs::open(fileName, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        const int rc = SqliteVfs::open(file.text(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
         if (rc != SQLITE_OK) {
             const std::string message = SqliteVfs::open_failure(db, rc);
             close(db);
-            return "SQLite cannot open " + fileName + ": " + message;
+            return "SQLite cannot open " + file.text() + ": " + message;
         }
         sqlite3_busy_handler(db, &SqliteShared::busy_handler, nullptr);
         connection_settings(db);
@@ -882,7 +889,7 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         if ((rc & 0xff) == SQLITE_READONLY && !writable) journal = true;
         if (busyOrLocked(rc & 0xff)) busy = true;
         close(db);
-        return "SQLite cannot read " + fileName + (what.empty() ? "" : " (" + what + ")") + ": " + message;
+        return "SQLite cannot read " + file.text() + (what.empty() ? "" : " (" + what + ")") + ": " + message;
     };
     // Runs the query and gives its rows' first column as text.
     const auto query = [&](const std::string& sql, std::vector<std::string>& out, int& code, std::string& message) {
@@ -914,10 +921,10 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
     if (!query("PRAGMA page_size", out, code, message) || out.empty())
         return failed(code, message.empty() ? std::string("no page size") : message, "its header");
     const int64_t pageSize = std::strtoll(out.front().c_str(), nullptr, 10);
-    const FileIdentity identity = fileIdentity(fileName);
+    const FileIdentity identity = fileIdentity(file);
     if (identity.size >= 0 && pages * pageSize > identity.size) {
         close(db);
-        return "SQLite finds " + fileName + " damaged: its header counts " + std::to_string(pages) + " pages of " +
+        return "SQLite finds " + file.text() + " damaged: its header counts " + std::to_string(pages) + " pages of " +
                std::to_string(pageSize) + " bytes, the file holds " + std::to_string(identity.size) + " bytes";
     }
     if (!query("SELECT type || ' ' || quote(name) FROM sqlite_master WHERE type NOT IN ('table', 'index')", out, code,
@@ -925,7 +932,7 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         return failed(code, message, "its schema");
     if (!out.empty()) {
         close(db);
-        return fileName + " holds a " + out.front() + ", which this program does not make: it is not used";
+        return file.text() + " holds a " + out.front() + ", which this program does not make: it is not used";
     }
     // Every page of every table and index read and checked (the index
     // contents against their tables aside), once for each state of the
@@ -941,7 +948,7 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         }
         if (out.empty() || out.front() != "ok") {
             close(db);
-            return "SQLite finds " + fileName + " damaged: " + (out.empty() ? std::string("no answer") : out.front());
+            return "SQLite finds " + file.text() + " damaged: " + (out.empty() ? std::string("no answer") : out.front());
         }
         quickChecked_note(identity);
     }
@@ -954,7 +961,7 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
                                         [&](const std::string& t) { return string_equal_nocase(t, need.table); });
         if (found == tables.end()) {
             close(db);
-            return fileName + " holds no table " + name_printable(need.table);
+            return file.text() + " holds no table " + name_printable(need.table);
         }
         // The table's name is bound: pragma_table_info takes it as a value.
         sqlite3_stmt* info = nullptr;
@@ -972,7 +979,7 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
         for (const std::string& column : need.columns)
             if (!containsNoCase(columns, column)) {
                 close(db);
-                return "the table " + name_printable(*found) + " of " + fileName + " has no column " +
+                return "the table " + name_printable(*found) + " of " + file.text() + " has no column " +
                        name_printable(column);
             }
         if (!rows) continue;
@@ -988,22 +995,22 @@ std::string SqliteShared::faultOnce(const std::string& fileName, const std::vect
 // Tables from in-memory tables
 // ============================================================================
 
-bool SqliteShared::createTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled)
+bool SqliteShared::createTable(const RootPath& file, const std::shared_ptr<Table>& table, bool includeKilled)
 {
     Guard guard(m_mutex);
     if (!table) {
         VELMORA_REPORT("SqliteShared::createTable, table.get() == nullptr ");
         return false;
     }
-    if (tableExists(fileName, table->m_name)) return appendTable(fileName, table, true);
-    if (!runStatement(fileName, create_table_sql(*table, true))) {
+    if (tableExists(file, table->m_name)) return appendTable(file, table, true);
+    if (!runStatement(file, create_table_sql(*table, true))) {
         VELMORA_REPORT("SqliteShared::createTable failed ");
         return false;
     }
-    return appendTable(fileName, table, includeKilled);
+    return appendTable(file, table, includeKilled);
 }
 
-bool SqliteShared::replaceTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled)
+bool SqliteShared::replaceTable(const RootPath& file, const std::shared_ptr<Table>& table, bool includeKilled)
 {
     Guard guard(m_mutex);
     if (!table) {
@@ -1017,29 +1024,29 @@ bool SqliteShared::replaceTable(const std::string& fileName, const std::shared_p
         return rows.bind(statement, static_cast<uint64_t>(r), includeKilled);
     };
     const auto onFailure = [&](int64_t r, const std::string& message) {
-        VELMORA_REPORT("SqliteShared::replaceTable " + table->m_name + " in " + fileName + " kept: " +
+        VELMORA_REPORT("SqliteShared::replaceTable " + table->m_name + " in " + file.text() + " kept: " +
                        (r < 0 ? first : sql + " (row " + std::to_string(r) + ")") + " error = " + message);
     };
-    return runRows(fileName, immediateForm("SqliteShared::replaceTable busy error fileName " + fileName, 10), sql,
+    return runRows(file, immediateForm("SqliteShared::replaceTable busy error fileName " + file.text(), 10), sql,
                    table->row_count(), bind, onFailure, first);
 }
 
-bool SqliteShared::appendTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled)
+bool SqliteShared::appendTable(const RootPath& file, const std::shared_ptr<Table>& table, bool includeKilled)
 {
     Guard guard(m_mutex);
     if (!table) {
         VELMORA_REPORT("SqliteShared::appendTable, table.get() == nullptr ");
         return false;
     }
-    if (!tableExists(fileName, table->m_name)) {
-        VELMORA_REPORT("SqliteShared::appendTable, no table " + table->m_name + " in " + fileName);
+    if (!tableExists(file, table->m_name)) {
+        VELMORA_REPORT("SqliteShared::appendTable, no table " + table->m_name + " in " + file.text());
         return false;
     }
     const int32_t columnCount = table->column_count();
-    const std::vector<std::string> existing = columns(fileName, table->m_name);
+    const std::vector<std::string> existing = columns(file, table->m_name);
     for (int32_t c = 0; c < columnCount; ++c)
         if (!containsNoCase(existing, table->column_name(c)) &&
-            !addColumn(fileName, table->m_name, table->column_name(c), table->column_type(c)))
+            !addColumn(file, table->m_name, table->column_name(c), table->column_type(c)))
             return false;
 
     const std::string sql = insert_sql(*table);
@@ -1059,7 +1066,7 @@ bool SqliteShared::appendTable(const std::string& fileName, const std::shared_pt
         }
         VELMORA_REPORT("Failed to execute query " + sql + " error = " + message);
     };
-    return runRows(fileName, immediateForm("SqliteShared::appendTable busy error fileName " + fileName, 10), sql,
+    return runRows(file, immediateForm("SqliteShared::appendTable busy error fileName " + file.text(), 10), sql,
                    table->row_count(), bind, onFailure);
 }
 
@@ -1165,21 +1172,21 @@ bool SqliteShared::TableRows::bind(sqlite3_stmt* statement, uint64_t row, bool i
 // Columns and indexes
 // ============================================================================
 
-bool SqliteShared::addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+bool SqliteShared::addColumn(const RootPath& file, const std::string& tableName, const std::string& columnName,
                              int32_t typeCode)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName)) return false;
+    if (!fileExists(file)) return false;
     if (columnName.empty() || tableName.empty()) {
         VELMORA_REPORT("columnName.length() < 1 || tableName.length() << 1");
         std::cout << "ERROR SqliteShared::addColumn tableName " << tableName << std::endl;
         std::cout << "ERROR SqliteShared::addColumn columnName " << columnName << std::endl;
         return false;
     }
-    if (columnExists(fileName, tableName, columnName)) return true;
+    if (columnExists(file, tableName, columnName)) return true;
     const std::string sql = "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
                             added_column_declaration(typeCode);
-    if (!runStatement(fileName, sql)) {
+    if (!runStatement(file, sql)) {
         VELMORA_REPORT("SqliteShared::addColumn failed ");
         std::cout << sql << std::endl;
         return false;
@@ -1187,46 +1194,46 @@ bool SqliteShared::addColumn(const std::string& fileName, const std::string& tab
     return true;
 }
 
-void SqliteShared::addColumn_double(const std::string& fileName, const std::string& tableName,
+void SqliteShared::addColumn_double(const RootPath& file, const std::string& tableName,
                                     const std::string& columnName, double defaultValue)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName) || columnExists(fileName, tableName, columnName)) return;
-    runStatement(fileName, "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
+    if (!fileExists(file) || columnExists(file, tableName, columnName)) return;
+    runStatement(file, "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
                                " REAL DEFAULT " + format_c("%.17g", defaultValue));
 }
 
-void SqliteShared::addColumn_int(const std::string& fileName, const std::string& tableName,
+void SqliteShared::addColumn_int(const RootPath& file, const std::string& tableName,
                                  const std::string& columnName, int64_t defaultValue)
 {
     Guard guard(m_mutex);
-    if (!fileExists(fileName) || columnExists(fileName, tableName, columnName)) return;
-    runStatement(fileName, "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
+    if (!fileExists(file) || columnExists(file, tableName, columnName)) return;
+    runStatement(file, "ALTER TABLE " + sql_name(tableName) + " ADD " + sql_name(columnName) +
                                " INTEGER DEFAULT " + std::to_string(defaultValue));
 }
 
-bool SqliteShared::createIndex(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::createIndex(const RootPath& file, const std::string& tableName,
                                const std::string& columnName)
 {
     Guard guard(m_mutex);
-    return runStatement(fileName, "CREATE INDEX " + sql_name("IDX_" + tableName + "_" + columnName) + " ON " +
+    return runStatement(file, "CREATE INDEX " + sql_name("IDX_" + tableName + "_" + columnName) + " ON " +
                                sql_name(tableName) + "(" + sql_name(columnName) + ");");
 }
 
-bool SqliteShared::updateColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+bool SqliteShared::updateColumn(const RootPath& file, const std::shared_ptr<Table>& table,
                                 const std::string& databaseTable, const std::string& valueColumn,
                                 const std::string& idColumn)
 {
     Guard guard(m_mutex);
     if (!table || !table->column_exists(valueColumn) || !table->column_exists(idColumn)) return false;
-    if (!columnExists(fileName, databaseTable, idColumn)) return false;
-    if (!columnExists(fileName, databaseTable, valueColumn) && !addColumn(fileName, databaseTable, valueColumn, 6))
+    if (!columnExists(file, databaseTable, idColumn)) return false;
+    if (!columnExists(file, databaseTable, valueColumn) && !addColumn(file, databaseTable, valueColumn, 6))
         return false;
 
-    return updateRows(fileName, table, databaseTable, valueColumn, idColumn, std::string());
+    return updateRows(file, table, databaseTable, valueColumn, idColumn, std::string());
 }
 
-bool SqliteShared::writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+bool SqliteShared::writeColumn(const RootPath& file, const std::shared_ptr<Table>& table,
                                const std::string& databaseTable, const std::string& valueColumn,
                                const std::string& idColumn, double addedDefault)
 {
@@ -1235,18 +1242,18 @@ bool SqliteShared::writeColumn(const std::string& fileName, const std::shared_pt
         VELMORA_REPORT("SqliteShared::writeColumn, the table lacks " + valueColumn + " or " + idColumn);
         return false;
     }
-    if (!columnExists(fileName, databaseTable, idColumn)) {
+    if (!columnExists(file, databaseTable, idColumn)) {
         VELMORA_REPORT("SqliteShared::writeColumn, no column " + idColumn + " in " + databaseTable);
         return false;
     }
     std::string add;
-    if (!columnExists(fileName, databaseTable, valueColumn))
+    if (!columnExists(file, databaseTable, valueColumn))
         add = "ALTER TABLE " + sql_name(databaseTable) + " ADD " + sql_name(valueColumn) + " REAL DEFAULT " +
               format_c("%.17g", addedDefault);
-    return updateRows(fileName, table, databaseTable, valueColumn, idColumn, add);
+    return updateRows(file, table, databaseTable, valueColumn, idColumn, add);
 }
 
-bool SqliteShared::updateRows(const std::string& fileName, const std::shared_ptr<Table>& table,
+bool SqliteShared::updateRows(const RootPath& file, const std::shared_ptr<Table>& table,
                               const std::string& databaseTable, const std::string& valueColumn,
                               const std::string& idColumn, const std::string& first)
 {
@@ -1256,7 +1263,7 @@ bool SqliteShared::updateRows(const std::string& fileName, const std::shared_ptr
                             sql_name(idColumn) + " = ?";
     Table& t = *table;
     return runRows(
-        fileName, deferredForm(), sql, t.row_count(),
+        file, deferredForm(), sql, t.row_count(),
         [&](sqlite3_stmt* statement, int64_t r) {
             sqlite3_bind_double(statement, 1, t.getDouble(static_cast<uint64_t>(r), valueCol));
             sqlite3_bind_int64(statement, 2, t.getInt64(static_cast<uint64_t>(r), idCol));
@@ -1273,7 +1280,7 @@ bool SqliteShared::updateRows(const std::string& fileName, const std::shared_ptr
 // Trace column updates
 // ============================================================================
 
-bool SqliteShared::updateTraceFromGather(const std::string& fileName, const std::shared_ptr<Gather>& gather,
+bool SqliteShared::updateTraceFromGather(const RootPath& file, const std::shared_ptr<Gather>& gather,
                                          const std::string& column, int32_t connectionID)
 {
     Guard guard(m_mutex);
@@ -1311,17 +1318,17 @@ bool SqliteShared::updateTraceFromGather(const std::string& fileName, const std:
     }
     // The flags go only once the values are stored, so a write that failed
     // is made again with the next save.
-    if (!runUpdate(fileName, asDoubles)) return false;
+    if (!runUpdate(file, asDoubles)) return false;
     for (const auto& trace : written) trace->setFlag(Hdr::PickModified, false);
     return true;
 }
 
-bool SqliteShared::updateTraceFromPicks(const std::string& fileName,
+bool SqliteShared::updateTraceFromPicks(const RootPath& file,
                                         const std::shared_ptr<StreamBatchPickData_File>& picks)
 {
     Guard guard(m_mutex);
     if (!picks) return false;
-    if (!columnExists(fileName, Hdr::Trace, picks->PickName) || !columnExists(fileName, Hdr::Trace, Hdr::Counter))
+    if (!columnExists(file, Hdr::Trace, picks->PickName) || !columnExists(file, Hdr::Trace, Hdr::Counter))
         return false;
     m_updateColumn = picks->PickName;
     m_updateInt64.clear();
@@ -1332,12 +1339,12 @@ bool SqliteShared::updateTraceFromPicks(const std::string& fileName,
         m_updateDouble.push_back(value);
         m_updateCounter.push_back(counter);
     }
-    if (!runUpdate(fileName, true)) return false;
+    if (!runUpdate(file, true)) return false;
     picks->clear();
     return true;
 }
 
-bool SqliteShared::updateTraceFromTable(const std::string& fileName, const std::shared_ptr<Table>& table,
+bool SqliteShared::updateTraceFromTable(const RootPath& file, const std::shared_ptr<Table>& table,
                                         const std::string& column, int32_t connectionID)
 {
     Guard guard(m_mutex);
@@ -1361,10 +1368,10 @@ bool SqliteShared::updateTraceFromTable(const std::string& fileName, const std::
         m_updateDouble.push_back(value);
         m_updateCounter.push_back(table->getInt64(row, counterCol));
     }
-    return runUpdate(fileName, true);
+    return runUpdate(file, true);
 }
 
-bool SqliteShared::runUpdate(const std::string& fileName, bool asDoubles)
+bool SqliteShared::runUpdate(const RootPath& file, bool asDoubles)
 {
     Guard guard(m_mutex);
     if (m_updateCounter.empty()) return true;
@@ -1374,7 +1381,7 @@ bool SqliteShared::runUpdate(const std::string& fileName, bool asDoubles)
     }
     const std::string sql = "UPDATE Trace SET " + sql_name(m_updateColumn) + "=? WHERE Counter=?";
     return runRows(
-        fileName, immediateForm("SqliteShared::runUpdate fileName " + fileName, 1), sql,
+        file, immediateForm("SqliteShared::runUpdate fileName " + file.text(), 1), sql,
         static_cast<int64_t>(m_updateCounter.size()),
         [&](sqlite3_stmt* statement, int64_t r) {
             const auto i = static_cast<size_t>(r);
@@ -1386,9 +1393,9 @@ bool SqliteShared::runUpdate(const std::string& fileName, bool asDoubles)
             return true;
         },
         [&](int64_t r, const std::string& message) {
-            VELMORA_REPORT(r < 0 ? "the update of " + m_updateColumn + " in " + fileName +
+            VELMORA_REPORT(r < 0 ? "the update of " + m_updateColumn + " in " + file.text() +
                                        " could not be prepared: " + message
-                                 : "the update of " + m_updateColumn + " in " + fileName + " for the trace of Counter " +
+                                 : "the update of " + m_updateColumn + " in " + file.text() + " for the trace of Counter " +
                                        std::to_string(m_updateCounter[static_cast<size_t>(r)]) + " failed (" +
                                        message + "); nothing of it is stored");
         },
@@ -1406,21 +1413,21 @@ int64_t SqliteShared::gather_table_append(const std::shared_ptr<Gather>& gather,
     return Gather::prestack_gather_write(gather, buffer, idTable);
 }
 
-bool SqliteShared::buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key)
+bool SqliteShared::buffer_table_create(const RootPath& file, const std::string& tableName, BlobKey key)
 {
     Guard guard(m_mutex);
-    if (tableExists(fileName, tableName)) return true;
-    if (runStatement(fileName, "CREATE TABLE " + sql_name(tableName) + blobLayout(key))) return true;
+    if (tableExists(file, tableName)) return true;
+    if (runStatement(file, "CREATE TABLE " + sql_name(tableName) + blobLayout(key))) return true;
     VELMORA_REPORT("SqliteShared::buffer_table_create failed ");
     return false;
 }
 
-std::shared_ptr<Buffer> SqliteShared::readOne(const std::string& fileName, const std::string& sql,
+std::shared_ptr<Buffer> SqliteShared::readOne(const RootPath& file, const std::string& sql,
                                               const std::function<void(sqlite3_stmt*)>& bind, bool& found)
 {
     found = false;
     auto result = emptyBuffer();
-    sqlite3* db = open(fileName);
+    sqlite3* db = open(file);
     if (!db) return result;
     sqlite3_stmt* statement = prepareRead(db, sql);
     if (!statement) {
@@ -1440,12 +1447,12 @@ std::shared_ptr<Buffer> SqliteShared::readOne(const std::string& fileName, const
     return result;
 }
 
-void SqliteShared::readAll(const std::string& fileName, const std::string& sql,
+void SqliteShared::readAll(const RootPath& file, const std::string& sql,
                            const std::function<void(sqlite3_stmt*)>& bind,
                            std::vector<std::shared_ptr<Buffer>>& buffers)
 {
     buffers.clear();
-    sqlite3* db = open(fileName);
+    sqlite3* db = open(file);
     if (!db) return;
     sqlite3_stmt* statement = prepareRead(db, sql);
     if (!statement) {
@@ -1464,65 +1471,65 @@ void SqliteShared::readAll(const std::string& fileName, const std::string& sql,
     close(db);
 }
 
-std::shared_ptr<Buffer> SqliteShared::buffer_common_read(const std::string& fileName, const std::string& query,
+std::shared_ptr<Buffer> SqliteShared::buffer_common_read(const RootPath& file, const std::string& query,
                                                          bool& found)
 {
     Guard guard(m_mutex);
-    return readOne(fileName, query, nullptr, found);
+    return readOne(file, query, nullptr, found);
 }
 
-void SqliteShared::buffer_common_read(const std::string& fileName, const std::string& query,
+void SqliteShared::buffer_common_read(const RootPath& file, const std::string& query,
                                       std::vector<std::shared_ptr<Buffer>>& buffers)
 {
     Guard guard(m_mutex);
-    readAll(fileName, query, nullptr, buffers);
+    readAll(file, query, nullptr, buffers);
 }
 
-std::shared_ptr<Buffer> SqliteShared::buffer_id_read(const std::string& fileName, const std::string& tableName,
+std::shared_ptr<Buffer> SqliteShared::buffer_id_read(const RootPath& file, const std::string& tableName,
                                                      int64_t id, bool& found)
 {
     Guard guard(m_mutex);
     found = false;
-    if (!tableExists(fileName, tableName)) {
+    if (!tableExists(file, tableName)) {
         // Once per file and table: a loop over many IDs of a table that cannot
         // be made would otherwise report (and fail to make it) on every read.
-        if (m_creatingReported.insert({fileName, tableName}).second) {
+        if (m_creatingReported.insert({file.text(), tableName}).second) {
             VELMORA_REPORT("Creating table " + tableName);
-            buffer_table_create(fileName, tableName, BlobKey::ID);
+            buffer_table_create(file, tableName, BlobKey::ID);
         }
         return emptyBuffer();
     }
     return readOne(
-        fileName, "SELECT Data FROM " + sql_name(tableName) + " WHERE ID = ?;",
+        file, "SELECT Data FROM " + sql_name(tableName) + " WHERE ID = ?;",
         [id](sqlite3_stmt* statement) { sqlite3_bind_int64(statement, 1, id); }, found);
 }
 
-std::shared_ptr<Buffer> SqliteShared::buffer_label_read(const std::string& fileName, const std::string& tableName,
+std::shared_ptr<Buffer> SqliteShared::buffer_label_read(const RootPath& file, const std::string& tableName,
                                                         const std::string& label, bool& found)
 {
     Guard guard(m_mutex);
     found = false;
-    if (!tableExists(fileName, tableName)) {
-        buffer_table_create(fileName, tableName, BlobKey::Label);
+    if (!tableExists(file, tableName)) {
+        buffer_table_create(file, tableName, BlobKey::Label);
         return emptyBuffer();
     }
     return readOne(
-        fileName, "SELECT Data FROM " + sql_name(tableName) + kLabelMatch,
+        file, "SELECT Data FROM " + sql_name(tableName) + kLabelMatch,
         [&label](sqlite3_stmt* statement) { bindLabelPattern(statement, label); }, found);
 }
 
-std::shared_ptr<Buffer> SqliteShared::buffer_twoint_read_one(const std::string& fileName,
+std::shared_ptr<Buffer> SqliteShared::buffer_twoint_read_one(const RootPath& file,
                                                              const std::string& tableName, int64_t id1, int64_t id2,
                                                              bool& found)
 {
     Guard guard(m_mutex);
     found = false;
-    if (!tableExists(fileName, tableName)) {
-        buffer_table_create(fileName, tableName, BlobKey::IDPair);
+    if (!tableExists(file, tableName)) {
+        buffer_table_create(file, tableName, BlobKey::IDPair);
         return emptyBuffer();
     }
     return readOne(
-        fileName, "SELECT Data FROM " + sql_name(tableName) + " WHERE ID1 = ? AND ID2 = ?;",
+        file, "SELECT Data FROM " + sql_name(tableName) + " WHERE ID1 = ? AND ID2 = ?;",
         [id1, id2](sqlite3_stmt* statement) {
             sqlite3_bind_int64(statement, 1, id1);
             sqlite3_bind_int64(statement, 2, id2);
@@ -1530,14 +1537,14 @@ std::shared_ptr<Buffer> SqliteShared::buffer_twoint_read_one(const std::string& 
         found);
 }
 
-void SqliteShared::buffer_twoint_read(const std::string& fileName, const std::string& tableName, int64_t id1Low,
+void SqliteShared::buffer_twoint_read(const RootPath& file, const std::string& tableName, int64_t id1Low,
                                       int64_t id1High, int64_t id2Low, int64_t id2High,
                                       std::vector<std::shared_ptr<Buffer>>& buffers, bool print)
 {
     Guard guard(m_mutex);
     buffers.clear();
-    if (!tableExists(fileName, tableName)) {
-        buffer_table_create(fileName, tableName, BlobKey::IDPair);
+    if (!tableExists(file, tableName)) {
+        buffer_table_create(file, tableName, BlobKey::IDPair);
         return;
     }
     const std::string table = sql_name(tableName);
@@ -1547,7 +1554,7 @@ void SqliteShared::buffer_twoint_read(const std::string& fileName, const std::st
                   << " AND ID2 >= " << id2Low << " AND ID2 <= " << id2High << " ORDER BY ID1 ASC, ID2 ASC;"
                   << std::endl;
     readAll(
-        fileName,
+        file,
         "SELECT Data FROM " + table +
             " WHERE ID1 >= ? AND ID1 <= ? AND ID2 >= ? AND ID2 <= ? ORDER BY ID1 ASC, ID2 ASC;",
         [=](sqlite3_stmt* statement) {
@@ -1559,11 +1566,11 @@ void SqliteShared::buffer_twoint_read(const std::string& fileName, const std::st
         buffers);
 }
 
-sqlite3* SqliteShared::openForWrite(const std::string& fileName)
+sqlite3* SqliteShared::openForWrite(const RootPath& file)
 {
-    sqlite3* db = open(fileName);
+    sqlite3* db = open(file);
     if (!db) return nullptr;
-    if (!begin(db, blobForm(fileName))) {
+    if (!begin(db, blobForm(file))) {
         close(db);
         return nullptr;
     }
@@ -1575,7 +1582,7 @@ bool SqliteShared::finishWrite(sqlite3* db, sqlite3_stmt* statement)
     const int rc = stepRetried(statement, m_busyRetries);
     std::string message = errorText(db);
     sqlite3_finalize(statement);
-    if (rc == SQLITE_DONE && end(db, blobForm(std::string()), message)) {
+    if (rc == SQLITE_DONE && end(db, blobForm(RootPath()), message)) {
         close(db);
         return true;
     }
@@ -1606,9 +1613,9 @@ bool SqliteShared::buffersPresent(const std::vector<std::shared_ptr<Buffer>>& bu
     return true;
 }
 
-sqlite3* SqliteShared::openForBlobs(const std::string& fileName, const std::vector<std::shared_ptr<Buffer>>& buffers)
+sqlite3* SqliteShared::openForBlobs(const RootPath& file, const std::vector<std::shared_ptr<Buffer>>& buffers)
 {
-    sqlite3* db = openForWrite(fileName);
+    sqlite3* db = openForWrite(file);
     if (!db) return nullptr;
     for (const auto& buffer : buffers)
         if (!blobStorable(db, *buffer)) {
@@ -1656,12 +1663,12 @@ void SqliteShared::bindBlob(sqlite3_stmt* statement, int parameter, const Buffer
         sqlite3_bind_blob64(statement, parameter, buffer.data(), buffer.position(), SQLITE_STATIC);
 }
 
-bool SqliteShared::writeKeyed(const std::string& fileName, const std::string& deleteSql,
+bool SqliteShared::writeKeyed(const RootPath& file, const std::string& deleteSql,
                               const std::function<void(sqlite3_stmt*)>& bindDelete, const std::string& insertSql,
                               const std::function<int(sqlite3_stmt*)>& bindInsert,
                               const std::shared_ptr<Buffer>& buffer)
 {
-    sqlite3* db = openForWrite(fileName);
+    sqlite3* db = openForWrite(file);
     if (!db) return false;
     if (!blobStorable(db, *buffer)) {
         close(db);
@@ -1690,12 +1697,12 @@ bool SqliteShared::writeKeyed(const std::string& fileName, const std::string& de
     return finishWrite(db, insert);
 }
 
-bool SqliteShared::buffer_id_write(const std::string& fileName, const std::string& tableName, int64_t id,
+bool SqliteShared::buffer_id_write(const RootPath& file, const std::string& tableName, int64_t id,
                                    const std::shared_ptr<Buffer>& buffer)
 {
     Guard guard(m_mutex);
-    buffer_table_create(fileName, tableName, BlobKey::ID);
-    if (!tableExists(fileName, tableName)) return false;
+    buffer_table_create(file, tableName, BlobKey::ID);
+    if (!tableExists(file, tableName)) return false;
     if (!buffer) {
         VELMORA_REPORT("empty buffer");
         return false;
@@ -1706,11 +1713,11 @@ bool SqliteShared::buffer_id_write(const std::string& fileName, const std::strin
         return 2;
     };
     return writeKeyed(
-        fileName, "DELETE FROM " + table + " WHERE ID = ?;", bindKey,
+        file, "DELETE FROM " + table + " WHERE ID = ?;", bindKey,
         "INSERT INTO " + table + " (ID, Data) VALUES (?,?)", bindKey, buffer);
 }
 
-bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::buffer_id_write_list(const RootPath& file, const std::string& tableName,
                                         const std::vector<int64_t>& ids,
                                         const std::vector<std::shared_ptr<Buffer>>& buffers)
 {
@@ -1721,10 +1728,10 @@ bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::
         return false;
     }
     if (!buffersPresent(buffers)) return false;
-    buffer_table_create(fileName, tableName, BlobKey::ID);
-    if (!tableExists(fileName, tableName)) return false;
+    buffer_table_create(file, tableName, BlobKey::ID);
+    if (!tableExists(file, tableName)) return false;
     if (ids.empty()) return true;
-    sqlite3* db = openForBlobs(fileName, buffers);
+    sqlite3* db = openForBlobs(file, buffers);
     if (!db) return false;
     const std::string table = sql_name(tableName);
     const std::string deleteSql = "DELETE FROM " + table + " WHERE ID = ?;";
@@ -1758,17 +1765,17 @@ bool SqliteShared::buffer_id_write_list(const std::string& fileName, const std::
     }
     sqlite3_finalize(removal);
     sqlite3_finalize(insert);
-    return endAndClose(db, blobForm(std::string()), "Failed sqlite3_finalize = ");
+    return endAndClose(db, blobForm(RootPath()), "Failed sqlite3_finalize = ");
 }
 
-bool SqliteShared::buffer_row_write(const std::string& fileName, const std::string& label,
+bool SqliteShared::buffer_row_write(const RootPath& file, const std::string& label,
                                     const std::shared_ptr<Buffer>& buffer)
 {
     Guard guard(m_mutex);
-    return buffer_label_write(fileName, "Buffer", label, buffer);
+    return buffer_label_write(file, "Buffer", label, buffer);
 }
 
-bool SqliteShared::buffer_label_write(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::buffer_label_write(const RootPath& file, const std::string& tableName,
                                       const std::string& label, const std::shared_ptr<Buffer>& buffer)
 {
     Guard guard(m_mutex);
@@ -1776,10 +1783,10 @@ bool SqliteShared::buffer_label_write(const std::string& fileName, const std::st
         VELMORA_REPORT("empty buffer");
         return false;
     }
-    buffer_table_create(fileName, tableName, BlobKey::Label);
+    buffer_table_create(file, tableName, BlobKey::Label);
     const std::string table = sql_name(tableName);
     return writeKeyed(
-        fileName, "DELETE FROM " + table + kLabelMatch,
+        file, "DELETE FROM " + table + kLabelMatch,
         [&label](sqlite3_stmt* statement) { bindLabelPattern(statement, label); },
         "INSERT INTO " + table + " (Label, Data) VALUES (?,?)",
         [&label](sqlite3_stmt* statement) {
@@ -1790,12 +1797,12 @@ bool SqliteShared::buffer_label_write(const std::string& fileName, const std::st
         buffer);
 }
 
-bool SqliteShared::buffer_twoint_write(const std::string& fileName, const std::string& tableName, int64_t id1,
+bool SqliteShared::buffer_twoint_write(const RootPath& file, const std::string& tableName, int64_t id1,
                                        int64_t id2, const std::shared_ptr<Buffer>& buffer)
 {
     Guard guard(m_mutex);
-    buffer_table_create(fileName, tableName, BlobKey::IDPair);
-    if (!tableExists(fileName, tableName)) return false;
+    buffer_table_create(file, tableName, BlobKey::IDPair);
+    if (!tableExists(file, tableName)) return false;
     if (!buffer) {
         VELMORA_REPORT("empty buffer");
         return false;
@@ -1807,24 +1814,24 @@ bool SqliteShared::buffer_twoint_write(const std::string& fileName, const std::s
         return 3;
     };
     return writeKeyed(
-        fileName, "DELETE FROM " + table + " WHERE ID1 = ? AND ID2 = ?;", bindKey,
+        file, "DELETE FROM " + table + " WHERE ID1 = ? AND ID2 = ?;", bindKey,
         "INSERT INTO " + table + " (ID1,ID2, Data) VALUES (?,?,?)", bindKey, buffer);
 }
 
-bool SqliteShared::buffer_twoint_append(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::buffer_twoint_append(const RootPath& file, const std::string& tableName,
                                         const std::vector<int64_t>& id1, const std::vector<int64_t>& id2,
                                         const std::vector<std::shared_ptr<Buffer>>& buffers)
 {
     Guard guard(m_mutex);
-    buffer_table_create(fileName, tableName, BlobKey::IDPair);
-    if (!tableExists(fileName, tableName)) return false;
+    buffer_table_create(file, tableName, BlobKey::IDPair);
+    if (!tableExists(file, tableName)) return false;
     if (id2.size() != id1.size() || buffers.size() != id1.size()) {
         VELMORA_REPORT(format_c("SqliteShared::buffer_twoint_append lists of different lengths %zu %zu %zu",
                                 id1.size(), id2.size(), buffers.size()));
         return false;
     }
     if (!buffersPresent(buffers)) return false;
-    sqlite3* db = openForBlobs(fileName, buffers);
+    sqlite3* db = openForBlobs(file, buffers);
     if (!db) return false;
     const std::string sql = "INSERT INTO " + sql_name(tableName) + " (ID1,ID2, Data) VALUES (?,?,?);";
     sqlite3_stmt* insert = prepareInsert(db, sql);
@@ -1843,7 +1850,7 @@ bool SqliteShared::buffer_twoint_append(const std::string& fileName, const std::
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    TransactionForm form = blobForm(fileName);
+    TransactionForm form = blobForm(file);
     form.end = "COMMIT";
     form.endFailure = "Failed to execute query COMMIT error = ";
     return endAndClose(db, form, form.endFailure);
@@ -1851,13 +1858,13 @@ bool SqliteShared::buffer_twoint_append(const std::string& fileName, const std::
 
 // ---- typed payloads -----------------------------------------------------------------
 
-std::shared_ptr<Grid3D> SqliteShared::buffer_label_read_grid3d(const std::string& fileName,
+std::shared_ptr<Grid3D> SqliteShared::buffer_label_read_grid3d(const RootPath& file,
                                                                const std::string& tableName,
                                                                const std::string& label, bool& found)
 {
     Guard guard(m_mutex);
     auto grid = std::make_shared<Grid3D>();
-    auto buffer = buffer_label_read(fileName, tableName, label, found);
+    auto buffer = buffer_label_read(file, tableName, label, found);
     if (!found) return grid;
     if (buffer->getInt32At(0) != Grid3D::kMagic) {
         found = false;
@@ -1868,22 +1875,22 @@ std::shared_ptr<Grid3D> SqliteShared::buffer_label_read_grid3d(const std::string
     return grid;
 }
 
-bool SqliteShared::buffer_label_write_grid3d(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::buffer_label_write_grid3d(const RootPath& file, const std::string& tableName,
                                              const std::string& label, const std::shared_ptr<Grid3D>& grid)
 {
     Guard guard(m_mutex);
     if (!grid || !grid->m_valid) return false;
     auto buffer = std::make_shared<Buffer>(10000);
     grid->save(buffer);
-    return buffer_label_write(fileName, tableName, label, buffer);
+    return buffer_label_write(file, tableName, label, buffer);
 }
 
-std::shared_ptr<DataStore> SqliteShared::buffer_label_read_datastore(const std::string& fileName,
+std::shared_ptr<DataStore> SqliteShared::buffer_label_read_datastore(const RootPath& file,
                                                                      const std::string& tableName,
                                                                      const std::string& label, bool& found)
 {
     Guard guard(m_mutex);
-    auto buffer = buffer_label_read(fileName, tableName, label, found);
+    auto buffer = buffer_label_read(file, tableName, label, found);
     if (!found) return std::make_shared<DataStore>();
     if (buffer->getInt32At(0) != DataStore::kMagic) {
         found = false;
@@ -1893,23 +1900,23 @@ std::shared_ptr<DataStore> SqliteShared::buffer_label_read_datastore(const std::
     return std::make_shared<DataStore>(buffer, false);
 }
 
-bool SqliteShared::buffer_label_write_datastore(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::buffer_label_write_datastore(const RootPath& file, const std::string& tableName,
                                                 const std::string& label, const std::shared_ptr<DataStore>& store)
 {
     Guard guard(m_mutex);
     if (!store) return false;
     auto buffer = std::make_shared<Buffer>(10000);
     store->serialize(buffer);
-    return buffer_label_write(fileName, tableName, label, buffer);
+    return buffer_label_write(file, tableName, label, buffer);
 }
 
-void SqliteShared::buffer_label_read_list(const std::string& fileName, const std::string& tableName,
+void SqliteShared::buffer_label_read_list(const RootPath& file, const std::string& tableName,
                                           const std::string& label, std::vector<std::pair<int32_t, int32_t>>& list)
 {
     Guard guard(m_mutex);
     list.clear();
     bool found = false;
-    auto buffer = buffer_label_read(fileName, tableName, label, found);
+    auto buffer = buffer_label_read(file, tableName, label, found);
     if (!found || buffer->length() < 12) return;
     buffer->m_position = 0;
     if (buffer->getInt32() != kListMagic) return;
@@ -1927,7 +1934,7 @@ void SqliteShared::buffer_label_read_list(const std::string& fileName, const std
     }
 }
 
-bool SqliteShared::buffer_label_write_list(const std::string& fileName, const std::string& tableName,
+bool SqliteShared::buffer_label_write_list(const RootPath& file, const std::string& tableName,
                                            const std::string& label,
                                            const std::vector<std::pair<int32_t, int32_t>>& list)
 {
@@ -1939,7 +1946,7 @@ bool SqliteShared::buffer_label_write_list(const std::string& fileName, const st
         buffer->putInt32(first);
         buffer->putInt32(second);
     }
-    return buffer_label_write(fileName, tableName, label, buffer);
+    return buffer_label_write(file, tableName, label, buffer);
 }
 
 }  // namespace Tarnwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,15 +66,15 @@ public:
     // several statements). True when all ran and the transaction committed;
     // on any failure nothing of the list stays. An empty list commits an empty
     // transaction. Creates a missing file.
-    bool runUpdates(const std::string& fileName, const std::vector<std::string>& statements);
-    bool runStatement(const std::string& fileName, const std::string& statement);
+    bool runUpdates(const RootPath& file, const std::vector<std::string>& statements);
+    bool runStatement(const RootPath& file, const std::string& statement);
     // SQL typed by a user: exactly one statement (a second one is refused
     // with kOneStatement), prepared and stepped to its end in one deferred
     // transaction under the authorizer of every connection. False, with
     // SQLite's message, when it was refused or failed; nothing stays then.
     // `keepGoing`, when given, is asked while the statement runs (see
     // `ProgressWatch`); its false cancels it, with "cancelled" in `message`.
-    bool runUserStatement(const std::string& fileName, const std::string& statement, std::string& message,
+    bool runUserStatement(const RootPath& file, const std::string& statement, std::string& message,
                           const std::function<bool()>& keepGoing = {});
 
     // ---- reads (a missing file gives the empty result and is not created) -----------
@@ -83,32 +85,32 @@ public:
     // gives a table without columns. Never null. `failure` (given) gets why
     // the query gave no rows when the file is missing or SQLite refused or
     // stopped the query (its own words), and is emptied when the query ran.
-    std::shared_ptr<Table> extractData(const std::string& fileName, const std::string& resultName,
+    std::shared_ptr<Table> extractData(const RootPath& file, const std::string& resultName,
                                        const std::string& query, std::string* failure = nullptr);
     // Table names in name order.
-    std::vector<std::string> tables(const std::string& fileName);
+    std::vector<std::string> tables(const RootPath& file);
     // Letter case ignored.
-    bool tableExists(const std::string& fileName, const std::string& tableName);
+    bool tableExists(const RootPath& file, const std::string& tableName);
     // Sorted by byte value (not in table order); with a filter only the names
     // whose lower-case form begins with the lower-case filter.
-    std::vector<std::string> columns(const std::string& fileName, const std::string& tableName,
+    std::vector<std::string> columns(const RootPath& file, const std::string& tableName,
                                      const std::string& filter = std::string());
     // In the order of the table's columns; empty for a missing file or table.
-    std::vector<std::string> columns_ordered(const std::string& fileName, const std::string& tableName);
+    std::vector<std::string> columns_ordered(const RootPath& file, const std::string& tableName);
     // The second table's columns that the first also has (exact names), sorted.
-    std::vector<std::string> columns_common(const std::string& fileName, const std::string& first,
+    std::vector<std::string> columns_common(const RootPath& file, const std::string& first,
                                             const std::string& second);
     // Letter case ignored; false for an empty name.
-    bool columnExists(const std::string& fileName, const std::string& tableName, const std::string& columnName);
+    bool columnExists(const RootPath& file, const std::string& tableName, const std::string& columnName);
     // 0 for a missing file or table.
-    int64_t rowCount(const std::string& fileName, const std::string& tableName);
+    int64_t rowCount(const RootPath& file, const std::string& tableName);
     // Steps the query (a text without parameters) to its end and hands each
     // row's first `width` columns, read as 64-bit integers, to `row`, one row
     // at a time, so that a long result never lies in memory whole. False,
     // with SQLite's message in `failure` (when given), when the file is
     // missing or the query could not be run to its end; the rows handed on
     // before stay handed on.
-    bool rows_int64(const std::string& fileName, const std::string& query, int width,
+    bool rows_int64(const RootPath& file, const std::string& query, int width,
                     const std::function<void(const int64_t* values)>& row, std::string* failure = nullptr);
 
     // ---- soundness --------------------------------------------------------------------
@@ -137,7 +139,7 @@ public:
     // output, and the file is then checked again. A file that another
     // process keeps locked beyond the busy retries is not judged: empty,
     // after a report.
-    std::string fault(const std::string& fileName, const std::vector<TableNeed>& needs,
+    std::string fault(const RootPath& file, const std::vector<TableNeed>& needs,
                       std::vector<int64_t>* rows = nullptr);
     // For tests and benchmarks: the next `fault` of every file runs the
     // full check again.
@@ -156,12 +158,12 @@ public:
     // when present, first as INTEGER PRIMARY KEY ASC) and appends the rows.
     // When the database has that table already, only appends, killed rows
     // included. True when the rows are stored.
-    [[nodiscard]] bool createTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool createTable(const RootPath& file, const std::shared_ptr<Table>& table, bool includeKilled);
     // The database table of the table's name dropped (when there), created
     // anew as createTable creates it and filled with the rows, all in one
     // immediate transaction: a create or row that fails (reported) leaves
     // the old table as it was. True when the new table is stored.
-    [[nodiscard]] bool replaceTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool replaceTable(const RootPath& file, const std::shared_ptr<Table>& table, bool includeKilled);
     // Appends the rows (without `includeKilled`, the rows whose "Killed" is
     // not 0 are left out) in one immediate transaction; columns the database
     // table lacks are added first. Values are bound as the column holds them:
@@ -169,56 +171,56 @@ public:
     // decimal that gives the float back, text as text. A failing row leaves
     // none of the rows. False, after a report, when the database table is
     // missing.
-    [[nodiscard]] bool appendTable(const std::string& fileName, const std::shared_ptr<Table>& table, bool includeKilled);
+    [[nodiscard]] bool appendTable(const RootPath& file, const std::shared_ptr<Table>& table, bool includeKilled);
 
     // ---- columns and indexes ----------------------------------------------------------
     // Adds the column declared by the type code (1, 2, 3: INTEGER DEFAULT
     // -999999; 4, 6 and unknown codes: REAL DEFAULT -999999; 7: TEXT), unless
     // the file is missing or the column exists. True when the column is
     // there afterwards.
-    [[nodiscard]] bool addColumn(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+    [[nodiscard]] bool addColumn(const RootPath& file, const std::string& tableName, const std::string& columnName,
                    int32_t typeCode);
     // As addColumn with a REAL or INTEGER column of the given default.
-    void addColumn_double(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+    void addColumn_double(const RootPath& file, const std::string& tableName, const std::string& columnName,
                           double defaultValue);
-    void addColumn_int(const std::string& fileName, const std::string& tableName, const std::string& columnName,
+    void addColumn_int(const RootPath& file, const std::string& tableName, const std::string& columnName,
                        int64_t defaultValue);
     // Index "IDX_<table>_<column>"; a second index of that name fails with a
     // report and changes nothing. True when the index was made.
-    bool createIndex(const std::string& fileName, const std::string& tableName, const std::string& columnName);
+    bool createIndex(const RootPath& file, const std::string& tableName, const std::string& columnName);
     // Writes the table's value column (read as double, bound exactly) into
     // the database table's rows of equal ID, all rows in one transaction. The
     // database column is added (REAL DEFAULT -999999) when missing. Nothing
     // unless the table has both columns and the database table the ID column.
-    [[nodiscard]] bool updateColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+    [[nodiscard]] bool updateColumn(const RootPath& file, const std::shared_ptr<Table>& table,
                       const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn);
     // The same write in one transaction with the adding of a missing
     // database column (REAL DEFAULT `addedDefault`): the first statement or
     // row that fails leaves nothing of it, the column not added either.
     // False after one report, also when the table lacks either column or the
     // database table the ID column.
-    [[nodiscard]] bool writeColumn(const std::string& fileName, const std::shared_ptr<Table>& table,
+    [[nodiscard]] bool writeColumn(const RootPath& file, const std::shared_ptr<Table>& table,
                      const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn,
                      double addedDefault);
 
     // ---- the Trace column updates (keyed by "Counter") ---------------------------------
     // The traces of the gather flagged "PickModified" whose ConnectionID is
     // the given one; their flags are cleared once the values are stored.
-    [[nodiscard]] bool updateTraceFromGather(const std::string& fileName, const std::shared_ptr<Gather>& gather,
+    [[nodiscard]] bool updateTraceFromGather(const RootPath& file, const std::shared_ptr<Gather>& gather,
                                const std::string& column, int32_t connectionID);
     // The record's picks into its pick column; once they are stored the
     // record is emptied, so the same picks are not written twice. A write
     // that fails keeps them.
-    [[nodiscard]] bool updateTraceFromPicks(const std::string& fileName, const std::shared_ptr<StreamBatchPickData_File>& picks);
+    [[nodiscard]] bool updateTraceFromPicks(const RootPath& file, const std::shared_ptr<StreamBatchPickData_File>& picks);
     // The table's column by its "Counter", the rows of the connection only
     // (every row for a negative ID or a table without "ConnectionID").
-    [[nodiscard]] bool updateTraceFromTable(const std::string& fileName, const std::shared_ptr<Table>& table,
+    [[nodiscard]] bool updateTraceFromTable(const RootPath& file, const std::shared_ptr<Table>& table,
                               const std::string& column, int32_t connectionID);
     // Writes the pending update (`m_updateColumn` and the three lists) in one
     // immediate transaction, the values bound as doubles or as 64-bit
     // integers. True when stored, or when there is nothing to store (the file
     // is not opened then).
-    [[nodiscard]] bool runUpdate(const std::string& fileName, bool asDoubles);
+    [[nodiscard]] bool runUpdate(const RootPath& file, bool asDoubles);
 
     // SQLite's busy callback: sleeps 10 ms and asks for another try until
     // `count` (the earlier calls for this lock) reaches 100. From the fifth
@@ -248,62 +250,62 @@ public:
     enum class BlobKey { ID, Label, IDPair };
     // Nothing when the table exists (letter case ignored), whatever its
     // columns. True when the table is there afterwards.
-    bool buffer_table_create(const std::string& fileName, const std::string& tableName, BlobKey key);
+    bool buffer_table_create(const RootPath& file, const std::string& tableName, BlobKey key);
 
-    std::shared_ptr<Buffer> buffer_id_read(const std::string& fileName, const std::string& tableName, int64_t id,
+    std::shared_ptr<Buffer> buffer_id_read(const RootPath& file, const std::string& tableName, int64_t id,
                                            bool& found);
-    [[nodiscard]] bool buffer_id_write(const std::string& fileName, const std::string& tableName, int64_t id,
+    [[nodiscard]] bool buffer_id_write(const RootPath& file, const std::string& tableName, int64_t id,
                          const std::shared_ptr<Buffer>& buffer);
     // Every (ID, buffer) as buffer_id_write does it, all in one transaction:
     // all rows or none are stored.
-    [[nodiscard]] bool buffer_id_write_list(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_id_write_list(const RootPath& file, const std::string& tableName,
                               const std::vector<int64_t>& ids, const std::vector<std::shared_ptr<Buffer>>& buffers);
     // Labels match ignoring ASCII letter case; "%", "_" and "\" match only
     // themselves. A label is stored with a terminating NUL.
-    std::shared_ptr<Buffer> buffer_label_read(const std::string& fileName, const std::string& tableName,
+    std::shared_ptr<Buffer> buffer_label_read(const RootPath& file, const std::string& tableName,
                                               const std::string& label, bool& found);
-    [[nodiscard]] bool buffer_label_write(const std::string& fileName, const std::string& tableName, const std::string& label,
+    [[nodiscard]] bool buffer_label_write(const RootPath& file, const std::string& tableName, const std::string& label,
                             const std::shared_ptr<Buffer>& buffer);
     // The buffer as the Data of the row of that Label in the table "Buffer"
     // (buffer_label_write under the object's mutex).
-    [[nodiscard]] bool buffer_row_write(const std::string& fileName, const std::string& label, const std::shared_ptr<Buffer>& buffer);
-    std::shared_ptr<Buffer> buffer_twoint_read_one(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_row_write(const RootPath& file, const std::string& label, const std::shared_ptr<Buffer>& buffer);
+    std::shared_ptr<Buffer> buffer_twoint_read_one(const RootPath& file, const std::string& tableName,
                                                    int64_t id1, int64_t id2, bool& found);
     // The rows of the rectangle (bounds included) in order of ID1, then ID2.
-    void buffer_twoint_read(const std::string& fileName, const std::string& tableName, int64_t id1Low,
+    void buffer_twoint_read(const RootPath& file, const std::string& tableName, int64_t id1Low,
                             int64_t id1High, int64_t id2Low, int64_t id2High,
                             std::vector<std::shared_ptr<Buffer>>& buffers, bool print);
-    [[nodiscard]] bool buffer_twoint_write(const std::string& fileName, const std::string& tableName, int64_t id1, int64_t id2,
+    [[nodiscard]] bool buffer_twoint_write(const RootPath& file, const std::string& tableName, int64_t id1, int64_t id2,
                              const std::shared_ptr<Buffer>& buffer);
     // Appends every (ID1, ID2, buffer) in one transaction; all or none of the
     // rows stay. Nothing is deleted first, so a pair stored already gets a
     // second row.
-    [[nodiscard]] bool buffer_twoint_append(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_twoint_append(const RootPath& file, const std::string& tableName,
                               const std::vector<int64_t>& id1, const std::vector<int64_t>& id2,
                               const std::vector<std::shared_ptr<Buffer>>& buffers);
 
     // Typed payloads under a label. The reads clear `found` when the payload
     // does not begin with its magic.
-    std::shared_ptr<Grid3D> buffer_label_read_grid3d(const std::string& fileName, const std::string& tableName,
+    std::shared_ptr<Grid3D> buffer_label_read_grid3d(const RootPath& file, const std::string& tableName,
                                                      const std::string& label, bool& found);
     // Nothing for a grid that is not valid.
-    [[nodiscard]] bool buffer_label_write_grid3d(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_label_write_grid3d(const RootPath& file, const std::string& tableName,
                                    const std::string& label, const std::shared_ptr<Grid3D>& grid);
-    std::shared_ptr<DataStore> buffer_label_read_datastore(const std::string& fileName,
+    std::shared_ptr<DataStore> buffer_label_read_datastore(const RootPath& file,
                                                            const std::string& tableName, const std::string& label,
                                                            bool& found);
-    [[nodiscard]] bool buffer_label_write_datastore(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_label_write_datastore(const RootPath& file, const std::string& tableName,
                                       const std::string& label, const std::shared_ptr<DataStore>& store);
     // Record: int32 9000, int64 count, count x (int32, int32).
-    void buffer_label_read_list(const std::string& fileName, const std::string& tableName, const std::string& label,
+    void buffer_label_read_list(const RootPath& file, const std::string& tableName, const std::string& label,
                                 std::vector<std::pair<int32_t, int32_t>>& list);
-    [[nodiscard]] bool buffer_label_write_list(const std::string& fileName, const std::string& tableName,
+    [[nodiscard]] bool buffer_label_write_list(const RootPath& file, const std::string& tableName,
                                  const std::string& label, const std::vector<std::pair<int32_t, int32_t>>& list);
 
     // Column 0 of the query's first row as a buffer; the list form one buffer
     // per row. For queries the caller composed itself.
-    std::shared_ptr<Buffer> buffer_common_read(const std::string& fileName, const std::string& query, bool& found);
-    void buffer_common_read(const std::string& fileName, const std::string& query,
+    std::shared_ptr<Buffer> buffer_common_read(const RootPath& file, const std::string& query, bool& found);
+    void buffer_common_read(const RootPath& file, const std::string& query,
                             std::vector<std::shared_ptr<Buffer>>& buffers);
 
     // ---- names ----------------------------------------------------------------------------
@@ -424,12 +426,12 @@ private:
     // sqlite3_open with the busy handler and the connection settings. On
     // failure `failureLine` (when given) goes to standard output, then
     // "Cannot open database: " with SQLite's message to the reporter; null.
-    sqlite3* open(const std::string& fileName, const std::string& failureLine = std::string());
+    sqlite3* open(const RootPath& file, const std::string& failureLine = std::string());
     // One pass of `fault` on a connection opened read-only, or with
     // `writable` as `open` opens it. `busy` is set when the file stayed
     // locked; `journal` when the read-only connection met a journal it may
     // not roll back.
-    std::string faultOnce(const std::string& fileName, const std::vector<TableNeed>& needs,
+    std::string faultOnce(const RootPath& file, const std::vector<TableNeed>& needs,
                           std::vector<int64_t>* rows, bool writable, bool& busy, bool& journal);
     // A state of a database file: its path, size (-1 when no plain file is
     // there), device, inode and modification time.
@@ -445,7 +447,7 @@ private:
                    ' ' + std::to_string(mtimeNs);
         }
     };
-    static FileIdentity fileIdentity(const std::string& fileName);
+    static FileIdentity fileIdentity(const RootPath& file);
     // Whether "PRAGMA quick_check" found the file in this state whole
     // already in this process; noted once it did.
     bool quickChecked(const FileIdentity& identity);
@@ -478,20 +480,20 @@ private:
     // write counts the rows that stand after it, not the rows it asked for.
     // Nothing stays on failure. Defined and used in the source file only.
     template <typename Bind, typename Failure>
-    bool runRows(const std::string& fileName, const TransactionForm& form, const std::string& sql, int64_t rows,
+    bool runRows(const RootPath& file, const TransactionForm& form, const std::string& sql, int64_t rows,
                  const Bind& bind, const Failure& onFailure, const std::string& first = std::string(),
                  bool oneRowEach = false);
     // Binds the table's value column by its ID column into an UPDATE of the
     // database table, all rows in one deferred transaction that runs `first`
     // (when given) before them; the failing statement is reported.
-    bool updateRows(const std::string& fileName, const std::shared_ptr<Table>& table,
+    bool updateRows(const RootPath& file, const std::shared_ptr<Table>& table,
                     const std::string& databaseTable, const std::string& valueColumn, const std::string& idColumn,
                     const std::string& first);
 
     // ---- BLOB steps ----
-    static TransactionForm blobForm(const std::string& fileName);
+    static TransactionForm blobForm(const RootPath& file);
     // The file opened in an immediate transaction, or null.
-    sqlite3* openForWrite(const std::string& fileName);
+    sqlite3* openForWrite(const RootPath& file);
     // Steps the insert, finalizes it and ends the transaction; on failure
     // reports "Failed sqlite3_finalize = " and closes, so nothing stays.
     [[nodiscard]] bool finishWrite(sqlite3* db, sqlite3_stmt* statement);
@@ -501,7 +503,7 @@ private:
     // Deletes the key's rows and inserts the buffer under it in one
     // transaction. The binders bind the key from parameter 1 on; the insert's
     // answers the parameter of the data.
-    [[nodiscard]] bool writeKeyed(const std::string& fileName, const std::string& deleteSql,
+    [[nodiscard]] bool writeKeyed(const RootPath& file, const std::string& deleteSql,
                     const std::function<void(sqlite3_stmt*)>& bindDelete, const std::string& insertSql,
                     const std::function<int(sqlite3_stmt*)>& bindInsert, const std::shared_ptr<Buffer>& buffer);
     // False, after a report, when the buffer's bytes cannot be stored whole.
@@ -510,12 +512,12 @@ private:
     static bool buffersPresent(const std::vector<std::shared_ptr<Buffer>>& buffers);
     // The file opened for writing every buffer, or null (closed, reported)
     // when one cannot be stored whole.
-    sqlite3* openForBlobs(const std::string& fileName, const std::vector<std::shared_ptr<Buffer>>& buffers);
+    sqlite3* openForBlobs(const RootPath& file, const std::vector<std::shared_ptr<Buffer>>& buffers);
     static void bindBlob(sqlite3_stmt* statement, int parameter, const Buffer& buffer);
     // Column 0 of the first row, or of every row, of the bound query.
-    std::shared_ptr<Buffer> readOne(const std::string& fileName, const std::string& sql,
+    std::shared_ptr<Buffer> readOne(const RootPath& file, const std::string& sql,
                                     const std::function<void(sqlite3_stmt*)>& bind, bool& found);
-    void readAll(const std::string& fileName, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
+    void readAll(const RootPath& file, const std::string& sql, const std::function<void(sqlite3_stmt*)>& bind,
                  std::vector<std::shared_ptr<Buffer>>& buffers);
 
     std::recursive_mutex m_mutex;

@@ -39,7 +39,7 @@ BigStack::BigStack(const RootPath& folder)
     std::vector<std::string> names;
     fs.file_list(volumes, "", names);
     for (const std::string& name : names)
-        m_volumes[name] = std::make_shared<Partial3D_Disk>(volumes.child(name).text());
+        m_volumes[name] = std::make_shared<Partial3D_Disk>(volumes.child(name));
 }
 
 BigStack::~BigStack() { std::cout << "BigStack::~BigStack" << std::endl; }

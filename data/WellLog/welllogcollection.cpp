@@ -68,11 +68,11 @@ bool WellLogCollection::wells_load_csv(const RootPath& csv, RootPath* failed, st
     if (WellsCsv->row_count() < 1) return refuse("the list has no rows");
     if (!WellsCsv->column_exists("API")) return refuse("the list has no \"API\" column");
     SqliteShared& sql = SqliteShared::instance();
-    const std::string db = databaseFile().text();
+    const RootPath db = databaseFile();
     folder_make();
     // A list that cannot be stored keeps the old table and Wells.
     if (!sql.replaceTable(db, WellsCsv, true)) {
-        if (failed) *failed = databaseFile();
+        if (failed) *failed = db;
         return false;
     }
     Wells = sql.extractData(db, "Wells", "SELECT * FROM Wells");
@@ -119,7 +119,7 @@ void WellLogCollection::lasfile_add(std::shared_ptr<WellLogParser> parser)
 bool WellLogCollection::lasfiles_save()
 {
     SqliteShared& sql = SqliteShared::instance();
-    const std::string db = databaseFile().text();
+    const RootPath db = databaseFile();
     folder_make();
     // A catalogue that cannot be stored keeps the old table, and the
     // catalogue in memory as it is.

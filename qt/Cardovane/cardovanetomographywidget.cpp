@@ -313,7 +313,7 @@ void CardovaneTomographyWidget::prep_merge()
     if (!built) return;
 
     MergeBuilder_SeismicDataset merges;
-    merges.m_binaryDatasets.push_back(m_dataset_path.text());
+    merges.m_binaryDatasets.push_back(m_dataset_path);
     if (!merges.build(name, root, 82.5, "Meters") || !merges.m_merge) return;
     m_merge = merges.m_merge;
     m_merge_path = mergesFolder.child(name);

@@ -139,7 +139,7 @@ void ModelDatabaseButton::openSQLEditor()
     if (!m_merge || !m_model) return;
     std::vector<std::pair<std::string, std::string>> recorded;
     if (!SqliteWidgetDialog::showDialog(m_model->folder(), recorded, m_model->table_shot(),
-                                        m_model->table_station(), m_merge->m_mergeFolder.child("asciiImport.db").text(),
+                                        m_model->table_station(), m_merge->m_mergeFolder.child("asciiImport.db"),
                                         this, m_merge.get()))
         return;
     if (mergeEditedColumns(recorded)) Q_EMIT m_merge->signal_database_modified();

@@ -12,8 +12,8 @@
 namespace Tarnwick {
 
 SqliteGeometryColumnSelector::SqliteGeometryColumnSelector(GridLayoutHelpers* grid, int row,
-                                                           const std::string& fileName)
-    : m_fileName(fileName)
+                                                           const RootPath& file)
+    : m_fileName(file)
 {
     m_chkShot = grid->addCheckBox("Shot table", row, 1, this, SLOT(reloadColumns()));
     m_chkStation = grid->addCheckBox("Station table", row + 1, 1, this, SLOT(reloadColumns()));

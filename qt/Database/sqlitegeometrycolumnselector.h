@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QObject>
 
 #include <string>
@@ -18,7 +20,7 @@ class GridLayoutHelpers;
 class SqliteGeometryColumnSelector : public QObject {
     Q_OBJECT
 public:
-    SqliteGeometryColumnSelector(GridLayoutHelpers* grid, int row, const std::string& fileName);
+    SqliteGeometryColumnSelector(GridLayoutHelpers* grid, int row, const RootPath& file);
     ~SqliteGeometryColumnSelector() override;
 
     // Both checked: the Station table's columns that the Shot table also has,
@@ -27,7 +29,7 @@ public:
     std::vector<std::string> columnNames() const;
     std::string columnName() const;
 
-    std::string m_fileName;
+    RootPath m_fileName;
     QCheckBox* m_chkShot = nullptr;
     QCheckBox* m_chkStation = nullptr;
     ComboStringList* m_listColumn = nullptr;

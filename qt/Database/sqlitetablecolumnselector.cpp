@@ -19,9 +19,9 @@ SqliteTableColumnSelector::SqliteTableColumnSelector(GridLayoutHelpers* grid, in
 
 SqliteTableColumnSelector::~SqliteTableColumnSelector() = default;
 
-void SqliteTableColumnSelector::setDatabase(const std::string& fileName)
+void SqliteTableColumnSelector::setDatabase(const RootPath& file)
 {
-    m_fileName = fileName;
+    m_fileName = file;
     reloadTables();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Shared/rootpath.h"
+
 #include <QObject>
 
 #include <string>
@@ -24,14 +26,14 @@ public:
     ~SqliteTableColumnSelector() override;
 
     // Lists the file's tables, then the columns of the chosen one.
-    void setDatabase(const std::string& fileName);
+    void setDatabase(const RootPath& file);
     // The chosen table; empty when none is listed.
     std::string tableName() const;
     // The current text of the column list of that index (0 for the first
     // label); "error" for an index without a list.
     std::string columnName(int index) const;
 
-    std::string m_fileName;
+    RootPath m_fileName;
     ComboStringList* m_listTable = nullptr;
     std::vector<ComboStringList*> m_listColumns;
     // The first grid row after the selector's rows.

@@ -65,13 +65,13 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) { return uppe
 
 }  // namespace
 
-SqliteWidget::SqliteWidget(const std::string& fileName, const std::string& initialTable, bool asciiMode)
-    : QSplitter(Qt::Vertical), m_fileNameGeomDB(fileName), m_initialTable(initialTable), m_asciiMode(asciiMode)
+SqliteWidget::SqliteWidget(const RootPath& file, const std::string& initialTable, bool asciiMode)
+    : QSplitter(Qt::Vertical), m_fileNameGeomDB(file), m_initialTable(initialTable), m_asciiMode(asciiMode)
 {
     build();
 }
 
-SqliteWidget::SqliteWidget(const std::shared_ptr<SqliteWrapper>& database, const std::string& asciiImportDatabase,
+SqliteWidget::SqliteWidget(const std::shared_ptr<SqliteWrapper>& database, const RootPath& asciiImportDatabase,
                            const std::string& initialTable)
     : QSplitter(Qt::Vertical), m_database(database), m_asciiImportDatabase(asciiImportDatabase),
       m_initialTable(initialTable), m_asciiMode(false)
@@ -529,7 +529,7 @@ void SqliteWidget::dropCurrentTable()
         return;
     const std::string sql = "DROP TABLE IF EXISTS " + SqliteShared::sql_name(table);
     std::cout << "SqliteWidget::dropCurrentTable() sql " << sql << std::endl;
-    std::cout << "SqliteWidget::dropCurrentTable() m_fileNameGeomDB " << m_fileNameGeomDB << std::endl;
+    std::cout << "SqliteWidget::dropCurrentTable() m_fileNameGeomDB " << m_fileNameGeomDB.text() << std::endl;
     runStatement(sql);
     reloadTables();
     reloadColNames();
@@ -590,8 +590,7 @@ void SqliteWidget::importText(bool csv)
     const bool stored = exists || sqlite.createTable(m_fileNameGeomDB, imported, true);
     QApplication::restoreOverrideCursor();
     if (exists) return;
-    if (!saveLanded(this, QStringLiteral("Table not imported"), QStringLiteral("imported table"),
-                    VelmoraAppData::root_path_of(m_fileNameGeomDB),
+    if (!saveLanded(this, QStringLiteral("Table not imported"), QStringLiteral("imported table"), m_fileNameGeomDB,
                     stored))
         return;
     reloadTables();

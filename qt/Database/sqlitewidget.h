@@ -6,6 +6,8 @@
 // adds and drops columns, drops tables, creates tables from text files,
 // exports the last result and keeps a history of statements.
 
+#include "data/Shared/rootpath.h"
+
 #include <QSplitter>
 
 #include <memory>
@@ -48,10 +50,10 @@ public:
     // File mode: the database file, the table chosen at first (empty: the
     // first listed) and the ASCII-mode flag (the "ASCII import" menu and
     // "Reload tables"; the ORDER BY, WHERE and Limit texts start empty).
-    SqliteWidget(const std::string& fileName, const std::string& initialTable, bool asciiMode);
+    SqliteWidget(const RootPath& file, const std::string& initialTable, bool asciiMode);
     // Geometry mode: the open database, the merge's ASCII import database
     // (read by the coordinate imports) and the table chosen at first.
-    SqliteWidget(const std::shared_ptr<SqliteWrapper>& database, const std::string& asciiImportDatabase,
+    SqliteWidget(const std::shared_ptr<SqliteWrapper>& database, const RootPath& asciiImportDatabase,
                  const std::string& initialTable);
     ~SqliteWidget() override;
 
@@ -140,9 +142,9 @@ public:
     // one transaction; false, after one report, with nothing written.
     [[nodiscard]] bool writeBack(const std::shared_ptr<Table>& table, const std::string& tableName, const std::string& column);
 
-    std::string m_fileNameGeomDB;
+    RootPath m_fileNameGeomDB;
     std::shared_ptr<SqliteWrapper> m_database;
-    std::string m_asciiImportDatabase;
+    RootPath m_asciiImportDatabase;
     std::string m_initialTable;
     bool m_asciiMode = false;
     // The table list held a "Shot" and a "Station" table when built.

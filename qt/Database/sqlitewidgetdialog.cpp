@@ -62,7 +62,7 @@ bool flagsStore(Program_Merge& merge, const std::shared_ptr<const Table>& table,
 bool SqliteWidgetDialog::showDialog(const RootPath& folder,
                                     std::vector<std::pair<std::string, std::string>>& recorded,
                                     const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
-                                    const std::string& asciiDatabase, QWidget* parent, Program_Merge* merge)
+                                    const RootPath& asciiDatabase, QWidget* parent, Program_Merge* merge)
 {
     // The stores are opened with the first column they take. A column told
     // as not saved goes back to what the table held.
@@ -89,7 +89,7 @@ bool SqliteWidgetDialog::showDialog(const RootPath& folder,
 }
 
 bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
-                                    const std::string& asciiDatabase, QWidget* parent)
+                                    const RootPath& asciiDatabase, QWidget* parent)
 {
     const std::shared_ptr<const Table> shots = merge.shot_table();
     const std::shared_ptr<const Table> stations = merge.station_table();
@@ -108,7 +108,7 @@ bool SqliteWidgetDialog::showDialog(Program_Merge& merge, std::vector<std::pair<
 
 bool SqliteWidgetDialog::edit(const RootPath& merge, std::vector<std::pair<std::string, std::string>>& recorded,
                               const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
-                              const std::string& asciiDatabase, QWidget* parent, const Store& store)
+                              const RootPath& asciiDatabase, QWidget* parent, const Store& store)
 {
     recorded.clear();
     auto& fs = VelmoraFileSystem::instance();

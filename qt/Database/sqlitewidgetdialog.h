@@ -41,14 +41,14 @@ public:
     // merge's goes through the merge's flag edit.
     static bool showDialog(const RootPath& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                            const std::shared_ptr<Table>& shots, const std::shared_ptr<Table>& stations,
-                           const std::string& asciiDatabase, QWidget* parent = nullptr,
+                           const RootPath& asciiDatabase, QWidget* parent = nullptr,
                            Program_Merge* merge = nullptr);
     // The same over the merge's own tables and folder: each column goes back
     // through the merge (`Program_Merge::columns_write`, the kill and
     // polarity flags through `flags_change`), which stores it and puts it back
     // as it was when it cannot be stored.
     static bool showDialog(Program_Merge& merge, std::vector<std::pair<std::string, std::string>>& recorded,
-                           const std::string& asciiDatabase, QWidget* parent = nullptr);
+                           const RootPath& asciiDatabase, QWidget* parent = nullptr);
 
 private:
     // Stores the edited column of the shot (else station) table from the
@@ -58,7 +58,7 @@ private:
                                      RootPath& failure)>;
     static bool edit(const RootPath& folder, std::vector<std::pair<std::string, std::string>>& recorded,
                      const std::shared_ptr<const Table>& shots, const std::shared_ptr<const Table>& stations,
-                     const std::string& asciiDatabase, QWidget* parent, const Store& store);
+                     const RootPath& asciiDatabase, QWidget* parent, const Store& store);
 };
 
 }  // namespace Tarnwick

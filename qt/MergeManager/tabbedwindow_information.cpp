@@ -21,9 +21,9 @@ namespace Tarnwick {
 
 namespace {
 
-std::string asciiDatabase(Program_Merge& merge)
+RootPath asciiDatabase(Program_Merge& merge)
 {
-    return merge.m_mergeFolder.child("asciiImport.db").text();
+    return merge.m_mergeFolder.child("asciiImport.db");
 }
 
 }  // namespace

@@ -478,15 +478,15 @@ void SegyWidget::exportSQLITE()
     auto shots = std::make_shared<GeometryExtraction>(Hdr::Shot);
     auto stations = std::make_shared<GeometryExtraction>(Hdr::Station);
     m_sqlitePath = databaseName(m_segy->path());
-    const std::string& db = m_sqlitePath.text();
+    const RootPath& db = m_sqlitePath;
     AskUser::instance().message(this, "SQLite export", "This takes a while, can't be cancelled...");
     if (VelmoraFileSystem::instance().file_exists(m_sqlitePath))
-        std::cout << "SegyWidget::exportSQLITE() appending to the existing database " << db << std::endl;
+        std::cout << "SegyWidget::exportSQLITE() appending to the existing database " << db.text() << std::endl;
 
     SqliteShared& sql = SqliteShared::instance();
     // A database written before holds the indexes already.
     const bool indexed = sql.tableExists(db, Hdr::Trace);
-    const auto stopped = [&db]() { VELMORA_REPORT("SegyWidget::exportSQLITE() stopped " + db); };
+    const auto stopped = [&db]() { VELMORA_REPORT("SegyWidget::exportSQLITE() stopped " + db.text()); };
     Stopwatch clock;
     Stopwatch writeClock;
     m_segy->setSortOptions(m_dictionary, true, nullptr, false, false);

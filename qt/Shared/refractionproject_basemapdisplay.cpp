@@ -55,13 +55,12 @@ void RefractionProject_BasemapDisplay::handleProjectList()
     m_projectName = m_projects->currentText().toStdString();
     m_mergeFolder = VelmoraAppData::merge_path_get(rootOf(m_paths), m_projectName);
     const RootPath databaseFile = m_mergeFolder.child("geometry.db");
-    const std::string database = databaseFile.text();
     setCursor(Qt::WaitCursor);
     // Opening a database that is not there would create an empty one in the
     // other merge: a merge without geometry gives empty tables instead.
     if (m_mergeFolder.valid() && VelmoraFileSystem::instance().file_exists(databaseFile)) {
-        m_shotTable = SqliteShared::instance().extractData(database, "Shot", "SELECT * FROM SHOT");
-        m_stationTable = SqliteShared::instance().extractData(database, "Station", "SELECT * FROM STATION");
+        m_shotTable = SqliteShared::instance().extractData(databaseFile, "Shot", "SELECT * FROM SHOT");
+        m_stationTable = SqliteShared::instance().extractData(databaseFile, "Station", "SELECT * FROM STATION");
     } else {
         m_shotTable = std::make_shared<Table>("Shot", 0);
         m_stationTable = std::make_shared<Table>("Station", 0);

@@ -557,7 +557,7 @@ std::shared_ptr<Partial3D_Disk> importVolume(QWidget* parent, const RootPath& vo
         AskUser::instance().critical(parent, title, QString::fromStdString("Cannot import: " + pending.refusal()));
         return nullptr;
     }
-    auto volume = Partial3D_Disk::create_from_segy(pending.path().text(),
+    auto volume = Partial3D_Disk::create_from_segy(pending.path(),
                                                    VelmoraAppData::root_path_of(p.map->text().toStdString()),
                                                    VelmoraAppData::root_path_of(p.segy->text().toStdString()));
     if (volume && volume->write_failed()) {

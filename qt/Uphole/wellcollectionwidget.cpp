@@ -42,7 +42,7 @@ WellCollectionWidget::WellCollectionWidget(QWidget* parent)
     wells->addWidget(m_wellTable, 10);
     Tools_Qt::adjustFontSize(wells, -1, true);
 
-    m_sqlWidget = new SqliteWidget(m_collection->databaseFile().text(), "", false);
+    m_sqlWidget = new SqliteWidget(m_collection->databaseFile(), "", false);
 
     auto* las = new BoxLayoutWidget(new QVBoxLayout, 3, 3);
     m_lasFile = new FileSelectorWidget("LAS file", true);

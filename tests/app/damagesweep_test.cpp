@@ -181,7 +181,7 @@ void templateBuild(const std::string& root, Made& made)
     // Kept in the binary dataset's folder, or as tables of the SQLite one.
     if (names.empty())
         for (const std::string& table :
-             SqliteShared::instance().tables(maker.root() + "/Datasets/" + survey.line.dataset + ".db"))
+             SqliteShared::instance().tables(VelmoraAppData::root_path_of(maker.root() + "/Datasets/" + survey.line.dataset + ".db")))
             if (table.rfind("DXDY_", 0) == 0 && table != "DXDY_INFO" && table != "DXDY_MAPS")
                 names.push_back(table.substr(5));
     ASSERT_FALSE(names.empty());

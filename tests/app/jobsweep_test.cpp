@@ -706,7 +706,7 @@ void templateMake(const std::string& templateRoot, bool sqlite, Made& made)
     made.offsetSort = names.front();
     names.clear();
     if (sqlite) {
-        for (const std::string& table : SqliteShared::instance().tables(syntheticLineSqlitePath(built.root(), kMerge)))
+        for (const std::string& table : SqliteShared::instance().tables(VelmoraAppData::root_path_of(syntheticLineSqlitePath(built.root(), kMerge))))
             if (table.rfind("DXDY_", 0) == 0 && table != "DXDY_INFO" && table != "DXDY_MAPS")
                 names.push_back(table.substr(5));
     } else {

@@ -468,7 +468,7 @@ void BinaryImportJob::run()
 
     std::cout << "BinaryImportJob::run(), create merge " << std::endl;
     MergeBuilder_SeismicDataset builder;
-    builder.m_binaryDatasets.push_back(datasetFolder.text());
+    builder.m_binaryDatasets.push_back(datasetFolder);
     if (!builder.build(mergeName, dataRoot, units == "Feet" ? 100.0 : 25.0, "Meters") ||
         !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
         // No merge uses it: the dataset goes from its name.

@@ -301,9 +301,9 @@ void CardovaneDirectImport::run()
 
     MergeBuilder_SeismicDataset merge;
     if (sqlite)
-        merge.m_sqliteDatasets.push_back(path);
+        merge.m_sqliteDatasets.push_back(builder.m_path);
     else
-        merge.m_binaryDatasets.push_back(path);
+        merge.m_binaryDatasets.push_back(builder.m_path);
     if (!merge.build(mergeName, dataRoot, binSize, "Meters") ||
         !VelmoraAppData::merge_path_existing(dataRoot, mergeName).valid()) {
         // No merge uses the dataset: it goes from its name.

@@ -606,7 +606,7 @@ bool GliImportJob::execute()
     folder = builder->m_path;
     m_datasetFolder = folder;
     MergeBuilder_SeismicDataset merge;
-    merge.m_binaryDatasets.push_back(folder.text());
+    merge.m_binaryDatasets.push_back(folder);
     if (!merge.build(m_mergeName, m_dataRoot, binSize, "Meters") ||
         !VelmoraAppData::merge_path_existing(m_dataRoot, m_mergeName).valid()) {
         // The dataset is whole but no merge uses it: it goes, then its lock.

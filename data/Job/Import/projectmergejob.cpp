@@ -134,17 +134,17 @@ void ProjectMergeJob_Merges::run()
                 const std::string path = path_refind(c->value_get("Path", ""), true, roots);
                 std::cout << "ProjectMergeJob_Merges::run " << c->value_get("DatasetMethod", "") << " " << path
                           << std::endl;
-                builder.m_binaryDatasets.push_back(path);
+                builder.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(path));
             }
         for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceDataRoot, name, Hdr::DatasetConnections))) {
             const std::string method = c->value_get("DatasetMethod", "");
             std::string path;
             if (method == "DatasetMethod_SQLite") {
                 path = path_refind(c->value_get("Path", ""), false, roots);
-                builder.m_sqliteDatasets.push_back(path);
+                builder.m_sqliteDatasets.push_back(VelmoraAppData::root_path_of(path));
             } else if (method == "DatasetMethod_KRV" || method == "DatasetMethod_Seismic") {
                 path = path_refind(c->value_get("Path", ""), true, roots);
-                builder.m_binaryDatasets.push_back(path);
+                builder.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(path));
             } else {
                 continue;
             }

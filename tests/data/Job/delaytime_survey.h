@@ -266,7 +266,7 @@ struct DelayTimeSurvey {
             if (!builder.finish()) throw std::runtime_error("the survey's dataset was not built");
         }
         MergeBuilder_SeismicDataset merging;
-        merging.m_binaryDatasets = {data};
+        merging.m_binaryDatasets = {VelmoraAppData::root_path_of(data)};
         if (!merging.build(merge, VelmoraAppData::data_root(root), spacing, "Meters")) throw std::runtime_error("the survey's merge was not built");
         Program_Merge& merged = *merging.m_merge;
         VELMORA_SETUP(VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(modelFolder(root))));

@@ -65,7 +65,7 @@ protected:
             ASSERT_TRUE(builder.finish());
         }
         MergeBuilder_SeismicDataset merging;
-        merging.m_binaryDatasets = {dataset};
+        merging.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
         testing::internal::CaptureStdout();
         const bool built = merging.build("QC", VelmoraAppData::data_root(root()), 25.0, "Meters");
         testing::internal::GetCapturedStdout();

@@ -66,12 +66,12 @@ protected:
             trace->putInt32(static_cast<uint64_t>(i), s, 10 + i / 3);
             trace->putInt32(static_cast<uint64_t>(i), r, 20 + i % 3);
         }
-        EXPECT_TRUE(sql.createTable(file, trace, true));
-        EXPECT_TRUE(sql.createTable(file, pointTable("Shot", 10, 2), true));
-        EXPECT_TRUE(sql.createTable(file, pointTable("Station", 20, 3), true));
-        sql.buffer_table_create(file, "ShotGather", SqliteShared::BlobKey::ID);
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), trace, true));
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), pointTable("Shot", 10, 2), true));
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), pointTable("Station", 20, 3), true));
+        sql.buffer_table_create(VelmoraAppData::root_path_of(file), "ShotGather", SqliteShared::BlobKey::ID);
         for (int32_t shot = 0; shot < 2; ++shot)
-            EXPECT_TRUE(sql.buffer_id_write(file, "ShotGather", 10 + shot, blobOf({3 * shot, 3 * shot + 1, 3 * shot + 2}, "Shot")));
+            EXPECT_TRUE(sql.buffer_id_write(VelmoraAppData::root_path_of(file), "ShotGather", 10 + shot, blobOf({3 * shot, 3 * shot + 1, 3 * shot + 2}, "Shot")));
         return file;
     }
     std::string runJob(const std::string& merge)
@@ -158,7 +158,7 @@ TEST_F(GeometrySortJobTest, AMissingMergeOrADatasetThatCannotBeSortedFails)
     for (int32_t shot : {10, 11}) {
         auto junk = std::make_shared<Buffer>(16);
         junk->putInt32(1);
-        VELMORA_SETUP(SqliteShared::instance().buffer_id_write(database, "ShotGather", shot, junk));
+        VELMORA_SETUP(SqliteShared::instance().buffer_id_write(VelmoraAppData::root_path_of(database), "ShotGather", shot, junk));
     }
     addConnection(1000, Hdr::DatasetMethod_SQLite, database);
     EXPECT_EQ(runJob("Line1"), "Failed");

@@ -8,6 +8,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/hdr.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/ProgramLogic/synthetic_line_testing.h"
 #include "tests/tools/testsupport.h"
@@ -87,7 +88,7 @@ TEST(SurveyBuild, GathersBecomeAMergeThatServesShotAndThenStationGathers)
     }
 
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
+    merging.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
     testing::internal::CaptureStdout();
     const bool built = merging.build("Line1", VelmoraAppData::data_root(dataRoot), 25.0, "Meters");
     testing::internal::GetCapturedStdout();

@@ -145,7 +145,7 @@ TEST_F(DatasetBuilderTest, BinaryFolderIsLoadedByTheBinarySeismicDataset)
     auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
     b->finish(merge);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(merge->m_binaryDatasets, std::vector<std::string>{path});
+    EXPECT_EQ(merge->m_binaryDatasets, std::vector<RootPath>{VelmoraAppData::root_path_of(path)});
 
     auto info = fs.dataStore_read(VelmoraAppData::root_path_of(path + "/information"));
     ASSERT_TRUE(info);
@@ -361,7 +361,7 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     EXPECT_EQ(reports.messages().size(), 2u);
     EXPECT_EQ(fs.file_size(VelmoraAppData::root_path_of(path + "/ShotGathers.data")), bytes);
     EXPECT_EQ(fileBytes(path + "/ShotGathers.lookup_offset"), lookup);
-    EXPECT_EQ(SqliteShared::instance().rowCount(file, "ShotGather"), 1);
+    EXPECT_EQ(SqliteShared::instance().rowCount(VelmoraAppData::root_path_of(file), "ShotGather"), 1);
 }
 
 // A build whose write fails stops and leaves nothing; a folder that an
@@ -457,10 +457,10 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
             const auto handed = sqlite ? merge->m_sqliteDatasets : merge->m_binaryDatasets;
             EXPECT_EQ(b->usable(), renamed);
             EXPECT_EQ(b->placed_path(), renamed ? nth(2) : std::string());
-            EXPECT_EQ(handed, renamed ? std::vector<std::string>{nth(2)} : std::vector<std::string>{});
+            EXPECT_EQ(handed, renamed ? std::vector<RootPath>{VelmoraAppData::root_path_of(nth(2))} : std::vector<RootPath>{});
             EXPECT_EQ(reports.any("exists already"), !renamed);
             if (sqlite)
-                EXPECT_EQ(SqliteShared::instance().rowCount(nth(2), "ShotGather"), renamed ? 1 : 0);
+                EXPECT_EQ(SqliteShared::instance().rowCount(VelmoraAppData::root_path_of(nth(2)), "ShotGather"), renamed ? 1 : 0);
             else
                 EXPECT_EQ(fs.file_exists(VelmoraAppData::root_path_of(nth(2) + "/information")), renamed);
             b->merged();
@@ -490,21 +490,21 @@ TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDa
     auto merge = std::make_shared<MergeBuilder_SeismicDataset>();
     b.finish(merge);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(merge->m_sqliteDatasets, std::vector<std::string>{file});
+    EXPECT_EQ(merge->m_sqliteDatasets, std::vector<RootPath>{VelmoraAppData::root_path_of(file)});
 
     SqliteShared& sql = SqliteShared::instance();
     for (const char* table : {"Trace", "ShotGather", "Shot", "Station", "Buffer", "SourceFiles"})
-        EXPECT_TRUE(sql.tableExists(file, table)) << table;
-    EXPECT_EQ(sql.rowCount(file, "ShotGather"), 2);
-    auto sources = sql.extractData(file, "S", "select SourceFilesID, Name from SourceFiles order by SourceFilesID");
+        EXPECT_TRUE(sql.tableExists(VelmoraAppData::root_path_of(file), table)) << table;
+    EXPECT_EQ(sql.rowCount(VelmoraAppData::root_path_of(file), "ShotGather"), 2);
+    auto sources = sql.extractData(VelmoraAppData::root_path_of(file), "S", "select SourceFilesID, Name from SourceFiles order by SourceFilesID");
     ASSERT_EQ(sources->row_count(), 2);
     EXPECT_EQ(sources->getInt32(0, 0), 1000);
     EXPECT_EQ(sources->getString(1, 1), "b.sgy");
-    auto killed = sql.extractData(file, "K", "select count(*) as n from Trace where Killed = 0");
+    auto killed = sql.extractData(VelmoraAppData::root_path_of(file), "K", "select count(*) as n from Trace where Killed = 0");
     EXPECT_EQ(killed->getInt32(0, 0), 24);
 
-    auto shots = sql.extractData(file, "Shot", "Select * from Shot");
-    auto stations = sql.extractData(file, "Station", "Select * from Station");
+    auto shots = sql.extractData(VelmoraAppData::root_path_of(file), "Shot", "Select * from Shot");
+    auto stations = sql.extractData(VelmoraAppData::root_path_of(file), "Station", "Select * from Station");
     auto c = connection(file);
     c->value_set("DatasetMethod", "DatasetMethod_SQLite");
     auto d = std::make_shared<Dataset_Sqlite>(shots, stations, c);

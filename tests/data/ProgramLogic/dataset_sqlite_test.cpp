@@ -60,18 +60,18 @@ protected:
             trace->putDouble(row, b, i % 2 ? -1.0 : 50.0);
             trace->putDouble(row, p, 0.0);
         }
-        ASSERT_TRUE(sql.createTable(m_file, trace, true));
-        ASSERT_TRUE(sql.createTable(m_file, pointTable("Shot", 10, 2), true));
-        ASSERT_TRUE(sql.createTable(m_file, pointTable("Station", 20, 3), true));
-        sql.buffer_table_create(m_file, "ShotGather", SqliteShared::BlobKey::ID);
+        ASSERT_TRUE(sql.createTable(m_database, trace, true));
+        ASSERT_TRUE(sql.createTable(m_database, pointTable("Shot", 10, 2), true));
+        ASSERT_TRUE(sql.createTable(m_database, pointTable("Station", 20, 3), true));
+        sql.buffer_table_create(m_database, "ShotGather", SqliteShared::BlobKey::ID);
         for (int32_t shot = 0; shot < 2; ++shot) {
             auto blob = std::make_shared<Buffer>(64);
             sql.gather_table_append(blobGather({3 * shot, 3 * shot + 1, 3 * shot + 2}), blob, "Shot");
-            ASSERT_TRUE(sql.buffer_id_write(m_file, "ShotGather", 10 + shot, blob));
+            ASSERT_TRUE(sql.buffer_id_write(m_database, "ShotGather", 10 + shot, blob));
         }
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
-        ASSERT_TRUE(sql.buffer_label_write_datastore(m_file, "Buffer", "Information", info));
+        ASSERT_TRUE(sql.buffer_label_write_datastore(m_database, "Buffer", "Information", info));
     }
 
     std::shared_ptr<Dataset_Sqlite> open(const std::string& file)
@@ -88,6 +88,7 @@ protected:
 
     QTemporaryDir m_dir;
     const std::string m_file = path("Survey.db");
+    const RootPath m_database = VelmoraAppData::root_path_of(m_file);
 };
 
 std::vector<int64_t> headers(const std::shared_ptr<Gather>& g, const char* table, const char* column)
@@ -122,7 +123,7 @@ TEST_F(DatasetSqliteTest, LoadsAndServesGathersInMergeIDs)
         EXPECT_EQ(d->gather(id, true, kind)->traceCount(), 0) << kind << " " << id;
 
     // The trace count is asked anew: rows another process adds are counted.
-    SqliteShared::instance().runStatement(m_file, "INSERT INTO Trace (Counter, ShotID, StationID) VALUES (6, 11, 22)");
+    SqliteShared::instance().runStatement(m_database, "INSERT INTO Trace (Counter, ShotID, StationID) VALUES (6, 11, 22)");
     EXPECT_EQ(d->trace_count(), 7);
 }
 
@@ -241,7 +242,7 @@ TEST_F(DatasetSqliteTest, RepeatedIDsKeepTheFirstRowOfTheirID)
              {"CREATE TABLE Unkeyed AS SELECT * FROM " + c.table, "DROP TABLE " + c.table,
               "ALTER TABLE Unkeyed RENAME TO " + c.table,
               "INSERT INTO " + c.table + " (" + c.table + "ID, Easting) VALUES (" + c.id + ", 999)"})
-            ASSERT_TRUE(sql.runStatement(file, statement)) << statement;
+            ASSERT_TRUE(sql.runStatement(VelmoraAppData::root_path_of(file), statement)) << statement;
         Reports reports;
         auto d = open(file);
         ASSERT_TRUE(d->m_loaded);
@@ -441,7 +442,7 @@ TEST_F(DatasetSqliteTest, AFileThatCannotBeTheDatasetOpensDamagedAndIsLeftAsItIs
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         for (const auto& [k, v] : values) info->value_set(k, v);
-        ASSERT_TRUE(sql.buffer_label_write_datastore(m_file, "Buffer", "Information", info));
+        ASSERT_TRUE(sql.buffer_label_write_datastore(m_database, "Buffer", "Information", info));
     };
     struct Case {
         const char* what;
@@ -456,16 +457,16 @@ TEST_F(DatasetSqliteTest, AFileThatCannotBeTheDatasetOpensDamagedAndIsLeftAsItIs
              ASSERT_EQ(f.write(QByteArray(100, '\0')), 100);
          },
          ": file is not a database"},
-        {"a trace column missing", [&] { ASSERT_TRUE(sql.runStatement(m_file, "ALTER TABLE Trace DROP COLUMN StationID")); },
+        {"a trace column missing", [&] { ASSERT_TRUE(sql.runStatement(m_database, "ALTER TABLE Trace DROP COLUMN StationID")); },
          " has no column StationID"},
-        {"the station table missing", [&] { ASSERT_TRUE(sql.runStatement(m_file, "DROP TABLE Station")); },
+        {"the station table missing", [&] { ASSERT_TRUE(sql.runStatement(m_database, "DROP TABLE Station")); },
          " holds no table Station"},
         {"fewer trace rows than recorded", [&] { information({{"TraceCount", "7"}}); },
          " holds 6 rows, its information record says 7"},
         {"the gathers it says it has missing",
          [&] {
              information({{"HasSeismic", "1"}});
-             ASSERT_TRUE(sql.runStatement(m_file, "DROP TABLE ShotGather"));
+             ASSERT_TRUE(sql.runStatement(m_database, "DROP TABLE ShotGather"));
          },
          " holds no table ShotGather"},
         {"a folder in its place",

@@ -168,14 +168,14 @@ protected:
             const std::string file = path("Survey/Data.db");
             VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(path("Survey"))));
             SqliteShared& sql = SqliteShared::instance();
-            EXPECT_TRUE(sql.createTable(file, traceRows(traces, true), true));
-            sql.createIndex(file, "Trace", "ShotID");
-            sql.createIndex(file, "Trace", "StationID");
-            EXPECT_TRUE(sql.createTable(file, points("Shot", kShots), true));
-            EXPECT_TRUE(sql.createTable(file, points("Station", kStations), true));
+            EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), traceRows(traces, true), true));
+            sql.createIndex(VelmoraAppData::root_path_of(file), "Trace", "ShotID");
+            sql.createIndex(VelmoraAppData::root_path_of(file), "Trace", "StationID");
+            EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), points("Shot", kShots), true));
+            EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), points("Station", kStations), true));
             if (gathers) {
-                sql.buffer_table_create(file, plane + "Gather", SqliteShared::BlobKey::ID);
-                for (const auto& [id, b] : blobs) EXPECT_TRUE(sql.buffer_id_write(file, plane + "Gather", id, b));
+                sql.buffer_table_create(VelmoraAppData::root_path_of(file), plane + "Gather", SqliteShared::BlobKey::ID);
+                for (const auto& [id, b] : blobs) EXPECT_TRUE(sql.buffer_id_write(VelmoraAppData::root_path_of(file), plane + "Gather", id, b));
             }
             return file;
         }
@@ -376,12 +376,12 @@ TEST_F(GeometrySortTest, ADatasetThatCannotBeSortedIsReportedAndLeftAsItWas)
         std::string file = path("Missing/Data.db");
         if (name == "empty gather table" || name == "unreadable gathers") {
             file = writeSurvey(Kind::Sqlite, "Shot", false);
-            SqliteShared::instance().buffer_table_create(file, "ShotGather", SqliteShared::BlobKey::ID);
+            SqliteShared::instance().buffer_table_create(VelmoraAppData::root_path_of(file), "ShotGather", SqliteShared::BlobKey::ID);
             if (name == "unreadable gathers")
                 for (int32_t id : kShots) {
                     auto junk = std::make_shared<Buffer>(64);
                     junk->putInt32(12345);
-                    VELMORA_SETUP(SqliteShared::instance().buffer_id_write(file, "ShotGather", id, junk));
+                    VELMORA_SETUP(SqliteShared::instance().buffer_id_write(VelmoraAppData::root_path_of(file), "ShotGather", id, junk));
                 }
         }
         std::shared_ptr<Dataset_Base> d;

@@ -79,20 +79,20 @@ protected:
             trace->putInt32(static_cast<uint64_t>(i), s, 10 + i / 3);
             trace->putInt32(static_cast<uint64_t>(i), r, 20 + i % 3);
         }
-        EXPECT_TRUE(sql.createTable(file, trace, true));
-        EXPECT_TRUE(sql.createTable(file, pointTable("Shot", 10, 2), true));
-        EXPECT_TRUE(sql.createTable(file, pointTable("Station", 20, 3), true));
-        sql.buffer_table_create(file, "ShotGather", SqliteShared::BlobKey::ID);
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), trace, true));
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), pointTable("Shot", 10, 2), true));
+        EXPECT_TRUE(sql.createTable(VelmoraAppData::root_path_of(file), pointTable("Station", 20, 3), true));
+        sql.buffer_table_create(VelmoraAppData::root_path_of(file), "ShotGather", SqliteShared::BlobKey::ID);
         for (int32_t shot = 0; shot < 2; ++shot) {
             auto blob = std::make_shared<Buffer>(64);
             sql.gather_table_append(blobGather({3 * shot, 3 * shot + 1, 3 * shot + 2}), blob, "Shot");
-            EXPECT_TRUE(sql.buffer_id_write(file, "ShotGather", 10 + shot, blob));
+            EXPECT_TRUE(sql.buffer_id_write(VelmoraAppData::root_path_of(file), "ShotGather", 10 + shot, blob));
         }
         auto info = std::make_shared<DataStore>();
         info->value_set("Order", "Shot");
         info->value_set("DatasetMethod", Hdr::DatasetMethod_SQLite);
         info->value_set("TraceCount", "6");
-        EXPECT_TRUE(sql.buffer_label_write_datastore(file, "Buffer", "Information", info));
+        EXPECT_TRUE(sql.buffer_label_write_datastore(VelmoraAppData::root_path_of(file), "Buffer", "Information", info));
         return file;
     }
 
@@ -140,7 +140,7 @@ std::function<void(Table&)> moveFirstShot(double dx)
 TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
 {
     MergeBuilder_SeismicDataset b;
-    b.m_binaryDatasets = {binaryDataset("A")};
+    b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A"))};
     ASSERT_TRUE(b.build("Survey", VelmoraAppData::data_root(root()), 50.0, "Feet"));
     ASSERT_TRUE(b.m_merge);
     Program_Merge& merge = *b.m_merge;
@@ -153,7 +153,7 @@ TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
     EXPECT_EQ(g->getHeaderInt64(2, "Trace", "StationID"), 1002) << "merge station IDs start at 1000 too";
 
     auto c = connection("Survey", 1000);
-    EXPECT_EQ(c->value_get("Path", ""), b.m_binaryDatasets[0]);
+    EXPECT_EQ(c->value_get("Path", ""), b.m_binaryDatasets[0].text());
     EXPECT_EQ(c->value_get("DatasetMethod", ""), Hdr::DatasetMethod_Seismic);
     EXPECT_EQ(c->value_get("LineShiftShot", ""), "0");
     EXPECT_EQ(c->value_get("LineShiftStation", ""), "0");
@@ -194,7 +194,7 @@ TEST_F(MergeBuilderTest, TwoDatasetsShareOrPartTheirLinesByDistance)
         const Case& k = cases[i];
         const std::string name = "Pair" + std::to_string(i);
         MergeBuilder_SeismicDataset b;
-        b.m_binaryDatasets = {binaryDataset(name + "A"), binaryDataset(name + "B", moveFirstShot(k.dx))};
+        b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset(name + "A")), VelmoraAppData::root_path_of(binaryDataset(name + "B", moveFirstShot(k.dx)))};
         ASSERT_TRUE(b.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.dx;
         EXPECT_EQ(b.m_lineShifts, (Ints{k.shift1, k.shift2})) << k.dx;
         EXPECT_EQ(connection(name, 1000)->value_get_int64("LineShiftShot", -1), k.shift1);
@@ -212,8 +212,8 @@ TEST_F(MergeBuilderTest, TwoDatasetsShareOrPartTheirLinesByDistance)
 TEST_F(MergeBuilderTest, BinaryAndSqliteDatasetsMakeAHybridMerge)
 {
     MergeBuilder_SeismicDataset b;
-    b.m_sqliteDatasets = {sqliteDataset("Lite")};
-    b.m_binaryDatasets = {binaryDataset("A")};
+    b.m_sqliteDatasets = {VelmoraAppData::root_path_of(sqliteDataset("Lite"))};
+    b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A"))};
     ASSERT_TRUE(b.build("Mixed", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_EQ(b.m_datasetMethod, Hdr::DatasetMethod_Hybrid);
     EXPECT_EQ(connection("Mixed", 1000)->value_get("DatasetMethod", ""), Hdr::DatasetMethod_Seismic);
@@ -287,8 +287,8 @@ TEST_F(MergeBuilderTest, AListedConnectionRecordMissingIsDamageAndAnUnlistedMerg
         const Case& k = cases[i];
         const std::string name = "Mixed" + std::to_string(i);
         MergeBuilder_SeismicDataset b;
-        b.m_sqliteDatasets = {sqliteDataset("Lite" + std::to_string(i))};
-        b.m_binaryDatasets = {binaryDataset("A" + std::to_string(i))};
+        b.m_sqliteDatasets = {VelmoraAppData::root_path_of(sqliteDataset("Lite" + std::to_string(i)))};
+        b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A" + std::to_string(i)))};
         ASSERT_TRUE(b.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.what;
         b.m_merge.reset();
         const RootPath merge = VelmoraAppData::root_path_of(mergeFolder(name));
@@ -326,7 +326,7 @@ TEST_F(MergeBuilderTest, GeometryOfCombinedMergesIsTakenOver)
     shots->putDouble(1, shots->column_index(Hdr::Easting, -1), 1234.5);
     { Program_Merge source("Edited", VelmoraAppData::data_root(root()), shots, pointTable("Station", 2000, 3)); }
     MergeBuilder_SeismicDataset b;
-    b.m_binaryDatasets = {binaryDataset("A")};
+    b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A"))};
     b.m_geometryMerges = {VelmoraAppData::root_path_of(mergeFolder("Edited")),
                           VelmoraAppData::root_path_of(root() + "/Merges/Gone")};
     ASSERT_TRUE(b.build("Combined", VelmoraAppData::data_root(root()), 25.0, "Meters"));
@@ -361,8 +361,8 @@ TEST_F(MergeBuilderTest, ClashesShiftingCannotPartStopWithoutAMerge)
     };
     for (const Case& k : cases) {
         MergeBuilder_SeismicDataset b;
-        b.m_binaryDatasets = {binaryDataset(std::string(k.what) + "1", k.first)};
-        if (k.second) b.m_binaryDatasets.push_back(binaryDataset(std::string(k.what) + "2", k.second));
+        b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset(std::string(k.what) + "1", k.first))};
+        if (k.second) b.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(binaryDataset(std::string(k.what) + "2", k.second)));
         Reports reports;
         EXPECT_FALSE(b.build("Clash", VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.what;
         EXPECT_FALSE(b.m_merge);
@@ -409,8 +409,8 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
     };
     for (const Case& k : cases) {
         MergeBuilder_SeismicDataset b;
-        b.m_binaryDatasets = k.binary;
-        b.m_sqliteDatasets = k.sqlite;
+        for (const std::string& dataset : k.binary) b.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(dataset));
+        for (const std::string& dataset : k.sqlite) b.m_sqliteDatasets.push_back(VelmoraAppData::root_path_of(dataset));
         Reports reports;
         EXPECT_FALSE(b.build(k.name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << k.name;
         EXPECT_FALSE(b.m_merge);
@@ -428,16 +428,16 @@ TEST_F(MergeBuilderTest, RefusedBuildsLeaveNoMerge)
 TEST_F(MergeBuilderTest, AnExistingMergeIsNeverBuiltOver)
 {
     MergeBuilder_SeismicDataset first;
-    first.m_binaryDatasets = {binaryDataset("A"), binaryDataset("B")};
+    first.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A")), VelmoraAppData::root_path_of(binaryDataset("B"))};
     ASSERT_TRUE(first.build("Taken", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     first.m_merge.reset();
 
     MergeBuilder_SeismicDataset second;
-    second.m_binaryDatasets = {binaryDataset("C")};
+    second.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("C"))};
     Reports reports;
     EXPECT_FALSE(second.build("Taken", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_TRUE(reports.any("exists already"));
-    EXPECT_EQ(connection("Taken", 1000)->value_get("Path", ""), first.m_binaryDatasets[0]);
+    EXPECT_EQ(connection("Taken", 1000)->value_get("Path", ""), first.m_binaryDatasets[0].text());
     Program_Merge merge("Taken", VelmoraAppData::data_root(root()), false, -9999);
     EXPECT_EQ(merge.connection_count(), 2);
 }
@@ -449,7 +449,7 @@ TEST_F(MergeBuilderTest, ADataRootNamedThroughDotDotBuildsNothing)
 {
     VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root() + "/Inner")));
     MergeBuilder_SeismicDataset b;
-    b.m_binaryDatasets = {binaryDataset("A")};
+    b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A"))};
     EXPECT_FALSE(b.build("Survey", VelmoraAppData::data_root(root() + "/Inner/.."), 25.0, "Meters"));
     EXPECT_FALSE(fs().entry_at(VelmoraAppData::root_path_of(mergeFolder("Survey"))));
     std::vector<std::string> entries;
@@ -464,7 +464,7 @@ TEST(MergeBuilderChild, IsKilledBeforeTheMergeMovesIntoPlace)
 {
     if (!isChild()) GTEST_SKIP() << "runs as a child process";
     MergeBuilder_SeismicDataset b;
-    b.m_binaryDatasets = {std::getenv("BUILD_DATASET")};
+    b.m_binaryDatasets = {VelmoraAppData::root_path_of(std::getenv("BUILD_DATASET"))};
     b.m_whole = [] { ::raise(SIGKILL); };
     b.build("Killed", VelmoraAppData::data_root(std::getenv("BUILD_ROOT")), 25.0, "Meters");
 }
@@ -506,13 +506,13 @@ TEST_F(MergeBuilderTest, WhatAKilledBuildLeftNeitherListsNorBlocks)
     EXPECT_TRUE(MergeBuilder_SeismicDataset::merge_taken("Notes", VelmoraAppData::data_root(root())));
     for (const char* name : {"Killed", "InPlace"}) {
         MergeBuilder_SeismicDataset b;
-        b.m_binaryDatasets = {dataset};
+        b.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
         EXPECT_TRUE(b.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << name;
         ASSERT_TRUE(b.m_merge) << name;
         EXPECT_EQ(b.m_merge->connection_count(), 1) << name;
     }
     MergeBuilder_SeismicDataset refused;
-    refused.m_binaryDatasets = {dataset};
+    refused.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
     Reports reports;
     EXPECT_FALSE(refused.build("Notes", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_TRUE(reports.any("exists already"));
@@ -532,7 +532,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     const std::string dataset = binaryDataset("A");
     {
         MergeBuilder_SeismicDataset b;
-        b.m_binaryDatasets = {dataset};
+        b.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
         ASSERT_TRUE(b.build("Whole", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     }
     std::vector<std::string> entries;
@@ -556,7 +556,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
     ASSERT_GE(held, 0);
 
     MergeBuilder_SeismicDataset other;
-    other.m_binaryDatasets = {dataset};
+    other.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
     ASSERT_TRUE(other.build("Other", VelmoraAppData::data_root(root()), 25.0, "Meters"));
     EXPECT_FALSE(fs().dir_exists(VelmoraAppData::root_path_of(buildOf("Killed"))));
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(lockOf("Killed"))));
@@ -571,7 +571,7 @@ TEST_F(MergeBuilderTest, OnlyBuildsWhoseLockNoProcessHoldsAreSwept)
 
     for (const std::string& name : {std::string(".building_4000000_1"), std::string(".Line")}) {
         MergeBuilder_SeismicDataset refused;
-        refused.m_binaryDatasets = {dataset};
+        refused.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
         Reports reports;
         EXPECT_FALSE(refused.build(name, VelmoraAppData::data_root(root()), 25.0, "Meters")) << name;
         EXPECT_TRUE(reports.any("refused merge name")) << name;

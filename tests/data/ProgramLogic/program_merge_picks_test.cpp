@@ -605,7 +605,7 @@ namespace {
 // Every trace's pick of the SQLite dataset, by its counter.
 std::vector<double> sqlitePicks(const std::string& file)
 {
-    const auto t = SqliteShared::instance().extractData(file, "picks", "SELECT Counter, Pick_User FROM Trace ORDER BY Counter");
+    const auto t = SqliteShared::instance().extractData(VelmoraAppData::root_path_of(file), "picks", "SELECT Counter, Pick_User FROM Trace ORDER BY Counter");
     std::vector<double> picks;
     for (int64_t r = 0; r < t->row_count(); ++r) picks.push_back(t->getDouble(static_cast<uint64_t>(r), 1));
     return picks;
@@ -674,7 +674,7 @@ TEST(MergePicksReadChild, WritesPicksInTwoPieces)
     bool busy = false;
     int lock = build_lock_take(VelmoraAppData::root_path_of(root + "/Merges/Line/" + MergePickJournal::kLock), true, busy, true);
     ASSERT_GE(lock, 0);
-    const auto counters = SqliteShared::instance().extractData(file, "c", "SELECT Counter FROM Trace ORDER BY Counter");
+    const auto counters = SqliteShared::instance().extractData(VelmoraAppData::root_path_of(file), "c", "SELECT Counter FROM Trace ORDER BY Counter");
     const int64_t n = counters->row_count();
     const auto piece = [&](int64_t from, int64_t to) {
         auto t = std::make_shared<Table>("p", to - from);
@@ -684,7 +684,7 @@ TEST(MergePicksReadChild, WritesPicksInTwoPieces)
             t->putInt64(static_cast<uint64_t>(r - from), c, counters->getInt64(static_cast<uint64_t>(r), 0));
             t->putDouble(static_cast<uint64_t>(r - from), p, 500.0 + static_cast<double>(r));
         }
-        return SqliteShared::instance().updateTraceFromTable(file, t, "Pick_User", -1);
+        return SqliteShared::instance().updateTraceFromTable(VelmoraAppData::root_path_of(file), t, "Pick_User", -1);
     };
     ASSERT_TRUE(piece(0, n / 2));
     ASSERT_TRUE(VelmoraFileSystem::instance().text_save(

@@ -207,13 +207,13 @@ TEST_F(SeismicDatasetBuilderTest, SqliteFileIsServedByTheSqliteDataset)
     ASSERT_TRUE(b.finish());
 
     SqliteShared& sql = SqliteShared::instance();
-    auto indexes = sql.extractData(file, "I", "select name from sqlite_master where type = 'index' and name like 'IDX%' order by name");
+    auto indexes = sql.extractData(VelmoraAppData::root_path_of(file), "I", "select name from sqlite_master where type = 'index' and name like 'IDX%' order by name");
     std::vector<std::string> names;
     for (int64_t r = 0; r < indexes->row_count(); ++r) names.push_back(indexes->getString(uint64_t(r), 0));
     EXPECT_EQ(names, (std::vector<std::string>{"IDX_Trace_Counter", "IDX_Trace_ShotID", "IDX_Trace_StationID"}));
 
-    auto shotsAsMerge = sql.extractData(file, "Shot", "Select * from Shot");
-    auto stationsAsMerge = sql.extractData(file, "Station", "Select * from Station");
+    auto shotsAsMerge = sql.extractData(VelmoraAppData::root_path_of(file), "Shot", "Select * from Shot");
+    auto stationsAsMerge = sql.extractData(VelmoraAppData::root_path_of(file), "Station", "Select * from Station");
     auto d = std::make_shared<Dataset_Sqlite>(shotsAsMerge, stationsAsMerge, connection(file, "DatasetMethod_SQLite"));
     d->threaded_load();
     ASSERT_TRUE(d->m_loaded);
@@ -579,9 +579,9 @@ TEST_F(SeismicDatasetBuilderTest, InterruptedSqliteFilesAreSweptWithTheirSideFil
     });
     const bool arrived = startLine_wait(start, 1);
     std::vector<std::string> asked;
-    const auto inUse = [&](const std::string& path) {
-        asked.push_back(path);
-        return path == parent + "/merged.db";
+    const auto inUse = [&](const RootPath& path) {
+        asked.push_back(path.text());
+        return path.text() == parent + "/merged.db";
     };
     const int whileHeld = arrived ? DatasetBuildFile::remove_interrupted(VelmoraAppData::root_path_of(parent), inUse) : -1;
     std::vector<std::string> entries;
@@ -614,7 +614,7 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     VELMORA_SETUP(fs.dir_create(VelmoraAppData::root_path_of(root() + "/Used")));
     VELMORA_SETUP(fs.text_save(VelmoraAppData::root_path_of(root() + "/Used/notes.txt"), {"kept"}));
-    SqliteShared::instance().runStatement(root() + "/old.db", "create table T (a integer)");
+    SqliteShared::instance().runStatement(VelmoraAppData::root_path_of(root() + "/old.db"), "create table T (a integer)");
     struct Case {
         const char* method;
         const char* name;
@@ -652,8 +652,8 @@ TEST_F(SeismicDatasetBuilderTest, BadSettingsAndGathersAreReported)
     std::vector<std::string> used;
     fs.file_list(VelmoraAppData::root_path_of(root() + "/Used"), "", used);
     EXPECT_EQ(used, std::vector<std::string>{"notes.txt"});
-    EXPECT_TRUE(SqliteShared::instance().tableExists(root() + "/old.db", "T"));
-    EXPECT_FALSE(SqliteShared::instance().tableExists(root() + "/old.db", "Trace"));
+    EXPECT_TRUE(SqliteShared::instance().tableExists(VelmoraAppData::root_path_of(root() + "/old.db"), "T"));
+    EXPECT_FALSE(SqliteShared::instance().tableExists(VelmoraAppData::root_path_of(root() + "/old.db"), "Trace"));
 
     // Gathers that cannot be placed are skipped, once reported; the rest is built.
     Reports reports;

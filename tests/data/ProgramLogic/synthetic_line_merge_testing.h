@@ -54,7 +54,7 @@ inline bool buildSyntheticLineMerge(const std::string& root, const std::string& 
         builder.MaxTime = line.samples * line.sampleInterval;
         for (int32_t k = 0; k < line.shots; ++k) builder.add_gather(line.shotGather(k));
         if (!builder.finish()) return false;
-        merging.m_binaryDatasets = {dataset};
+        merging.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
     }
     return merging.build(name, VelmoraAppData::data_root(root), gridSpacing, "Meters") && merging.m_merge;
 }

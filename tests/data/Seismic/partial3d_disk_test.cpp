@@ -7,6 +7,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/grid3d.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 #include "data/Sqlite/sqliteshared.h"
 
 #include "tests/data/Seismic/volume_testing.h"
@@ -62,18 +63,18 @@ std::shared_ptr<Partial3D_Disk> build(const QTemporaryDir& dir, int32_t samples,
     const std::string segy = Tarnwick::Test::writeStackSegy(dir, "s.sgy", samples, survey(samples));
     const std::string map = Tarnwick::Test::writeStackMap(dir, "m.segy_csv", false, false);
     return quiet([&] {
-        return Partial3D_Disk::create_from_segy(dir.filePath(name.c_str()).toStdString(),
+        return Partial3D_Disk::create_from_segy(VelmoraAppData::root_path_of(dir.filePath(name.c_str()).toStdString()),
                                                 VelmoraAppData::root_path_of(map), VelmoraAppData::root_path_of(segy));
     });
 }
 
-std::shared_ptr<Partial3D_Disk> open(const std::string& path)
+std::shared_ptr<Partial3D_Disk> open(const RootPath& path)
 {
     return quiet([&] { return std::make_shared<Partial3D_Disk>(path); });
 }
 
 // A volume for adding at the path, without a SEG-Y file.
-std::shared_ptr<Partial3D_Disk> creating(const std::string& path, int32_t length3)
+std::shared_ptr<Partial3D_Disk> creating(const RootPath& path, int32_t length3)
 {
     Partial3D_Disk_SegyImport record;
     record.m_path = path;
@@ -102,10 +103,10 @@ TEST(Partial3D_Disk, SegyBuildStoresTablesLabelsAndTraceRecords)
     QTemporaryDir dir;
     const auto v = build(dir, 6);
     ASSERT_TRUE(v);
-    const std::string path = v->m_path;
+    const RootPath path = v->m_path;
 
     // The schema as the sqlite3 program shows it.
-    std::vector<std::string> schema = Tarnwick::Test::cliLines(path, ".schema");
+    std::vector<std::string> schema = Tarnwick::Test::cliLines(path.text(), ".schema");
     std::sort(schema.begin(), schema.end());
     const std::vector<std::string> expected = {
         "CREATE INDEX IDX_Traces_ID1 ON Traces(ID1);",
@@ -118,20 +119,20 @@ TEST(Partial3D_Disk, SegyBuildStoresTablesLabelsAndTraceRecords)
     };
     EXPECT_EQ(schema, expected);
     // Labels keep their terminating zero byte.
-    EXPECT_EQ(Tarnwick::Test::queryRows(path, "SELECT hex(Label) FROM Buffer ORDER BY Label"),
+    EXPECT_EQ(Tarnwick::Test::queryRows(path.text(), "SELECT hex(Label) FROM Buffer ORDER BY Label"),
               (std::vector<std::string>{"4772696400", "496E6465784F7264657200", "5472656500",
                                         "56616C6964496E64657800"}));
 
     // Eight traces: the negative inline is left out, the duplicate stored once.
-    EXPECT_EQ(Tarnwick::Test::queryRows(path, "SELECT count(*) FROM Traces"), std::vector<std::string>{"8"});
-    EXPECT_EQ(Tarnwick::Test::queryRows(path, "SELECT count(*) FROM Plane"), std::vector<std::string>{"6"});
+    EXPECT_EQ(Tarnwick::Test::queryRows(path.text(), "SELECT count(*) FROM Traces"), std::vector<std::string>{"8"});
+    EXPECT_EQ(Tarnwick::Test::queryRows(path.text(), "SELECT count(*) FROM Plane"), std::vector<std::string>{"6"});
     // Trace record: int32 index1, int32 index2, then the float array record
     // (magic 6533099, length 6, samples).
-    const auto row = Tarnwick::Test::queryRows(path, "SELECT hex(substr(Data, 1, 20)) FROM Traces WHERE ID1 = 10 AND ID2 = 20");
+    const auto row = Tarnwick::Test::queryRows(path.text(), "SELECT hex(substr(Data, 1, 20)) FROM Traces WHERE ID1 = 10 AND ID2 = 20");
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0], "0A00000014000000EBAF630006000000" + std::string("00009644"));  // 1200.0f
     // ValidIndex: marker 9000, count 8, then the pairs ascending.
-    const auto list = Tarnwick::Test::queryRows(path, "SELECT hex(substr(Data, 1, 28)) FROM Buffer WHERE Label LIKE 'ValidIndex'");
+    const auto list = Tarnwick::Test::queryRows(path.text(), "SELECT hex(substr(Data, 1, 28)) FROM Buffer WHERE Label LIKE 'ValidIndex'");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], "28230000" "0800000000000000" "0A00000014000000" "0A00000015000000");
 
@@ -201,7 +202,7 @@ TEST(Partial3D_Disk, PlanesAreBuiltInChunks)
     for (const Case& c : {Case{1, {0}}, Case{1000, {0, 501}}}) {
         SCOPED_TRACE(c.length3);
         QTemporaryDir dir;
-        const std::string path = dir.filePath("v.db").toStdString();
+        const RootPath path = VelmoraAppData::root_path_of(dir.filePath("v.db").toStdString());
         const auto v = creating(path, c.length3);
         for (int32_t il = 3; il <= 4; ++il)
             for (int32_t xl = 7; xl <= 8; ++xl) v->add_trace(il, xl, trace(il, xl, c.length3));
@@ -211,7 +212,7 @@ TEST(Partial3D_Disk, PlanesAreBuiltInChunks)
         for (int64_t s : c.starts)
             EXPECT_NE(out.find(" start3 " + std::to_string(s) + " max_planes_per_chunk"), std::string::npos) << out;
         EXPECT_NE(out.find("num_error 0"), std::string::npos);
-        EXPECT_EQ(Tarnwick::Test::queryRows(path, "SELECT count(*) FROM Plane"),
+        EXPECT_EQ(Tarnwick::Test::queryRows(path.text(), "SELECT count(*) FROM Plane"),
                   std::vector<std::string>{std::to_string(c.length3)});
         // The last plane holds the last sample of every trace in IndexOrder order.
         bool found = false;
@@ -228,21 +229,21 @@ TEST(Partial3D_Disk, PlanesAreBuiltInChunks)
     }
     // Only a created volume adds and finishes.
     QTemporaryDir dir;
-    const auto opened = open(dir.filePath("none.db").toStdString());
+    const auto opened = open(VelmoraAppData::root_path_of(dir.filePath("none.db").toStdString()));
     EXPECT_FALSE(opened->finished_adding());
 }
 
 TEST(Partial3D_Disk, FinishingWithoutTracesWritesEmptyLists)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("v.db").toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(dir.filePath("v.db").toStdString());
     const auto v = creating(path, 50);
     v->add_trace(-1, 3, trace(0, 0, 50));  // negative: skipped
     v->add_trace(1, 3, trace(0, 0, 49));   // other length: skipped
     Tarnwick::Test::Reports reports;
     EXPECT_TRUE(quiet([&] { return v->finished_adding(); }));
     EXPECT_TRUE(v->m_list_valid.empty());
-    EXPECT_EQ(Tarnwick::Test::queryRows(path, "SELECT count(*) FROM Plane"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Tarnwick::Test::queryRows(path.text(), "SELECT count(*) FROM Plane"), std::vector<std::string>{"0"});
     std::vector<std::pair<int32_t, int32_t>> list{{1, 1}};
     SqliteShared::instance().buffer_label_read_list(path, "Buffer", "ValidIndex", list);
     EXPECT_TRUE(list.empty());
@@ -254,7 +255,7 @@ TEST(Partial3D_Disk, FinishingWithoutTracesWritesEmptyLists)
 TEST(Partial3D_Disk, PairAddedAgainAfterAFlushReplacesItsRow)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("v.db").toStdString();
+    const RootPath path = VelmoraAppData::root_path_of(dir.filePath("v.db").toStdString());
     const auto v = creating(path, 8);
     v->add_trace(5, 5, trace(5, 5, 8));
     v->add_trace(5, 6, trace(5, 6, 8));
@@ -270,7 +271,7 @@ TEST(Partial3D_Disk, PairAddedAgainAfterAFlushReplacesItsRow)
     EXPECT_TRUE(v->finished_adding());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(reports.any("replaced 1 of 1 traces")) << out;
-    EXPECT_EQ(Tarnwick::Test::queryRows(path, "SELECT count(*) FROM Traces WHERE ID1 = 5 AND ID2 = 6"),
+    EXPECT_EQ(Tarnwick::Test::queryRows(path.text(), "SELECT count(*) FROM Traces WHERE ID1 = 5 AND ID2 = 6"),
               std::vector<std::string>{"1"});
     EXPECT_EQ(v->m_index_order, v->m_list_valid);
     EXPECT_NE(out.find("num_error 0"), std::string::npos);
@@ -283,7 +284,7 @@ TEST(Partial3D_Disk, MemoryLoadStopsAtOneBillionSamples)
     for (const int64_t entries : {int64_t(999999), int64_t(1000000)}) {
         SCOPED_TRACE(entries);
         QTemporaryDir dir;
-        const std::string path = dir.filePath("v.db").toStdString();
+        const RootPath path = VelmoraAppData::root_path_of(dir.filePath("v.db").toStdString());
         auto tree = std::make_shared<DataStore>();
         tree->value_set_int("m_length3", 1000);
         auto& sql = SqliteShared::instance();
@@ -314,7 +315,7 @@ TEST(Partial3D_Disk, OpenedExtentsAndCountsAreBounded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const std::string path = dir.filePath("v.db").toStdString();
+        const RootPath path = VelmoraAppData::root_path_of(dir.filePath("v.db").toStdString());
         auto& sql = SqliteShared::instance();
         if (c.report) {
             auto tree = std::make_shared<DataStore>();

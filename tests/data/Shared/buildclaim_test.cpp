@@ -177,8 +177,8 @@ TEST_F(BuildClaimTest, EveryKillLeavesWhatTheNextSweepClears)
             ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere), QString::fromStdString(target())));
         }
         std::vector<std::string> asked;
-        const auto inUse = [&](const std::string& path) {
-            asked.push_back(path);
+        const auto inUse = [&](const RootPath& path) {
+            asked.push_back(path.text());
             return c.inUse;
         };
         BuildClaim::sweep_held(parentAt(), inUse);

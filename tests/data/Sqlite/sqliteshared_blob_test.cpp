@@ -34,11 +34,14 @@ using Bytes = std::vector<uint8_t>;
 
 class SqliteBlobTest : public ::testing::Test {
 protected:
-    std::string path(const char* name) const { return m_dir.path().toStdString() + "/" + name; }
+    RootPath path(const std::string& name) const
+    {
+        return VelmoraAppData::root_path_of(m_dir.path().toStdString()).child(name);
+    }
 
     QTemporaryDir m_dir;
     SqliteShared& m_sql = SqliteShared::instance();
-    const std::string m_file = path("blobs.db");
+    const RootPath m_file = path("blobs.db");
 };
 
 // A buffer that holds the bytes before its cursor, as a writer leaves it.
@@ -63,11 +66,11 @@ TEST_F(SqliteBlobTest, IdRowsAreReplacedAndMissingOnesReadEmpty)
     EXPECT_FALSE(found);
     EXPECT_EQ(bytesOf(*none), Bytes(10, 0));
     EXPECT_EQ(creating.messages(), Rows({"Creating table Gathers"}));
-    EXPECT_EQ(Tarnwick::Test::cliLines(m_file, ".schema Gathers"), Rows({"CREATE TABLE Gathers (ID INTEGER primary key, Data BLOB);"}));
+    EXPECT_EQ(Tarnwick::Test::cliLines(m_file.text(), ".schema Gathers"), Rows({"CREATE TABLE Gathers (ID INTEGER primary key, Data BLOB);"}));
 
     ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Gathers", 7, filled("01 02 03")));
     ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Gathers", 7, filled("04 05")));
-    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Gathers"), Rows({"7|0405"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID, hex(Data) FROM Gathers"), Rows({"7|0405"}));
     auto back = m_sql.buffer_id_read(m_file, "Gathers", 7, found);
     EXPECT_TRUE(found);
     EXPECT_EQ(bytesOf(*back), hexToBytes("04 05"));
@@ -79,7 +82,7 @@ TEST_F(SqliteBlobTest, IdRowsAreReplacedAndMissingOnesReadEmpty)
     // A buffer whose cursor is at 0 is an empty BLOB; it reads back found,
     // as the 10 zeroed bytes of an empty buffer.
     ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Gathers", 9, std::make_shared<Buffer>(10)));
-    EXPECT_EQ(queryRows(m_file, "SELECT typeof(Data), length(Data) FROM Gathers WHERE ID = 9"), Rows({"blob|0"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT typeof(Data), length(Data) FROM Gathers WHERE ID = 9"), Rows({"blob|0"}));
     Reports empty;
     auto zero = m_sql.buffer_id_read(m_file, "Gathers", 9, found);
     EXPECT_TRUE(found);
@@ -105,7 +108,7 @@ TEST_F(SqliteBlobTest, AWriteThatFailsKeepsTheOldRow)
     ASSERT_TRUE(m_sql.buffer_twoint_write(m_file, "Cells", 1, 2, filled("CC")));
     // Triggers that refuse every insert make each write fail.
     const SqliteShared::TriggersForTests triggers;
-    ASSERT_TRUE(execDirect(m_file,
+    ASSERT_TRUE(execDirect(m_file.text(),
                            "CREATE TRIGGER r1 BEFORE INSERT ON Gathers BEGIN SELECT RAISE(ABORT, 'refused'); END;"
                            "CREATE TRIGGER r2 BEFORE INSERT ON Info BEGIN SELECT RAISE(ABORT, 'refused'); END;"
                            "CREATE TRIGGER r3 BEFORE INSERT ON Cells BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
@@ -117,9 +120,9 @@ TEST_F(SqliteBlobTest, AWriteThatFailsKeepsTheOldRow)
     EXPECT_EQ(reports.messages(),
               Rows({"Failed sqlite3_finalize = refused", "Failed sqlite3_finalize = refused",
                     "Failed sqlite3_finalize = refused", "sqlite3_step : refused"}));
-    EXPECT_EQ(queryRows(m_file, "SELECT hex(Data) FROM Gathers"), Rows({"AA"}));
-    EXPECT_EQ(queryRows(m_file, "SELECT hex(Data) FROM Info"), Rows({"BB"}));
-    EXPECT_EQ(queryRows(m_file, "SELECT ID1, ID2, hex(Data) FROM Cells"), Rows({"1|2|CC"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT hex(Data) FROM Gathers"), Rows({"AA"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT hex(Data) FROM Info"), Rows({"BB"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID1, ID2, hex(Data) FROM Cells"), Rows({"1|2|CC"}));
 }
 
 // The list form replaces each ID's row, all rows in one transaction.
@@ -127,18 +130,18 @@ TEST_F(SqliteBlobTest, IdListsReplaceTheirRowsAllOrNone)
 {
     ASSERT_TRUE(m_sql.buffer_id_write(m_file, "Plane", 2, filled("AA")));
     ASSERT_TRUE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 2, 3}, {filled("01"), filled("02"), filled("03")}));
-    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Plane ORDER BY ID"), Rows({"1|01", "2|02", "3|03"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID, hex(Data) FROM Plane ORDER BY ID"), Rows({"1|01", "2|02", "3|03"}));
 
     Reports reports;
     EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 2}, {filled("04")}));
     EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1}, {nullptr}));
     const SqliteShared::TriggersForTests triggers;
-    ASSERT_TRUE(execDirect(m_file, "CREATE TRIGGER r BEFORE INSERT ON Plane WHEN NEW.ID = 3 BEGIN "
+    ASSERT_TRUE(execDirect(m_file.text(), "CREATE TRIGGER r BEFORE INSERT ON Plane WHEN NEW.ID = 3 BEGIN "
                                    "SELECT RAISE(ABORT, 'refused'); END;"));
     EXPECT_FALSE(m_sql.buffer_id_write_list(m_file, "Plane", {1, 3}, {filled("05"), filled("06")}));
     EXPECT_EQ(reports.messages(), Rows({"SqliteShared::buffer_id_write_list lists of different lengths 2 1",
                                         "empty buffer", "sqlite3_step : refused"}));
-    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Plane ORDER BY ID"), Rows({"1|01", "2|02", "3|03"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID, hex(Data) FROM Plane ORDER BY ID"), Rows({"1|01", "2|02", "3|03"}));
 }
 
 TEST_F(SqliteBlobTest, BuffersBeyondTheLengthLimitAreRefusedWhole)
@@ -163,7 +166,7 @@ TEST_F(SqliteBlobTest, BuffersBeyondTheLengthLimitAreRefusedWhole)
         ASSERT_EQ(reports.messages().size(), 2u) << c.cursor;
         EXPECT_EQ(reports.messages()[0].rfind(c.message, 0), 0u) << reports.messages()[0];
     }
-    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Gathers"), Rows({"7|AA"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID, hex(Data) FROM Gathers"), Rows({"7|AA"}));
     EXPECT_EQ(m_sql.rowCount(m_file, "Cells"), 0);
 }
 
@@ -171,7 +174,7 @@ TEST_F(SqliteBlobTest, BuffersBeyondTheLengthLimitAreRefusedWhole)
 TEST_F(SqliteBlobTest, LabelsMatchIgnoringCaseAndOnlyThemselves)
 {
     ASSERT_TRUE(m_sql.buffer_label_write(m_file, "Info", "Grid", filled("01 02")));
-    EXPECT_EQ(queryRows(m_file, "SELECT typeof(Label), hex(Label) FROM Info"), Rows({"text|4772696400"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT typeof(Label), hex(Label) FROM Info"), Rows({"text|4772696400"}));
     bool found = false;
     EXPECT_EQ(bytesOf(*m_sql.buffer_label_read(m_file, "Info", "grid", found)), hexToBytes("01 02"));
     EXPECT_TRUE(found);
@@ -232,13 +235,13 @@ TEST_F(SqliteBlobTest, TheBulkAppendAddsRowsAndASingleWriteReplacesThemAll)
 {
     ASSERT_TRUE(m_sql.buffer_twoint_append(m_file, "Planes", {5, 5, 6}, {5, 5, 0},
                                            {filled("01"), filled("02"), filled("03")}));
-    EXPECT_EQ(queryRows(m_file, "SELECT ID1, ID2, hex(Data) FROM Planes ORDER BY rowid"),
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID1, ID2, hex(Data) FROM Planes ORDER BY rowid"),
               Rows({"5|5|01", "5|5|02", "6|0|03"}));
     std::vector<std::shared_ptr<Buffer>> out;
     m_sql.buffer_twoint_read(m_file, "Planes", 5, 5, 5, 5, out, false);
     EXPECT_EQ(out.size(), 2u);
     ASSERT_TRUE(m_sql.buffer_twoint_write(m_file, "Planes", 5, 5, filled("04")));
-    EXPECT_EQ(queryRows(m_file, "SELECT ID1, ID2, hex(Data) FROM Planes ORDER BY ID1"),
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID1, ID2, hex(Data) FROM Planes ORDER BY ID1"),
               Rows({"5|5|04", "6|0|03"}));
 
     // Lists that do not go together, or a missing buffer: nothing stored.
@@ -277,7 +280,7 @@ TEST_F(SqliteBlobTest, TypedPayloadsComeBackAndForeignOnesReadEmpty)
     EXPECT_EQ(storeBack->value_get_int64("TraceCount", 0), 123456789012LL);
 
     ASSERT_TRUE(m_sql.buffer_label_write_list(m_file, "Info", "Pairs", {{1, 2}, {-1, 3}}));
-    EXPECT_EQ(queryRows(m_file, "SELECT hex(Data) FROM Info WHERE Label LIKE 'Pairs'"),
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT hex(Data) FROM Info WHERE Label LIKE 'Pairs'"),
               Rows({"2823000002000000000000000100000002000000FFFFFFFF03000000"}));
     std::vector<std::pair<int32_t, int32_t>> list = {{9, 9}};
     m_sql.buffer_label_read_list(m_file, "Info", "pairs", list);
@@ -305,7 +308,7 @@ TEST_F(SqliteBlobTest, TypedPayloadsComeBackAndForeignOnesReadEmpty)
 // first read only, however many reads follow.
 TEST_F(SqliteBlobTest, ATableThatCannotBeMadeIsReportedOnce)
 {
-    ASSERT_TRUE(execDirect(m_file, "CREATE TABLE X (a INTEGER); CREATE INDEX Gathers ON X(a);"));
+    ASSERT_TRUE(execDirect(m_file.text(), "CREATE TABLE X (a INTEGER); CREATE INDEX Gathers ON X(a);"));
     Reports reports;
     bool found = true;
     m_sql.buffer_id_read(m_file, "Gathers", 1, found);

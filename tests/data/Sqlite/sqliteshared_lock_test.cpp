@@ -5,6 +5,7 @@
 #include "data/Gather/streambatchpickdata_file.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/table.h"
+#include "data/Shared/velmora.h"
 
 #include "tests/data/Gather/gather_testing.h"
 #include "tests/data/Sqlite/sqlite_testing.h"
@@ -133,7 +134,7 @@ protected:
 
     QTemporaryDir m_dir;
     SqliteShared& m_sql = SqliteShared::instance();
-    const std::string m_file = folder() + "/locked.db";
+    const RootPath m_file = VelmoraAppData::root_path_of(folder()).child("locked.db");
     const int32_t m_retries = m_sql.m_busyRetries;
 };
 
@@ -154,7 +155,7 @@ std::shared_ptr<StreamBatchPickData_File> picksOf(float value)
 
 struct WriteCase {
     const char* name;
-    std::function<bool(SqliteShared&, const std::string&)> write;
+    std::function<bool(SqliteShared&, const RootPath&)> write;
     const char* query;
     Rows after;
 };
@@ -163,26 +164,26 @@ struct WriteCase {
 TEST_F(SqliteLockTest, WritesSucceedWhileAnotherProcessHoldsAnImmediateTransactionForHalfASecond)
 {
     const std::vector<WriteCase> cases = {
-        {"BLOB write", [](SqliteShared& s, const std::string& f) { return s.buffer_id_write(f, "Gathers", 7, word(42)); },
+        {"BLOB write", [](SqliteShared& s, const RootPath& f) { return s.buffer_id_write(f, "Gathers", 7, word(42)); },
          "SELECT hex(Data) FROM Gathers", {"2A000000"}},
         {"row append",
-         [](SqliteShared& s, const std::string& f) {
+         [](SqliteShared& s, const RootPath& f) {
              auto t = std::make_shared<Table>("Trace", 1);
              t->putInt64(0, t->column_add("TraceID", ColumnType::Int64), 10);
              return s.appendTable(f, t, true);
          },
          "SELECT count(*) FROM Trace", {"4"}},
         {"statement list",
-         [](SqliteShared& s, const std::string& f) {
+         [](SqliteShared& s, const RootPath& f) {
              return s.runStatement(f, "UPDATE Trace SET Pick_User = 3 WHERE Counter = 2");
          },
          "SELECT Pick_User FROM Trace WHERE Counter = 2", {"3.0"}},
         {"Trace column update",
-         [](SqliteShared& s, const std::string& f) { return s.updateTraceFromPicks(f, picksOf(5.5f)); },
+         [](SqliteShared& s, const RootPath& f) { return s.updateTraceFromPicks(f, picksOf(5.5f)); },
          "SELECT Pick_User FROM Trace WHERE Counter = 1", {"5.5"}},
     };
     for (const auto& c : cases) {
-        LockHolder holder(m_file, "immediate", 500, folder());
+        LockHolder holder(m_file.text(), "immediate", 500, folder());
         ASSERT_TRUE(holder.held()) << c.name;
         testing::internal::CaptureStdout();
         const bool ok = c.write(m_sql, m_file);
@@ -191,7 +192,7 @@ TEST_F(SqliteLockTest, WritesSucceedWhileAnotherProcessHoldsAnImmediateTransacti
         // It did meet the lock: the write could only go on once the child let go.
         EXPECT_TRUE(holder.lettingGo()) << c.name;
         EXPECT_EQ(holder.finish().exitCode, 0) << c.name << holder.finish().output;
-        EXPECT_EQ(queryRows(m_file, c.query), c.after) << c.name;
+        EXPECT_EQ(queryRows(m_file.text(), c.query), c.after) << c.name;
     }
 }
 
@@ -208,7 +209,7 @@ TEST_F(SqliteLockTest, WritesThatStayBusyGiveUpWithAReportAndKeepTheStoredData)
     Tarnwick::Test::setHeaderValues(*gather, "Trace", "ConnectionID", {1}, 3);
     Tarnwick::Test::setHeaderValues(*gather, "Trace", "Pick_User", {7.5});
     gather->getTrace(0, false)->setFlag("PickModified", true);
-    LockHolder holder(m_file, "shared", 60000, folder());
+    LockHolder holder(m_file.text(), "shared", 60000, folder());
     ASSERT_TRUE(holder.held());
     Reports reports;
     testing::internal::CaptureStdout();
@@ -231,14 +232,14 @@ TEST_F(SqliteLockTest, WritesThatStayBusyGiveUpWithAReportAndKeepTheStoredData)
     holder.release();
     EXPECT_EQ(holder.finish().exitCode, 0) << holder.finish().output;
 
-    EXPECT_EQ(queryRows(m_file, "SELECT ID, hex(Data) FROM Gathers"), Rows({"7|FECAAD0B"}));
-    EXPECT_EQ(queryRows(m_file, "SELECT DISTINCT Pick_User FROM Trace"), Rows({"1.0"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT ID, hex(Data) FROM Gathers"), Rows({"7|FECAAD0B"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT DISTINCT Pick_User FROM Trace"), Rows({"1.0"}));
     m_sql.m_busyRetries = m_retries;
     EXPECT_TRUE(m_sql.updateTraceFromPicks(m_file, picks));
     EXPECT_TRUE(picks->m_arrivals.empty());
     EXPECT_TRUE(m_sql.updateTraceFromGather(m_file, gather, "Pick_User", 1));
     EXPECT_FALSE(gather->getTrace(0, false)->getFlag("PickModified", true));
-    EXPECT_EQ(queryRows(m_file, "SELECT Pick_User FROM Trace ORDER BY Counter"), Rows({"1.0", "9.0", "7.5"}));
+    EXPECT_EQ(queryRows(m_file.text(), "SELECT Pick_User FROM Trace ORDER BY Counter"), Rows({"1.0", "9.0", "7.5"}));
 }
 
 }  // namespace

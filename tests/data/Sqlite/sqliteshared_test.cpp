@@ -42,11 +42,11 @@ namespace {
 
 class SqliteSharedTest : public ::testing::Test {
 protected:
-    std::string path(const char* name) const { return m_dir.path().toStdString() + "/" + name; }
-    bool exists(const std::string& file) const
+    RootPath path(const std::string& name) const
     {
-        return VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(file));
+        return VelmoraAppData::root_path_of(m_dir.path().toStdString()).child(name);
     }
+    bool exists(const RootPath& file) const { return VelmoraFileSystem::instance().file_exists(file); }
 
     QTemporaryDir m_dir;
     SqliteShared& m_sql = SqliteShared::instance();
@@ -92,13 +92,13 @@ TEST_F(SqliteSharedTest, CreatedTableShowsItsSchemaAndExactValuesInTheSqliteProg
     const auto file = path("shot.db");
     ASSERT_TRUE(m_sql.createTable(file, shot, true));
 
-    EXPECT_EQ(cliLines(file, ".schema Shot"),
+    EXPECT_EQ(cliLines(file.text(), ".schema Shot"),
               Rows({"CREATE TABLE Shot(ShotID INTEGER PRIMARY KEY ASC, Easting Real, LineName TEXT, Pick Real);"}));
     // Floats keep their decimal form: 123.456f is 123.456, not 123.456001.
-    EXPECT_EQ(cliLines(file, "SELECT ShotID, LineName, Pick FROM Shot ORDER BY ShotID"),
+    EXPECT_EQ(cliLines(file.text(), "SELECT ShotID, LineName, Pick FROM Shot ORDER BY ShotID"),
               Rows({"1000|L1|0.1", "1001|O'Brien|123.456", "1002||-999999.0"}));
     for (int r = 0; r < 3; ++r)
-        EXPECT_EQ(queryDouble(file, "SELECT Easting FROM Shot WHERE ShotID = " + std::to_string(1000 + r)),
+        EXPECT_EQ(queryDouble(file.text(), "SELECT Easting FROM Shot WHERE ShotID = " + std::to_string(1000 + r)),
                   eastings[r]);
 
     auto back = m_sql.extractData(file, "Back", "SELECT * FROM Shot ORDER BY ShotID");
@@ -139,7 +139,7 @@ TEST_F(SqliteSharedTest, FloatCellsAreStoredAsTheirShortestDecimal)
         const auto end = std::to_chars(text, text + sizeof text, values[i]).ptr;
         double shortest = 0;
         std::from_chars(text, end, shortest);
-        const double stored = queryDouble(file, "SELECT V FROM Value WHERE ValueID = " + std::to_string(i));
+        const double stored = queryDouble(file.text(), "SELECT V FROM Value WHERE ValueID = " + std::to_string(i));
         EXPECT_EQ(stored, shortest) << std::string(text, end);
         EXPECT_EQ(static_cast<float>(stored), values[i]) << std::string(text, end);
     }
@@ -151,7 +151,7 @@ TEST_F(SqliteSharedTest, KilledRowsAreLeftOutOnlyWhenAskedAndOnlyOnAFirstCreate)
     auto first = traceTable(3);
     first->putInt32(1, first->column_index("Killed", -1), 1);
     ASSERT_TRUE(m_sql.createTable(file, first, false));
-    EXPECT_EQ(queryRows(file, "SELECT Counter FROM Trace ORDER BY Counter"), Rows({"0", "2"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT Counter FROM Trace ORDER BY Counter"), Rows({"0", "2"}));
 
     // The table exists now: a create only appends, killed rows included.
     auto second = traceTable(3);
@@ -164,7 +164,7 @@ TEST_F(SqliteSharedTest, KilledRowsAreLeftOutOnlyWhenAskedAndOnlyOnAFirstCreate)
     for (uint64_t r = 0; r < 2; ++r) third->putInt64(r, 0, 200 + static_cast<int64_t>(r));
     third->putInt32(0, third->column_index("Killed", -1), 1);
     ASSERT_TRUE(m_sql.appendTable(file, third, false));
-    EXPECT_EQ(queryRows(file, "SELECT TraceID FROM Trace WHERE TraceID >= 200"), Rows({"201"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT TraceID FROM Trace WHERE TraceID >= 200"), Rows({"201"}));
 }
 
 TEST_F(SqliteSharedTest, AppendAddsMissingColumnsAndEarlierRowsReadTheirDefaults)
@@ -180,10 +180,10 @@ TEST_F(SqliteSharedTest, AppendAddsMissingColumnsAndEarlierRowsReadTheirDefaults
     more->putString(0, more->column_add("Note", ColumnType::Text), "x");
     ASSERT_TRUE(m_sql.appendTable(file, more, true));
 
-    EXPECT_EQ(queryRows(file, "SELECT name, type, dflt_value FROM pragma_table_info('Trace') "
+    EXPECT_EQ(queryRows(file.text(), "SELECT name, type, dflt_value FROM pragma_table_info('Trace') "
                               "WHERE name IN ('Shift', 'Static', 'Note')"),
               Rows({"Shift|INTEGER|-999999", "Static|REAL|-999999", "Note|TEXT|NULL"}));
-    EXPECT_EQ(queryRows(file, "SELECT Shift, Static, Note FROM Trace ORDER BY Counter"),
+    EXPECT_EQ(queryRows(file.text(), "SELECT Shift, Static, Note FROM Trace ORDER BY Counter"),
               Rows({"-999999|-999999.0|NULL", "-999999|-999999.0|NULL", "7|1.5|x"}));
 
     // A text column typed by its first row reads NULL further down as empty text.
@@ -223,7 +223,7 @@ TEST_F(SqliteSharedTest, AFailingRowLeavesNoRowOfTheCallAndIsReportedOnce)
     auto trace = traceTable(2);
     EXPECT_FALSE(m_sql.appendTable(file, trace, true));
     EXPECT_FALSE(m_sql.tableExists(file, "Trace"));
-    EXPECT_EQ(missing.messages(), Rows({"SqliteShared::appendTable, no table Trace in " + file}));
+    EXPECT_EQ(missing.messages(), Rows({"SqliteShared::appendTable, no table Trace in " + file.text()}));
 }
 
 TEST_F(SqliteSharedTest, ResultColumnsAreTypedByTheFirstRow)
@@ -293,7 +293,7 @@ TEST_F(SqliteSharedTest, TablesAndColumnsAreListedSortedAndFoundIgnoringCase)
     EXPECT_EQ(m_sql.rowCount(file, "Nothing"), 0);
     EXPECT_TRUE(m_sql.columns(path("none.db"), "Trace").empty());
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("SqliteShared::columns ERROR NO TABLE  fileName " + file + " tableName Nothing"),
+    EXPECT_NE(out.find("SqliteShared::columns ERROR NO TABLE  fileName " + file.text() + " tableName Nothing"),
               std::string::npos);
     EXPECT_NE(out.find("SqliteShared::rowCount FAIL "), std::string::npos);
     EXPECT_NE(out.find("SqliteShared::columns ERROR NO FILE "), std::string::npos);
@@ -346,16 +346,16 @@ TEST_F(SqliteSharedTest, ColumnsAreAddedWithTheDeclarationOfTheirKind)
     for (const auto& c : cases) {
         c.add();
         const std::string where = std::string(" WHERE name = '") + c.column + "'";
-        EXPECT_EQ(queryRows(file, "SELECT name, type, dflt_value FROM pragma_table_info('Trace')" + where),
+        EXPECT_EQ(queryRows(file.text(), "SELECT name, type, dflt_value FROM pragma_table_info('Trace')" + where),
                   Rows({c.declared}));
-        EXPECT_EQ(queryRows(file, std::string("SELECT ") + c.column + " FROM Trace"), Rows({c.value}));
+        EXPECT_EQ(queryRows(file.text(), std::string("SELECT ") + c.column + " FROM Trace"), Rows({c.value}));
     }
-    EXPECT_EQ(queryDouble(file, "SELECT Tiny FROM Trace"), 1e-7);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Tiny FROM Trace"), 1e-7);
 
     // An existing column (any letter case) is left alone; a missing file is
     // not created; an empty name is reported.
     EXPECT_TRUE(m_sql.addColumn(file, "Trace", "txt", 1)) << "there already";
-    EXPECT_EQ(queryRows(file, "SELECT type FROM pragma_table_info('Trace') WHERE name = 'Txt'"), Rows({"TEXT"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT type FROM pragma_table_info('Trace') WHERE name = 'Txt'"), Rows({"TEXT"}));
     EXPECT_FALSE(m_sql.addColumn(path("none.db"), "Trace", "A", 1));
     EXPECT_FALSE(exists(path("none.db")));
     Reports reports;
@@ -374,7 +374,7 @@ TEST_F(SqliteSharedTest, ASecondIndexOfTheSameColumnFailsAndChangesNothing)
     m_sql.createIndex(file, "Trace", "Counter");
     EXPECT_EQ(reports.messages().size(), 1u);
     EXPECT_TRUE(reports.any("index IDX_Trace_Counter already exists"));
-    EXPECT_EQ(queryRows(file, "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"),
+    EXPECT_EQ(queryRows(file.text(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'"),
               Rows({"IDX_Trace_Counter|Trace"}));
 }
 
@@ -393,10 +393,10 @@ TEST_F(SqliteSharedTest, UpdateColumnStoresTheValuesExactly)
         edits->putDouble(r, northing, values[r]);
     }
     EXPECT_TRUE(m_sql.updateColumn(file, edits, "Trace", "Northing", "TraceID"));
-    EXPECT_EQ(queryDouble(file, "SELECT Northing FROM Trace WHERE TraceID = 0"), 5234567.89);
-    EXPECT_EQ(queryDouble(file, "SELECT Northing FROM Trace WHERE TraceID = 2"), 512345.67);
-    EXPECT_EQ(queryDouble(file, "SELECT Northing FROM Trace WHERE TraceID = 1"), -999999.0);
-    EXPECT_EQ(queryRows(file, "SELECT type FROM pragma_table_info('Trace') WHERE name = 'Northing'"), Rows({"REAL"}));
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Northing FROM Trace WHERE TraceID = 0"), 5234567.89);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Northing FROM Trace WHERE TraceID = 2"), 512345.67);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Northing FROM Trace WHERE TraceID = 1"), -999999.0);
+    EXPECT_EQ(queryRows(file.text(), "SELECT type FROM pragma_table_info('Trace') WHERE name = 'Northing'"), Rows({"REAL"}));
 
     // Without the ID column in the database nothing is written or added.
     EXPECT_FALSE(m_sql.updateColumn(file, edits, "Trace", "Northing", "ShotID"));
@@ -421,13 +421,13 @@ TEST_F(SqliteSharedTest, TraceColumnsAreWrittenFromGathersPickRecordsAndTables)
     const bool flagged[] = {true, true, true, false};
     for (int32_t i = 0; i < 4; ++i) gather->getTrace(i, false)->setFlag("PickModified", flagged[i]);
     EXPECT_TRUE(m_sql.updateTraceFromGather(file, gather, "Pick_User", 1));
-    EXPECT_EQ(queryRows(file, "SELECT Pick_User FROM Trace ORDER BY Counter"), Rows({"10.5", "20.25", "0.0", "0.0"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT Pick_User FROM Trace ORDER BY Counter"), Rows({"10.5", "20.25", "0.0", "0.0"}));
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(gather->getTrace(i, false)->getFlag("PickModified", false), i == 2) << i;
     // An integer header is bound as an integer, rounded.
     gather->getTrace(0, false)->setFlag("PickModified", true);
     EXPECT_TRUE(m_sql.updateTraceFromGather(file, gather, "Killed", 1));
-    EXPECT_EQ(queryRows(file, "SELECT typeof(Killed), Killed FROM Trace WHERE Counter = 0"), Rows({"integer|2"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT typeof(Killed), Killed FROM Trace WHERE Counter = 0"), Rows({"integer|2"}));
 
     // Pick record: in the order added (a later pick of a Counter wins), then
     // the record is empty.
@@ -437,7 +437,7 @@ TEST_F(SqliteSharedTest, TraceColumnsAreWrittenFromGathersPickRecordsAndTables)
     picks->add(3, 8.25f);
     picks->add(2, 9.5f);
     EXPECT_TRUE(m_sql.updateTraceFromPicks(file, picks));
-    EXPECT_EQ(queryRows(file, "SELECT Pick_User FROM Trace WHERE Counter >= 2 ORDER BY Counter"),
+    EXPECT_EQ(queryRows(file.text(), "SELECT Pick_User FROM Trace WHERE Counter >= 2 ORDER BY Counter"),
               Rows({"9.5", "8.25"}));
     EXPECT_TRUE(picks->Map.empty());
     EXPECT_TRUE(picks->m_arrivals.empty());
@@ -461,11 +461,11 @@ TEST_F(SqliteSharedTest, TraceColumnsAreWrittenFromGathersPickRecordsAndTables)
         offsets->putDouble(r, offset, 1234567.891 + static_cast<double>(r));
     }
     EXPECT_TRUE(m_sql.updateTraceFromTable(file, offsets, "Offset", 5));
-    EXPECT_EQ(queryDouble(file, "SELECT Offset FROM Trace WHERE Counter = 0"), 1234567.891);
-    EXPECT_EQ(queryDouble(file, "SELECT Offset FROM Trace WHERE Counter = 1"), -999999.0);
-    EXPECT_EQ(queryDouble(file, "SELECT Offset FROM Trace WHERE Counter = 2"), 1234569.891);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Offset FROM Trace WHERE Counter = 0"), 1234567.891);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Offset FROM Trace WHERE Counter = 1"), -999999.0);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Offset FROM Trace WHERE Counter = 2"), 1234569.891);
     EXPECT_TRUE(m_sql.updateTraceFromTable(file, offsets, "Offset", -1));
-    EXPECT_EQ(queryDouble(file, "SELECT Offset FROM Trace WHERE Counter = 1"), 1234568.891);
+    EXPECT_EQ(queryDouble(file.text(), "SELECT Offset FROM Trace WHERE Counter = 1"), 1234568.891);
 }
 
 TEST_F(SqliteSharedTest, APendingUpdateWithoutEntriesDoesNotOpenTheFile)
@@ -523,9 +523,9 @@ TEST_F(SqliteSharedTest, ANameHoldingSqlIsStoredAsANameAndDropsNothing)
 
     EXPECT_EQ(m_sql.tables(file), Rows({evil, "Trace"}));
     EXPECT_EQ(m_sql.rowCount(file, "Trace"), 4);
-    EXPECT_EQ(queryRows(file, "SELECT TraceID, \"" + evil + "\" FROM Trace ORDER BY TraceID"),
+    EXPECT_EQ(queryRows(file.text(), "SELECT TraceID, \"" + evil + "\" FROM Trace ORDER BY TraceID"),
               Rows({"0|-999999.0", "1|4.5", "2|6.5", "10|8.5"}));
-    EXPECT_EQ(queryRows(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), Rows({"1"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), Rows({"1"}));
 }
 
 TEST(SqliteSharedNames, PlainIdentifiersStandAsTheyAreAndOthersAreQuoted)
@@ -568,44 +568,44 @@ TEST(SqliteSharedBusy, TheHandlerSleepsAndPrintsFromTheFifthCallAndGivesUpAtOneH
 TEST_F(SqliteSharedTest, FaultNamesWhatSQLiteCannotReadAndNeverWrites)
 {
     const std::vector<SqliteShared::TableNeed> needs = {{"Trace", {"Counter", "pick_user"}}};
-    const auto bytesOf = [](const std::string& file) {
-        QFile f(QString::fromStdString(file));
+    const auto bytesOf = [](const RootPath& file) {
+        QFile f(QString::fromStdString(file.text()));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     struct Case {
         const char* what;
-        std::function<void(const std::string&)> damage;
+        std::function<void(const RootPath&)> damage;
         const char* fault;  // empty: sound
     };
     const auto zeroed = [](qint64 at, int n) {
-        return [at, n](const std::string& file) {
-            QFile f(QString::fromStdString(file));
+        return [at, n](const RootPath& file) {
+            QFile f(QString::fromStdString(file.text()));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(at));
             ASSERT_EQ(f.write(QByteArray(n, '\0')), n);
         };
     };
     const Case cases[] = {
-        {"sound", [](const std::string&) {}, ""},
+        {"sound", [](const RootPath&) {}, ""},
         {"its header zeroed", zeroed(0, 100), ": file is not a database"},
         {"its second page zeroed", zeroed(4096, 4096), "database disk image is malformed"},
-        {"cut in half", [](const std::string& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f), QFileInfo(QString::fromStdString(f)).size() / 2)); },
+        {"cut in half", [](const RootPath& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f.text()), QFileInfo(QString::fromStdString(f.text())).size() / 2)); },
          "database disk image is malformed"},
         {"with a trigger planted",
-         [this](const std::string& f) {
+         [this](const RootPath& f) {
              ASSERT_TRUE(m_sql.runStatement(f, "CREATE TRIGGER wipe AFTER UPDATE ON Trace BEGIN DELETE FROM Trace; END"));
          },
          " holds a trigger 'wipe', which this program does not make"},
         {"with a view planted",
-         [this](const std::string& f) { ASSERT_TRUE(m_sql.runStatement(f, "CREATE VIEW v AS SELECT * FROM Trace")); },
+         [this](const RootPath& f) { ASSERT_TRUE(m_sql.runStatement(f, "CREATE VIEW v AS SELECT * FROM Trace")); },
          " holds a view 'v', which this program does not make"},
-        {"emptied", [](const std::string& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f), 0)); },
+        {"emptied", [](const RootPath& f) { ASSERT_TRUE(QFile::resize(QString::fromStdString(f.text()), 0)); },
          " holds no table Trace"},
-        {"without the column", [this](const std::string& f) { ASSERT_TRUE(m_sql.runStatement(f, "ALTER TABLE Trace DROP COLUMN Pick_User")); },
+        {"without the column", [this](const RootPath& f) { ASSERT_TRUE(m_sql.runStatement(f, "ALTER TABLE Trace DROP COLUMN Pick_User")); },
          " has no column pick_user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = path((std::string(c.what) + ".db").c_str());
+        const RootPath file = path((std::string(c.what) + ".db").c_str());
         ASSERT_TRUE(m_sql.createTable(file, traceTable(2000), true));
         c.damage(file);
         const QByteArray before = bytesOf(file);
@@ -615,13 +615,13 @@ TEST_F(SqliteSharedTest, FaultNamesWhatSQLiteCannotReadAndNeverWrites)
             EXPECT_EQ(fault, "");
             EXPECT_EQ(rows, std::vector<int64_t>{2000});
         } else {
-            EXPECT_NE(fault.find(file), std::string::npos) << fault;
+            EXPECT_NE(fault.find(file.text()), std::string::npos) << fault;
             EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
         }
         EXPECT_EQ(bytesOf(file), before);
-        EXPECT_FALSE(exists(file + "-journal"));
+        EXPECT_FALSE(exists(file.suffixed("-journal")));
     }
-    const std::string missing = path("missing.db");
+    const RootPath missing = path("missing.db");
     EXPECT_NE(m_sql.fault(missing, needs), "");
     EXPECT_FALSE(exists(missing));
 }
@@ -630,7 +630,7 @@ TEST_F(SqliteSharedTest, FaultNamesWhatSQLiteCannotReadAndNeverWrites)
 // an update leaves every row there.
 TEST_F(SqliteSharedTest, APlantedTriggerDoesNotFire)
 {
-    const std::string file = path("planted.db");
+    const RootPath file = path("planted.db");
     ASSERT_TRUE(m_sql.createTable(file, traceTable(50), true));
     ASSERT_TRUE(m_sql.runStatement(file, "CREATE TRIGGER wipe AFTER UPDATE ON Trace BEGIN DELETE FROM Trace; END"));
     ASSERT_TRUE(m_sql.runStatement(file, "UPDATE Trace SET Pick_User = 7 WHERE Counter < 10"));
@@ -646,7 +646,7 @@ TEST_F(SqliteSharedTest, APlantedTriggerDoesNotFire)
 // that Counter, and no pick of it is stored.
 TEST_F(SqliteSharedTest, APickWriteWhoseTraceIsGoneStoresNothing)
 {
-    const std::string file = path("gone.db");
+    const RootPath file = path("gone.db");
     ASSERT_TRUE(m_sql.createTable(file, traceTable(4), true));
     ASSERT_TRUE(m_sql.runStatement(file, "DELETE FROM Trace WHERE Counter = 2"));
     auto picks = StreamBatchPickData_File::create();
@@ -656,7 +656,7 @@ TEST_F(SqliteSharedTest, APickWriteWhoseTraceIsGoneStoresNothing)
     picks->add(3, 9.5f);
     Tarnwick::Test::Reports reports;
     EXPECT_FALSE(m_sql.updateTraceFromPicks(file, picks));
-    EXPECT_EQ(queryRows(file, "SELECT count(*) FROM Trace WHERE Pick_User <> 0"), Rows({"0"}));
+    EXPECT_EQ(queryRows(file.text(), "SELECT count(*) FROM Trace WHERE Pick_User <> 0"), Rows({"0"}));
     ASSERT_EQ(reports.messages().size(), 1u);
     EXPECT_NE(reports.messages()[0].find("Counter 2 failed (it changed 0 rows of the database, not one)"),
               std::string::npos)
@@ -671,7 +671,7 @@ TEST_F(SqliteSharedTest, APickWriteWhoseTraceIsGoneStoresNothing)
 // is judged as it was.
 TEST_F(SqliteSharedTest, FaultChecksEveryPageOnceForEachStateOfTheFile)
 {
-    const std::string file = path("gathers.db");
+    const RootPath file = path("gathers.db");
     ASSERT_TRUE(m_sql.buffer_table_create(file, "Gathers", SqliteShared::BlobKey::ID));
     auto blob = std::make_shared<Buffer>(65536);
     std::memset(blob->data(), 0xAB, 65536);
@@ -683,7 +683,7 @@ TEST_F(SqliteSharedTest, FaultChecksEveryPageOnceForEachStateOfTheFile)
 
     // The first overflow page of the BLOB: its next-page number, then the
     // BLOB's bytes; the number is made one no page has.
-    QFile f(QString::fromStdString(file));
+    QFile f(QString::fromStdString(file.text()));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const QByteArray bytes = f.readAll();
     const qint64 pageSize = 4096;
@@ -693,18 +693,18 @@ TEST_F(SqliteSharedTest, FaultChecksEveryPageOnceForEachStateOfTheFile)
         if (bytes.mid(at + 4, pageSize - 4) == QByteArray(pageSize - 4, '\xAB')) overflow = at;
     ASSERT_GT(overflow, 0);
     struct stat before {};
-    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_EQ(::stat(file.text().c_str(), &before), 0);
     ASSERT_TRUE(f.seek(overflow));
     ASSERT_EQ(f.write(QByteArray("\x7F\xFF\xFF\xFF", 4)), 4);
     f.close();
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.text().c_str(), times, 0), 0);
     EXPECT_EQ(m_sql.fault(file, needs), "");
 
     // A new time is a new state of the file: checked whole again.
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.text().c_str(), nullptr, 0), 0);
     const std::string fault = m_sql.fault(file, needs);
-    EXPECT_EQ(fault.rfind("SQLite finds " + file + " damaged: ", 0), 0u) << fault;
+    EXPECT_EQ(fault.rfind("SQLite finds " + file.text() + " damaged: ", 0), 0u) << fault;
     EXPECT_NE(fault.find("Page "), std::string::npos) << fault;
     EXPECT_EQ(fault.find("***"), std::string::npos) << fault;
 }
@@ -714,27 +714,27 @@ TEST_F(SqliteSharedTest, FaultChecksEveryPageOnceForEachStateOfTheFile)
 // judges the file as it was before that write.
 TEST_F(SqliteSharedTest, FaultRollsBackAJournalThatAnUnfinishedWriteLeft)
 {
-    const std::string file = path("Survey.db");
+    const RootPath file = path("Survey.db");
     ASSERT_TRUE(m_sql.createTable(file, traceTable(2000), true));
-    const Rows before = queryRows(file, "SELECT sum(Counter), count(*) FROM Trace");
+    const Rows before = queryRows(file.text(), "SELECT sum(Counter), count(*) FROM Trace");
     // A child writes in a transaction that spills to the file, and is ended
     // before its commit.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         sqlite3* db = nullptr;
-        sqlite3_open(file.c_str(), &db);
+        sqlite3_open(file.text().c_str(), &db);
         sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; UPDATE Trace SET Counter = -1; DELETE FROM Trace WHERE TraceID > 10;",
                      nullptr, nullptr, nullptr);
         std::_Exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(exists(file + "-journal"));
+    ASSERT_TRUE(exists(file.suffixed("-journal")));
     testing::internal::CaptureStdout();
     std::vector<int64_t> rows;
     EXPECT_EQ(m_sql.fault(file, {{"Trace", {"Counter"}}}, &rows), "");
     EXPECT_NE(testing::internal::GetCapturedStdout().find("holds a write that did not end"), std::string::npos);
     EXPECT_EQ(rows, std::vector<int64_t>{2000});
-    EXPECT_EQ(queryRows(file, "SELECT sum(Counter), count(*) FROM Trace"), before);
+    EXPECT_EQ(queryRows(file.text(), "SELECT sum(Counter), count(*) FROM Trace"), before);
 }

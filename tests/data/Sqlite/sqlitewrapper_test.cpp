@@ -250,7 +250,7 @@ TEST(SqliteWrapper, UserSqlThatWouldReachOtherFilesOrRunSeveralStatementsIsRefus
         EXPECT_EQ(db.extractData("T", "SELECT * FROM T")->row_count(), 0);
     }
     // The authorizer is the shared one: the per-call connections refuse too.
-    const std::string shared = dir.path().toStdString() + "/shared.db";
+    const RootPath shared = VelmoraAppData::root_path_of(dir.path().toStdString()).child("shared.db");
     ASSERT_TRUE(SqliteShared::instance().runStatement(shared, "CREATE TABLE T(ID INTEGER)"));
     Reports reports;
     EXPECT_FALSE(SqliteShared::instance().runStatement(shared, "ATTACH '" + other + "' AS o"));

@@ -42,7 +42,7 @@ std::vector<std::string> corners(double x0, double dx)
 void writeVolume(const std::string& path, double interval)
 {
     Partial3D_Disk_SegyImport record;
-    record.m_path = path;
+    record.m_path = VelmoraAppData::root_path_of(path);
     Partial3D_Disk v(record, 5);
     for (int il = 1; il <= 4; ++il)
         for (int xl = 1; xl <= 3; ++xl) {

@@ -297,9 +297,9 @@ TEST(SqliteWidgetDialog, RefusesFoldersWithoutTablesAndWritesNothingBack)
     ModalAnswers answers;
     answers.ok();
     EXPECT_FALSE(SqliteWidgetDialog::showDialog(merge->dataRoot().path(), recorded, merge->shot_table()->buffer(),
-                                                merge->station_table()->buffer(), ""));
+                                                merge->station_table()->buffer(), RootPath()));
     EXPECT_TRUE(answers.m_seen.empty());
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, RootPath()));
     ASSERT_EQ(answers.m_seen.size(), 1u);
     EXPECT_EQ(answers.m_seen[0].title, "SQLite database editor");
     EXPECT_TRUE(recorded.empty());

@@ -60,7 +60,7 @@ class CoordinateImports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_ascii = m_dir.filePath("asciiImport.db").toStdString();
+        m_ascii = VelmoraAppData::root_path_of(m_dir.filePath("asciiImport.db").toStdString());
         m_db = std::make_shared<SqliteWrapper>(":memory:");
         for (const char* s :
              {"CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, LineNumber INTEGER, PointNumber INTEGER, Easting REAL, "
@@ -125,7 +125,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    std::string m_ascii;
+    RootPath m_ascii;
     // The in-memory database runs the triggers a test plants to make a
     // write fail.
     const SqliteShared::TriggersForTests m_triggers;
@@ -246,8 +246,8 @@ TEST_F(CoordinateImports, RefusalsChangeNothing)
 TEST(SqliteWidgetFileMode, WriteBackAddsAndFillsOrLeavesNothing)
 {
     QTemporaryDir dir;
-    const std::string file = dir.filePath("geometry.db").toStdString();
-    const std::string ascii = dir.filePath("asciiImport.db").toStdString();
+    const RootPath file = VelmoraAppData::root_path_of(dir.filePath("geometry.db").toStdString());
+    const RootPath ascii = VelmoraAppData::root_path_of(dir.filePath("asciiImport.db").toStdString());
     SqliteShared& sqlite = SqliteShared::instance();
     const SqliteShared::TriggersForTests triggers;
     for (const char* s : {"CREATE TABLE Shot (ShotID INTEGER PRIMARY KEY, Easting REAL, Northing REAL)",
@@ -400,7 +400,7 @@ TEST(SqliteWidgetNearestFill, AgreesWithThePlainLoop)
 TEST(SqliteTableColumnSelector, ListsTablesAndColumnsInOrder)
 {
     QTemporaryDir dir;
-    const std::string file = dir.filePath("sources.db").toStdString();
+    const RootPath file = VelmoraAppData::root_path_of(dir.filePath("sources.db").toStdString());
     for (const char* s :
          {"CREATE TABLE B (Zeta REAL, Easting REAL)", "CREATE TABLE A (Northing REAL, Easting REAL, Alpha REAL)"})
         ASSERT_TRUE(SqliteShared::instance().runStatement(file, s));
@@ -425,7 +425,7 @@ TEST(SqliteTableColumnSelector, ListsTablesAndColumnsInOrder)
 TEST(SqliteGeometryColumnSelector, CommonColumnsInStationOrder)
 {
     QTemporaryDir dir;
-    const std::string file = dir.filePath("geometry.db").toStdString();
+    const RootPath file = VelmoraAppData::root_path_of(dir.filePath("geometry.db").toStdString());
     for (const char* s : {"CREATE TABLE Station (StationID INTEGER, Northing REAL, Easting REAL, Depth REAL)",
                           "CREATE TABLE Shot (ShotID INTEGER, Easting REAL, Northing REAL)"})
         ASSERT_TRUE(SqliteShared::instance().runStatement(file, s));

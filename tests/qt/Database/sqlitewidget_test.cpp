@@ -30,9 +30,9 @@ using namespace Tarnwick::Test;
 
 namespace {
 
-std::string database()
+RootPath database()
 {
-    const std::string file = VelmoraAppData::instance().velmoraPath().text() + "/browse.db";
+    const RootPath file = VelmoraAppData::instance().velmoraPath().path().child("browse.db");
     SqliteShared& sql = SqliteShared::instance();
     sql.runStatement(file, "DROP TABLE IF EXISTS Wells");
     sql.runStatement(file, "DROP TABLE IF EXISTS \"odd name\"");
@@ -48,7 +48,7 @@ std::string database()
 // plain identifiers and run.
 TEST(SqliteWidget, ListsColumnsAndComposesQuotedQueries)
 {
-    const std::string file = database();
+    const RootPath file = database();
     testing::internal::CaptureStdout();
     SqliteWidget w(file, "wells", true);
     testing::internal::GetCapturedStdout();
@@ -77,7 +77,7 @@ TEST(SqliteWidget, ListsColumnsAndComposesQuotedQueries)
 // screen.
 TEST(SqliteWidget, TabsReadableOnLargeAndSmallScreens)
 {
-    const std::string file = database();
+    const RootPath file = database();
     testing::internal::CaptureStdout();
     SqliteWidget w(file, "wells", true);
     testing::internal::GetCapturedStdout();
@@ -95,7 +95,7 @@ TEST(SqliteWidget, TabsReadableOnLargeAndSmallScreens)
 
 TEST(SqliteWidget, TypedStatementsRunOneAtATimeAndReachNoOtherFile)
 {
-    const std::string file = database();
+    const RootPath file = database();
     const std::string other = VelmoraAppData::instance().velmoraPath().text() + "/other.db";
     testing::internal::CaptureStdout();
     SqliteWidget w(file, "Wells", false);
@@ -150,10 +150,10 @@ TEST(SqliteWidget, ARunawayStatementIsCancelledAndRolledBack)
     const std::string runaway = "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c) SELECT max(n) FROM c)";
     for (const bool geometry : {false, true}) {
         SCOPED_TRACE(geometry ? "geometry editor" : "data manager");
-        const std::string file = database();
+        const RootPath file = database();
         auto db = geometry ? geometryDatabase() : nullptr;
         testing::internal::CaptureStdout();
-        auto w = geometry ? std::make_unique<SqliteWidget>(db, "", "Shot")
+        auto w = geometry ? std::make_unique<SqliteWidget>(db, RootPath(), "Shot")
                           : std::make_unique<SqliteWidget>(file, "Wells", false);
         testing::internal::GetCapturedStdout();
         const std::string table = geometry ? "Shot" : "Wells";
@@ -213,7 +213,7 @@ TEST(SqliteWidget, GeometryModeRecordsTheChangedColumns)
     auto db = geometryDatabase();
     ScriptedAskScope scope;
     testing::internal::CaptureStdout();
-    SqliteWidget w(db, "/nowhere/asciiImport.db", "Shot");
+    SqliteWidget w(db, VelmoraAppData::root_path_of("/nowhere/asciiImport.db"), "Shot");
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(w.m_shotAndStation);
     EXPECT_EQ(listed(w.m_colList), QStringList({"ShotID", "Easting", "Northing", "Elevation", "Depth", "Extra", "Other"}));
@@ -296,7 +296,7 @@ TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
                                   "BEGIN UPDATE Shot SET Other = NEW.Elevation; END"));
         ScriptedAskScope scope;
         testing::internal::CaptureStdout();
-        SqliteWidget w(db, "", "Shot");
+        SqliteWidget w(db, RootPath(), "Shot");
         w.m_leExecute->setText(c.statement);
         w.execute();
         testing::internal::GetCapturedStdout();
@@ -310,12 +310,12 @@ TEST(SqliteWidget, EveryColumnAStatementAssignsIsRecorded)
 // nothing.
 TEST(SqliteWidget, ARefusedQueryIsToldNotShownAsNoRows)
 {
-    const std::string file = database();
+    const RootPath file = database();
     for (const bool geometry : {false, true}) {
         SCOPED_TRACE(geometry);
         ScriptedAskScope scope;
         testing::internal::CaptureStdout();
-        std::unique_ptr<SqliteWidget> w = geometry ? std::make_unique<SqliteWidget>(geometryDatabase(), "", "Shot")
+        std::unique_ptr<SqliteWidget> w = geometry ? std::make_unique<SqliteWidget>(geometryDatabase(), RootPath(), "Shot")
                                                    : std::make_unique<SqliteWidget>(file, "Wells", false);
         w->m_leSQL->setText("SELECT Missing FROM Shot WHERE ShotID < 0");
         w->loadSQL();
@@ -335,7 +335,7 @@ TEST(SqliteWidget, DropSelectedColumns)
 {
     auto db = geometryDatabase();
     db->runUpdate("CREATE INDEX IDX_Other ON Shot (Other)");
-    SqliteWidget w(db, "", "Shot");
+    SqliteWidget w(db, RootPath(), "Shot");
     const auto select = [&](const QStringList& names) {
         w.m_colList->clearSelection();
         for (int i = 0; i < w.m_colList->count(); ++i)
@@ -365,7 +365,7 @@ TEST(SqliteWidget, DropSelectedColumns)
 TEST(SqliteWidget, AsciiImportDatabaseImportsExportsAndHistory)
 {
     QTemporaryDir dir;
-    const std::string file = dir.filePath("asciiImport.db").toStdString();
+    const RootPath file = VelmoraAppData::root_path_of(dir.filePath("asciiImport.db").toStdString());
     const QString csv = dir.filePath("points.csv");
     writeLines(csv, {"ShotID,Easting,Name,InsideGrid", "1,100.5,abc,1", "2,200,def,0", ",,,"});
     VelmoraAppData::instance().sqlCommands_clear();

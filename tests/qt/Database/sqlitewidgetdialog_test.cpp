@@ -82,7 +82,7 @@ std::map<int64_t, double> byID(const std::shared_ptr<const Table>& table, const 
 TEST(SqliteWidgetDialog, WritesBackTheRecordedColumnsByID)
 {
     auto merge = squareMerge("SqliteDialogWriteBack");
-    const std::string ascii = merge->m_mergeFolder.text() + "/asciiImport.db";
+    const RootPath ascii = merge->m_mergeFolder.child("asciiImport.db");
     for (const char* s :
          {"CREATE TABLE Pts (X REAL, Y REAL, V REAL)", "INSERT INTO Pts VALUES (100, 100, 4), (900, 900, 8)"})
         ASSERT_TRUE(SqliteShared::instance().runStatement(ascii, s));
@@ -166,11 +166,11 @@ TEST(SqliteWidgetDialog, CancelDiscardsAndBadNamesAreNotSaved)
     });
     Pairs recorded;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, RootPath()));
     EXPECT_TRUE(recorded.empty());
     EXPECT_EQ(byID(merge->station_table(), "Elevation"), elevations);
     Reports reports;
-    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, RootPath()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}}));
     size_t refusals = 0;
@@ -232,7 +232,7 @@ TEST(SqliteWidgetDialog, EditsDroppedInTheEditorAreToldAsNotSaved)
         });
         Pairs recorded;
         testing::internal::CaptureStdout();
-        SqliteWidgetDialog::showDialog(*merge, recorded, "");
+        SqliteWidgetDialog::showDialog(*merge, recorded, RootPath());
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(recorded, c.recorded);
         // A query that names the dropped column says so in a box of its own.
@@ -259,7 +259,7 @@ TEST(SqliteWidgetDialog, AKillMadeInTheEditorIsStoredByTheMerge)
     answers.ok([](QWidget* d) { run(d->findChild<SqliteWidget*>(), "UPDATE SHOT SET Killed = 1 WHERE ShotID = 1001"); });
     Pairs recorded;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, RootPath()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(recorded, (Pairs{{"Shot", Hdr::Killed}}));
     EXPECT_TRUE(scope.ask->of("critical").empty());
@@ -294,7 +294,7 @@ TEST(SqliteWidgetDialog, AnEditToldAsNotSavedLeavesTheTableAsStored)
         {
             Tarnwick::Test::FileInTheWay inTheWay(merge->m_mergeFolder.text() + "/ShotTable/" + column + "_column.bin", true);
             Tarnwick::Test::Reports reports;
-            EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+            EXPECT_FALSE(SqliteWidgetDialog::showDialog(*merge, recorded, RootPath()));
         }
         testing::internal::GetCapturedStdout();
         ASSERT_EQ(scope.ask->of("critical").size(), 1u);
@@ -327,7 +327,7 @@ TEST(SqliteWidgetDialog, AnEditedIDColumnKeepsItsTableAsStored)
     });
     Pairs recorded;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, ""));
+    EXPECT_TRUE(SqliteWidgetDialog::showDialog(*merge, recorded, RootPath()));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(recorded, (Pairs{{"Station", "Elevation"}}));
     const auto boxes = scope.ask->of("critical");

@@ -79,7 +79,7 @@ TEST(DelayTimeWidgetEndToEnd, BranchFromTheWindowThenTheJobSolvesTheModel)
         for (int32_t s = 0; s < survey.shotCount(); ++s) builder.add_gather(survey.shotGather(s));
         ASSERT_TRUE(builder.finish());
         MergeBuilder_SeismicDataset merging;
-        merging.m_binaryDatasets = {data};
+        merging.m_binaryDatasets = {VelmoraAppData::root_path_of(data)};
         ASSERT_TRUE(merging.build(survey.merge, VelmoraAppData::data_root(root), survey.spacing, "Meters"));
     }
     auto window = std::make_unique<TabbedWindow>(mergeRecord(survey.merge, root), false, nullptr);

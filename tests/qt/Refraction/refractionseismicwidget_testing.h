@@ -169,7 +169,7 @@ inline bool buildPairMerge(const std::string& root, const std::string& name, con
         if (!builder.finish()) return false;
     }
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {shots, stations};
+    merging.m_binaryDatasets = {VelmoraAppData::root_path_of(shots), VelmoraAppData::root_path_of(stations)};
     testing::internal::CaptureStdout();
     const bool built = merging.build(name, VelmoraAppData::data_root(root), 25.0, "Meters");
     testing::internal::GetCapturedStdout();

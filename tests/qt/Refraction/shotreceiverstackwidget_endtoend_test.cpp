@@ -71,7 +71,7 @@ TEST(ShotReceiverStackWidgetEndToEnd, NewStackIsMadeByTheJobListedAndOpened)
     }
     const bool datasetMade = builder.finish();
     MergeBuilder_SeismicDataset merging;
-    merging.m_binaryDatasets = {dataset};
+    merging.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
     const bool built = merging.build("E2EStack", VelmoraAppData::data_root(root), line.spacing, "Meters");
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(datasetMade && built && merging.m_merge);

@@ -116,8 +116,8 @@ TEST(WellCollectionWidget, ScanCataloguesLasFilesAtEveryDepth)
     scope.dialogs->answers = {{top}, {}};
     w.scanPathForLAS();
     testing::internal::GetCapturedStdout();
-    const std::string db = VelmoraAppData::instance().velmoraPath().text() + "/WellCollection/marlowind_sqlite.db";
-    EXPECT_EQ(w.m_collection->databaseFile().text(), db);
+    const RootPath db = VelmoraAppData::instance().velmoraPath().path().child("WellCollection", "marlowind_sqlite.db");
+    EXPECT_EQ(w.m_collection->databaseFile(), db);
     const auto stored = [&] {
         return SqliteShared::instance().extractData(db, "LasFiles", "SELECT API FROM LasFiles ORDER BY API");
     };

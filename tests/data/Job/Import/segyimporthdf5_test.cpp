@@ -613,7 +613,7 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
         fs().dir_entries(VelmoraAppData::root_path_of(datasets), entries);
         EXPECT_FALSE(entries.empty());
         for (const std::string& entry : entries) {
-            EXPECT_TRUE(MergeBuilder_SeismicDataset::dataset_connected(VelmoraAppData::data_root(m_root), datasets + "/" + entry)) << entry;
+            EXPECT_TRUE(MergeBuilder_SeismicDataset::dataset_connected(VelmoraAppData::data_root(m_root), VelmoraAppData::root_path_of(datasets).child(entry))) << entry;
             EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(datasets + "/" + entry + "/build_lock")))
                 << entry;
         }

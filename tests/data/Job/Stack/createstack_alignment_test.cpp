@@ -60,7 +60,7 @@ protected:
         }
         ASSERT_TRUE(builder.finish());
         MergeBuilder_SeismicDataset merging;
-        merging.m_binaryDatasets = {dataset};
+        merging.m_binaryDatasets = {VelmoraAppData::root_path_of(dataset)};
         testing::internal::CaptureStdout();
         const bool built = merging.build("Aligned", VelmoraAppData::data_root(root()), m_line.spacing, "Meters");
         testing::internal::GetCapturedStdout();

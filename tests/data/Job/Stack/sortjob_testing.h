@@ -56,7 +56,7 @@ inline bool buildMerge(const std::string& root, const std::string& merge, const 
         builder.MaxTime = lines[k].samples * lines[k].sampleInterval;
         for (int32_t s = 0; s < lines[k].shots; ++s) builder.add_gather(lines[k].shotGather(s));
         if (!builder.finish()) return false;
-        (sqlite ? merging.m_sqliteDatasets : merging.m_binaryDatasets).push_back(dataset);
+        (sqlite ? merging.m_sqliteDatasets : merging.m_binaryDatasets).push_back(VelmoraAppData::root_path_of(dataset));
     }
     testing::internal::CaptureStdout();
     const bool built = merging.build(merge, VelmoraAppData::data_root(root), 25.0, "Meters");

@@ -104,8 +104,8 @@ struct AansSurvey {
             EXPECT_TRUE(first.finish());
             EXPECT_TRUE(second.finish());
             MergeBuilder_SeismicDataset merging;
-            merging.m_binaryDatasets = {binary};
-            merging.m_sqliteDatasets = {sqlite};
+            merging.m_binaryDatasets = {VelmoraAppData::root_path_of(binary)};
+            merging.m_sqliteDatasets = {VelmoraAppData::root_path_of(sqlite)};
             EXPECT_TRUE(merging.build(line.merge, VelmoraAppData::data_root(root), line.spacing, "Meters"));
         }
         {
