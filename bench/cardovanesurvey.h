@@ -5,6 +5,7 @@
 // seismic, then opened as the workstation opens it.
 
 #include "data/ProgramLogic/cardovane_project.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/siblingproject.h"
 
 #include <QTemporaryDir>
@@ -41,7 +42,7 @@ BenchCardovaneSurvey benchCardovaneSurvey(std::unique_ptr<QTemporaryDir> dir, co
     place(p);
     p.write();
     std::cout.setstate(std::ios::failbit);
-    out.open = std::make_shared<Cardovane_Project>(p.m_home, p.m_project, p.m_version, false, false, true);
+    out.open = std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(p.m_home), p.m_project, p.m_version, false, false, true);
     std::cout.clear();
     return out;
 }

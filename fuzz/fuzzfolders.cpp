@@ -281,7 +281,7 @@ FolderLayout siblingLayout(const std::string& home)
     // leaves it: the files of the side folder are replaced in that state,
     // the sibling's own files in the state before it (an open with a side
     // folder of the current version reads its tables, not the CSV files).
-    { Cardovane_Project opened(home, project.m_project, project.m_version, false, false, true); }
+    { Cardovane_Project opened(VelmoraAppData::root_path_of(home), project.m_project, project.m_version, false, false, true); }
     layout.states.emplace_back(home);
     const std::string base = "RefractionProjects/" + project.m_project + "/";
     for (const char* file : {"Versions/V1/CSV/SHOT.csv", "Versions/V1/CSV/RECEIVER.csv", "TraceTable/Trace.csv",

@@ -75,10 +75,11 @@ void ExecuteFlow_Cardovane::run()
     for (const std::string* name : {&project, &version})
         if (!path_name_valid(*name))
             return result_failed("ExecuteFlow_Cardovane::run() refused project or version name \"" + *name + "\"");
-    if (!VelmoraFileSystem::instance().dir_exists(VelmoraAppData::root_path_of(home)))
+    const RootPath homeFolder = VelmoraAppData::root_path_of(home);
+    if (!VelmoraFileSystem::instance().dir_exists(homeFolder))
         return result_failed("ExecuteFlow_Cardovane::run() the Cardovane home folder \"" + home +
                              "\" does not exist");
-    m_project = std::make_shared<Cardovane_Project>(home, project, version, false, false, true);
+    m_project = std::make_shared<Cardovane_Project>(homeFolder, project, version, false, false, true);
     if (!m_project->valid())
         return result_failed("ExecuteFlow_Cardovane::run() the project " + project + " (" + version +
                              ") did not open as valid; nothing processed");

@@ -104,7 +104,7 @@ TraceLayout layoutOf(const std::vector<std::string>& lines)
 // Opening
 // ============================================================================
 
-Cardovane_Project::Cardovane_Project(const std::string& home, const std::string& project, const std::string& version,
+Cardovane_Project::Cardovane_Project(const RootPath& home, const std::string& project, const std::string& version,
                                      bool forceRescan, bool interactive, bool allowSortGeneration,
                                      const std::shared_ptr<ProgressNotice>& progress)
     : m_interactive(interactive),
@@ -131,7 +131,7 @@ bool Cardovane_Project::locationAllowed()
     VelmoraFileSystem& files = VelmoraFileSystem::instance();
     const RootPath& project = m_projectPlace;
     if (!files.dir_exists(project) || files.link_at(project) || !files.link_out(project).empty()) {
-        VELMORA_REPORT("Cardovane project folder " + m_projectPlace.text() + " does not lie within " + m_home +
+        VELMORA_REPORT("Cardovane project folder " + m_projectPlace.text() + " does not lie within " + m_home.text() +
                        "/RefractionProjects");
         return false;
     }
@@ -146,8 +146,7 @@ void Cardovane_Project::open(bool forceRescan, bool allowSortGeneration)
                        m_version + "\"");
         return;
     }
-    // The home the caller gave: here its text becomes a path.
-    const RootPath project = VelmoraAppData::root_path_of(m_home).child("RefractionProjects", m_project);
+    const RootPath project = m_home.child("RefractionProjects", m_project);
     m_projectPlace = project;
     if (!files.dir_exists(project)) {
         std::cout << "Cardovane_Project::Cardovane_Project PROJECT ERROR " << m_projectPlace.text() << std::endl;

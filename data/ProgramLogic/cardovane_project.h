@@ -72,7 +72,7 @@ public:
     // a missing project or version folder, the object stays invalid with no
     // tables, lookups or seismic. `interactive` shows the progress of long
     // passes through `progress` (when one is given).
-    Cardovane_Project(const std::string& home, const std::string& project, const std::string& version,
+    Cardovane_Project(const RootPath& home, const std::string& project, const std::string& version,
                       bool forceRescan, bool interactive, bool allowSortGeneration,
                       const std::shared_ptr<ProgressNotice>& progress = nullptr);
     // Saves the written cells first.
@@ -185,7 +185,7 @@ public:
 
     bool m_interactive = false;
     bool m_valid = false;
-    std::string m_home;
+    RootPath m_home;
     std::string m_project;
     std::string m_version;
     std::shared_ptr<Polygon> m_polygon;

@@ -150,11 +150,12 @@ void Dataset_Cardovane::threaded_load()
         }
     }
     // The project checks its own names and folder before it writes anything.
-    auto project = std::make_shared<Cardovane_Project>(c.value_get("BrellinHome", ""), c.value_get("Project", ""),
-                                                       c.value_get("Version", ""), false, false, true);
+    auto project = std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(c.value_get("BrellinHome", "")),
+                                                       c.value_get("Project", ""), c.value_get("Version", ""), false,
+                                                       false, true);
     if (!project->valid() || !project->m_storePath.valid()) {
         VELMORA_REPORT("Cardovane project \"" + name_printable(project->m_project) + "\" (" +
-                       name_printable(project->m_version) + ") of " + name_printable(project->m_home) +
+                       name_printable(project->m_version) + ") of " + name_printable(project->m_home.text()) +
                        " cannot be opened: dataset not loaded");
         return;
     }

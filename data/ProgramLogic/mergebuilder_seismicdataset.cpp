@@ -146,12 +146,12 @@ void MergeBuilder_SeismicDataset::add_connection(const std::shared_ptr<Table>& s
 
 void MergeBuilder_SeismicDataset::add_cardovane_project(const std::shared_ptr<Table>& shotTable,
                                                         const std::shared_ptr<Table>& stationTable,
-                                                        const std::string& home, const std::string& project,
+                                                        const RootPath& home, const std::string& project,
                                                         const std::string& version, const std::string& order,
                                                         int64_t traceCount)
 {
     auto record = std::make_shared<DataStore>();
-    record->value_set("BrellinHome", home);
+    record->value_set("BrellinHome", home.text());
     record->value_set("Project", project);
     record->value_set("Version", version);
     record->value_set(Hdr::DatasetMethod, Hdr::DatasetMethod_Cardovane);

@@ -81,7 +81,7 @@ public:
     // "LineShiftShot" and "LineShiftStation", so that the dataset finds its
     // points in the merge when it opens the project again.
     void add_cardovane_project(const std::shared_ptr<Table>& shotTable, const std::shared_ptr<Table>& stationTable,
-                               const std::string& home, const std::string& project, const std::string& version,
+                               const RootPath& home, const std::string& project, const std::string& version,
                                const std::string& order, int64_t traceCount);
     // The merge's method (the first dataset's, "DatasetMethod_Hybrid" once two
     // differ), its order and has-seismic value (the first dataset's) and the

@@ -97,7 +97,7 @@ void TorchTraining_Base::prep_shot_lookup(const JobRecord& o)
     const int32_t minFold = static_cast<int32_t>(o.count("le_min_pick_fold"));
     std::cout << "TorchTraining_Base::prep_shot_lookup " << " DataSource " << m_dataSource << " entries "
               << entries.size() << " chk_use_pick_fold " << useFold << " le_min_pick_fold " << minFold << std::endl;
-    const std::string home = o.text("BrellinHome");
+    const RootPath home = VelmoraAppData::root_path_of(o.text("BrellinHome"));
 
     for (const std::string& entry : entries) {
         std::vector<std::string> fields;

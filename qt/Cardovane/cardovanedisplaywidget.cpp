@@ -195,7 +195,7 @@ void CardovaneDisplayWidget::project_set(const std::shared_ptr<Cardovane_Project
     m_project = project;
     m_shotTable.reset();
     clear_all();
-    label_setText_blue(m_facts[0], QString::fromStdString(m_project->m_home));
+    label_setText_blue(m_facts[0], QString::fromStdString(m_project->m_home.text()));
     label_setText_blue(m_facts[1], QString::fromStdString(m_project->m_project));
     label_setText_blue(m_facts[2], QString::fromStdString(m_project->m_version));
     if (Cardovane_Project::has_seismic(m_project->project_place())) label_setText_blue(m_facts[3], "Yes");
@@ -303,7 +303,7 @@ std::shared_ptr<DataStore> CardovaneDisplayWidget::batch_record(bool mpi)
     record->value_set("leDec", m_decimationEdit->text().toStdString());
     record->value_set("project", m_project ? m_project->m_project : std::string());
     record->value_set("version", m_project ? m_project->m_version : std::string());
-    record->value_set("brellinhome", m_project ? m_project->m_home : std::string());
+    record->value_set("brellinhome", m_project ? m_project->m_home.text() : std::string());
     if (mpi) record->value_set("ProcessMPI", "ProcessMPI_FlowCardovane");
     else record->value_set("ClassName", "ExecuteFlow_Cardovane");
     // The job reads no count: one the grouping does not use is carried as

@@ -85,7 +85,7 @@ void printPolarity(const char* prefix, const std::shared_ptr<const Table>& shots
 
 }  // namespace
 
-CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
+CardovaneMergeWidget::CardovaneMergeWidget(const RootPath& home)
     : QSplitter(Qt::Vertical),
       m_home(home),
       m_shotUnion(std::make_shared<Table_Merge_Geometry>()),
@@ -93,7 +93,7 @@ CardovaneMergeWidget::CardovaneMergeWidget(const std::string& home)
 {
     setObjectName("CardovaneMergeWidget");
     m_loading = true;
-    const RootPath projects = VelmoraAppData::root_path_of(m_home).child("RefractionProjects");
+    const RootPath projects = m_home.child("RefractionProjects");
     m_projectsFolder = projects;
     setStyleSheet("QSplitter::handle{background: teal;}");
 

@@ -45,7 +45,7 @@ class Table_Merge_Geometry;
 class CardovaneMergeWidget : public QSplitter {
     Q_OBJECT
 public:
-    explicit CardovaneMergeWidget(const std::string& home);
+    explicit CardovaneMergeWidget(const RootPath& home);
     ~CardovaneMergeWidget() override;
 
     // One project folder and its controls.
@@ -74,7 +74,7 @@ public:
     // project opened when it is ticked; with `rescan` the counts follow.
     void updaterow(int row, bool rescan);
 
-    std::string m_home;
+    RootPath m_home;
     RootPath m_projectsFolder;
     bool m_loading = true;
 

@@ -171,7 +171,9 @@ ToolWindow cardovaneMergeTool()
                     QMessageBox::Ok);
     box.setDefaultButton(static_cast<QPushButton*>(nullptr));
     AskUser::run(box);
-    return tool(new CardovaneMergeWidget(record->value_get("brellin_home", "")), "Cardovane project merge");
+    // The home folder as the record names it.
+    return tool(new CardovaneMergeWidget(VelmoraAppData::root_path_of(record->value_get("brellin_home", ""))),
+                "Cardovane project merge");
 }
 
 ToolWindow mergeManagerTool()

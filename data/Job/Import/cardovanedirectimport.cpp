@@ -154,7 +154,7 @@ void CardovaneDirectImport::run()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string name = className();
 
-    const std::string home = o.text("m_brellin_home");
+    const RootPath home = VelmoraAppData::root_path_of(o.text("m_brellin_home"));
     const std::string root = o.text("m_cmbVelmoraData");
     const std::string units = o.text("units");
     const std::string project = o.text("cardovane_project");

@@ -42,7 +42,7 @@ protected:
     std::vector<double> picks(const SiblingProject& p)
     {
         testing::internal::CaptureStdout();
-        Cardovane_Project project(home(), p.m_project, p.m_version, false, false, true);
+        Cardovane_Project project(VelmoraAppData::root_path_of(home()), p.m_project, p.m_version, false, false, true);
         std::vector<double> all;
         for (int32_t k = 0; k < p.shots; ++k) {
             auto g = project.gather_shot(1000 + k, false);

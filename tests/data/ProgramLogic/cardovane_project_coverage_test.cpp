@@ -3,6 +3,7 @@
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
 #include "data/Shared/cruderaycoverage.h"
+#include "data/Shared/velmora.h"
 #include "tests/tools/siblingproject.h"
 #include "tests/tools/testsupport.h"
 #include "tests/tools/setup_saves.h"
@@ -60,7 +61,7 @@ protected:
     std::shared_ptr<Cardovane_Project> open(const SiblingProject& p)
     {
         testing::internal::CaptureStdout();
-        auto project = std::make_shared<Cardovane_Project>(m_home, p.m_project, p.m_version, false, false, true);
+        auto project = std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(m_home), p.m_project, p.m_version, false, false, true);
         testing::internal::GetCapturedStdout();
         return project;
     }

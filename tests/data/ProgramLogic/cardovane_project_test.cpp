@@ -86,7 +86,7 @@ protected:
                                             const std::shared_ptr<ProgressNotice>& progress = nullptr,
                                             const std::string& version = "")
     {
-        return std::make_shared<Cardovane_Project>(m_home, p.m_project, version.empty() ? p.m_version : version,
+        return std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(m_home), p.m_project, version.empty() ? p.m_version : version,
                                                    force, interactive, true, progress);
     }
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -347,7 +347,7 @@ TEST_F(SiblingProjectTest, NamesAndFolderAreCheckedBeforeAnythingIsWritten)
                                            {"Survey", "V1\n"},
                                            {"Sur:vey", "V1"}}) {
         Reports reports;
-        Cardovane_Project project(m_home, c.project, c.version, false, false, true);
+        Cardovane_Project project(VelmoraAppData::root_path_of(m_home), c.project, c.version, false, false, true);
         EXPECT_FALSE(project.valid()) << c.project << " " << c.version;
         EXPECT_EQ(reports.lines().size(), 1u) << c.project << " " << c.version;
         EXPECT_FALSE(exists(p.sideFolder())) << c.project << " " << c.version;
@@ -363,7 +363,7 @@ TEST_F(SiblingProjectTest, NamesAndFolderAreCheckedBeforeAnythingIsWritten)
     ASSERT_TRUE(QFile::link(QString::fromStdString(outside.projectFolder()),
                             QString::fromStdString(m_home + "/RefractionProjects/Linked")));
     Reports reports;
-    Cardovane_Project linked(m_home, "Linked", "V1", false, false, true);
+    Cardovane_Project linked(VelmoraAppData::root_path_of(m_home), "Linked", "V1", false, false, true);
     EXPECT_FALSE(linked.valid());
     EXPECT_EQ(reports.lines().size(), 1u);
     EXPECT_FALSE(exists(outside.sideFolder()));
@@ -371,8 +371,8 @@ TEST_F(SiblingProjectTest, NamesAndFolderAreCheckedBeforeAnythingIsWritten)
     // A missing project or version is said on standard output only.
     Reports none;
     testing::internal::CaptureStdout();
-    Cardovane_Project missing(m_home, "Nothing", "V1", false, false, true);
-    Cardovane_Project noVersion(m_home, "Survey", "V9", false, false, true);
+    Cardovane_Project missing(VelmoraAppData::root_path_of(m_home), "Nothing", "V1", false, false, true);
+    Cardovane_Project noVersion(VelmoraAppData::root_path_of(m_home), "Survey", "V9", false, false, true);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Cardovane_Project::Cardovane_Project PROJECT ERROR " + m_home + "/RefractionProjects/Nothing"),
               std::string::npos);

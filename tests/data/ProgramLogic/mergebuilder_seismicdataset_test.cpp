@@ -596,14 +596,14 @@ TEST_F(MergeBuilderTest, CardovaneProjectsKeepTheCallersLineShiftInTheirConnecti
         sibling.linePoints = true;
         sibling.write();
         testing::internal::CaptureStdout();
-        auto project = std::make_shared<Cardovane_Project>(home, names[p], "V1", false, true, false);
+        auto project = std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(home), names[p], "V1", false, true, false);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(project->valid());
         for (const auto& table : {project->m_shotTable, project->m_stationTable}) {
             table->column_copy_int64("LineNumber", "LineNumberInput");
             if (p == 1) table->column_shift_int64("LineNumber", 1000);
         }
-        builder.add_cardovane_project(project->m_shotTable, project->m_stationTable, home, names[p], "V1",
+        builder.add_cardovane_project(project->m_shotTable, project->m_stationTable, project->m_home, names[p], "V1",
                                       project->order(), project->m_num_traces);
         projects.push_back(project);
     }

@@ -80,7 +80,7 @@ struct PickerFixture {
     void open()
     {
         testing::internal::CaptureStdout();
-        w->project_set(std::make_shared<Cardovane_Project>(home(), m_name, "V1", false, true, true));
+        w->project_set(std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(home()), m_name, "V1", false, true, true));
         testing::internal::GetCapturedStdout();
     }
     int64_t shownShot() const
@@ -384,7 +384,7 @@ TEST(CardovaneDisplayWidget, TheLocalRequestRunByTheProgramPicksTheSpikesIntoThe
     const auto projectPicks = [&f] {
         std::map<std::pair<int64_t, int64_t>, double> picks;
         testing::internal::CaptureStdout();
-        Cardovane_Project project(f.home(), f.m_name, "V1", false, false, true);
+        Cardovane_Project project(VelmoraAppData::root_path_of(f.home()), f.m_name, "V1", false, false, true);
         for (int32_t k = 0; k < 3; ++k)
             if (auto g = project.gather_shot(1000 + k, false))
                 for (int32_t i = 0; i < g->traceCount(); ++i)

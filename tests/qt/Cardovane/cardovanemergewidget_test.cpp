@@ -67,7 +67,7 @@ struct Window {
     explicit Window(const std::string& home)
     {
         testing::internal::CaptureStdout();
-        w = std::make_unique<CardovaneMergeWidget>(home);
+        w = std::make_unique<CardovaneMergeWidget>(VelmoraAppData::root_path_of(home));
         testing::internal::GetCapturedStdout();
     }
     ~Window()

@@ -220,9 +220,9 @@ struct ImportFixture {
         sibling.linePoints = true;
         sibling.write();
         testing::internal::CaptureStdout();
-        Cardovane_Project project(home.path(), "North.Survey", "V1", false, true, true);
+        Cardovane_Project project(VelmoraAppData::root_path_of(home.path()), "North.Survey", "V1", false, true, true);
         MergeBuilder_SeismicDataset builder;
-        builder.add_cardovane_project(project.m_shotTable, project.m_stationTable, home.path(), "North.Survey", "V1",
+        builder.add_cardovane_project(project.m_shotTable, project.m_stationTable, project.m_home, "North.Survey", "V1",
                                       project.order(), project.m_num_traces);
         const std::string root = VelmoraAppData::instance().velmoraPath().text();
         const std::string name = "import" + std::to_string(reinterpret_cast<uintptr_t>(this) % 100000);

@@ -334,7 +334,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
         answer.arm();
         const ToolWindow cardovane = build("LCCardovaneMergeWidget", nullptr);
         ASSERT_TRUE(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget));
-        EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home, "/data/Brellin");
+        EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home.text(), "/data/Brellin");
         delete cardovane.widget;
 
         const ToolWindow gravity = build("LCGravityProjectWidget", nullptr);
@@ -365,7 +365,7 @@ TEST(LaunchCodeTable, RowsAreBuiltFromTheRecordsTheyRead)
     ModalAnswer answer;
     answer.arm();
     const ToolWindow cardovane = build("LCCardovaneMergeWidget", nullptr);
-    EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home, "");
+    EXPECT_EQ(dynamic_cast<CardovaneMergeWidget*>(cardovane.widget)->m_home.text(), "");
     delete cardovane.widget;
     Tarnwick::Test::Reports reports;
     Tarnwick::Test::ScriptedAskScope ask;
