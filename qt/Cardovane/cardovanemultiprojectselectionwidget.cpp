@@ -79,7 +79,7 @@ CardovaneMultiProjectSelectionWidget::CardovaneMultiProjectSelectionWidget(bool 
     addStretch(10);
 
     const auto defaults = VelmoraAppData::instance().defaults_get();
-    if (defaults) m_home = defaults->value_get("BrellinHome", "");
+    if (defaults) m_home = VelmoraAppData::root_path_of(defaults->value_get("BrellinHome", ""));
     m_loading = false;
     reload();
 }
@@ -154,17 +154,17 @@ void CardovaneMultiProjectSelectionWidget::reload()
 
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     // The home the user chose, or the one the defaults hold.
-    const RootPath home = m_home.empty() ? RootPath() : VelmoraAppData::root_path_of(m_home);
+    const RootPath home = m_home;
     if (!fs.dir_exists(home)) {
         label_setText_red(m_status, QStringLiteral("BrellinHome directory not valid"));
         m_loading = false;
-        m_home.clear();
+        m_home = RootPath();
         return;
     }
-    label_setText_blue(m_status, QString::fromStdString(m_home));
+    label_setText_blue(m_status, QString::fromStdString(m_home.text()));
     VelmoraAppData& appData = VelmoraAppData::instance();
     if (auto defaults = appData.defaults_get()) {
-        defaults->value_set("BrellinHome", m_home);
+        defaults->value_set("BrellinHome", m_home.text());
         saveDefaults(this);
     }
 
@@ -174,7 +174,7 @@ void CardovaneMultiProjectSelectionWidget::reload()
         label_setText_red(m_status,
                           QStringLiteral("Error, ") + QString::fromStdString(m_projectsFolder.text()) + " not valid");
         m_loading = false;
-        m_home.clear();
+        m_home = RootPath();
         m_projectsFolder = RootPath();
         return;
     }
@@ -220,7 +220,7 @@ void CardovaneMultiProjectSelectionWidget::select_brellin_home()
 {
     const QString path = Tools_Path::getPath(QStringLiteral("Select BrellinHome directory"));
     if (path.size() <= 2) return;
-    m_home = path.toStdString();
+    m_home = VelmoraAppData::root_path_of(path.toStdString());
     reload();
 }
 

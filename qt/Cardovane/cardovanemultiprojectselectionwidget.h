@@ -50,7 +50,7 @@ public:
     bool m_showOffsets = true;
     bool m_showWeight = true;
     bool m_loading = true;
-    std::string m_home;
+    RootPath m_home;
     RootPath m_projectsFolder;
     std::vector<std::string> m_folders;
     std::vector<std::string> m_names;

@@ -300,7 +300,7 @@ void train_unet_wizard(const std::string& source)
 
     if (!runCheckedWizard(wizard, [&](QWidget* parent) { return datasetCheck(parent) && nameCheck(parent); }))
         return;
-    const std::string home = projects ? projects->m_home : std::string();
+    const std::string home = projects ? projects->m_home.text() : std::string();
     const QString name = leName->text();
 
     auto text = [&](const char* key) {

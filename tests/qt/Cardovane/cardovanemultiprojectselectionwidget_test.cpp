@@ -73,7 +73,7 @@ TEST(CardovaneMultiProjectTable, WithoutAHomeNothingCanBeTicked)
     ASSERT_EQ(w.m_check.size(), 1);
     EXPECT_FALSE(w.m_check[0]->isEnabled());
     EXPECT_TRUE(w.selected_projects().isEmpty());
-    EXPECT_TRUE(w.m_home.empty());
+    EXPECT_FALSE(w.m_home.valid());
 }
 
 TEST(CardovaneMultiProjectTable, ListsDottedFoldersAndReadsOutTickedRows)
@@ -184,7 +184,7 @@ TEST(CardovaneMultiProjectTable, AHomeWithFewerProjectsLeavesTheExtraRowsOut)
     ScriptedDialogsScope scope;
     scope.dialogs->answers = {{"x"}, {QString::fromStdString(second.path())}};
     w.select_brellin_home();  // two characters or fewer: ignored
-    EXPECT_EQ(w.m_home, first.path());
+    EXPECT_EQ(w.m_home.text(), first.path());
     w.select_brellin_home();
     ASSERT_EQ(scope.dialogs->calls.size(), 2u);
     EXPECT_EQ(scope.dialogs->calls[1].caption, "Select BrellinHome directory");
