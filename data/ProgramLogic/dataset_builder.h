@@ -72,8 +72,8 @@ public:
     // The dataset goes again, from its name too, while the build still holds
     // it: the end of an import whose merge did not come.
     virtual void withdraw() {}
-    // Where `finish` put the whole dataset; empty until then.
-    virtual std::string placed_path() const { return std::string(); }
+    // Where `finish` put the whole dataset; invalid until then.
+    virtual RootPath placed_path() const { return RootPath(); }
 
     // Adds the microseconds since the stopwatch's last restart to the label
     // and restarts it.
@@ -223,7 +223,7 @@ public:
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
     void withdraw() override;
-    std::string placed_path() const override;
+    RootPath placed_path() const override;
     // Whether `finish` put the whole dataset at its name.
     bool placed() const;
 
@@ -266,7 +266,7 @@ public:
     void finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder) override;
     void merged() override;
     void withdraw() override;
-    std::string placed_path() const override;
+    RootPath placed_path() const override;
     // Whether `finish` put the whole dataset at its name.
     bool placed() const;
 

@@ -216,7 +216,7 @@ void Dataset_Builder_Binary::finish(const std::shared_ptr<MergeBuilder_SeismicDa
 
 bool Dataset_Builder_Binary::placed() const { return m_placed && !m_refused; }
 
-std::string Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath.text() : std::string(); }
+RootPath Dataset_Builder_Binary::placed_path() const { return placed() ? m_datasetPath : RootPath(); }
 
 // ============================================================================
 // Dataset_Builder_SQLite
@@ -352,7 +352,7 @@ void Dataset_Builder_SQLite::withdraw()
 
 bool Dataset_Builder_SQLite::placed() const { return m_placed && !m_refused; }
 
-std::string Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile.text() : std::string(); }
+RootPath Dataset_Builder_SQLite::placed_path() const { return placed() ? m_databaseFile : RootPath(); }
 
 void Dataset_Builder_SQLite::finish(const std::shared_ptr<MergeBuilder_SeismicDataset>& mergeBuilder)
 {

@@ -47,22 +47,23 @@ const JobOptions& ProjectMergeJob_Merges::declaredOptions()
     return options;
 }
 
-std::string ProjectMergeJob_Merges::path_refind(const std::string& path, bool folder,
-                                                const std::vector<std::string>& roots)
+RootPath ProjectMergeJob_Merges::path_refind(const std::string& path, bool folder,
+                                             const std::vector<std::string>& roots)
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto exists = [&](const RootPath& p) { return folder ? fs.dir_exists(p) : fs.file_exists(p); };
-    if (exists(VelmoraAppData::root_path_of(path))) return path;
+    const RootPath recorded = VelmoraAppData::root_path_of(path);
+    if (exists(recorded)) return recorded;
     std::vector<std::string> parts = path_components(path);
-    if (parts.size() < 2) return path;
+    if (parts.size() < 2) return recorded;
     const std::string& parent = parts[parts.size() - 2];
     const std::string& name = parts.back();
     // Never a step up or a stay in place: the candidate must lie below the root.
-    if (!path_name_valid(parent) || !path_name_valid(name)) return path;
-    std::string found = path;
+    if (!path_name_valid(parent) || !path_name_valid(name)) return recorded;
+    RootPath found = recorded;
     for (const auto& root : roots) {
         const RootPath candidate = VelmoraAppData::data_root(root).path().child(parent, name);
-        if (exists(candidate)) found = candidate.text();
+        if (exists(candidate)) found = candidate;
     }
     return found;
 }
@@ -131,24 +132,24 @@ void ProjectMergeJob_Merges::run()
         // reached through the checked merge-entry path (empty: skipped).
         for (const char* older : {Hdr::KRV_DatasetConnections, Hdr::Seismic_DatasetConnections})
             for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceDataRoot, name, older))) {
-                const std::string path = path_refind(c->value_get("Path", ""), true, roots);
-                std::cout << "ProjectMergeJob_Merges::run " << c->value_get("DatasetMethod", "") << " " << path
-                          << std::endl;
-                builder.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(path));
+                const RootPath path = path_refind(c->value_get("Path", ""), true, roots);
+                std::cout << "ProjectMergeJob_Merges::run " << c->value_get("DatasetMethod", "") << " "
+                          << path.text() << std::endl;
+                builder.m_binaryDatasets.push_back(path);
             }
         for (const auto& c : connections(VelmoraAppData::merge_file_path(sourceDataRoot, name, Hdr::DatasetConnections))) {
             const std::string method = c->value_get("DatasetMethod", "");
-            std::string path;
+            RootPath path;
             if (method == "DatasetMethod_SQLite") {
                 path = path_refind(c->value_get("Path", ""), false, roots);
-                builder.m_sqliteDatasets.push_back(VelmoraAppData::root_path_of(path));
+                builder.m_sqliteDatasets.push_back(path);
             } else if (method == "DatasetMethod_KRV" || method == "DatasetMethod_Seismic") {
                 path = path_refind(c->value_get("Path", ""), true, roots);
-                builder.m_binaryDatasets.push_back(VelmoraAppData::root_path_of(path));
+                builder.m_binaryDatasets.push_back(path);
             } else {
                 continue;
             }
-            std::cout << "ProjectMergeJob_Merges::run " << method << " " << path << std::endl;
+            std::cout << "ProjectMergeJob_Merges::run " << method << " " << path.text() << std::endl;
         }
         // A folder that connects no dataset (an empty one, or a merge of
         // Cardovane projects only) adds nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ public:
     static const JobOptions& declaredOptions();
 
     // A recorded dataset path, or where it lies now in one of the roots.
-    static std::string path_refind(const std::string& path, bool folder, const std::vector<std::string>& roots);
+    static RootPath path_refind(const std::string& path, bool folder, const std::vector<std::string>& roots);
 
     static constexpr const char* kClassName = "ProjectMergeJob_Merges";
 };

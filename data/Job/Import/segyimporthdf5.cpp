@@ -219,7 +219,7 @@ void SegyImportHDF5::run()
     bool threadReported = false;
     // The dataset of every per-file job, removed when the shared merge fails,
     // and its builder, which holds it until the merge is in place.
-    std::vector<std::string> built;
+    std::vector<RootPath> built;
     std::vector<std::shared_ptr<Dataset_Builder>> holding;
     for (int32_t w = 0; w < usableCount; w += m_filesPerBlock) {
         std::vector<std::unique_ptr<SegyImportHDF5>> jobs;
@@ -276,7 +276,7 @@ void SegyImportHDF5::run()
         for (auto& job : jobs) {
             m_tracesPriorBlocks += job->m_ownTraceCount;
             anyFailed = anyFailed || job->m_failed;
-            if (!job->m_failed && !job->m_datasetPath.empty()) built.push_back(job->m_datasetPath);
+            if (!job->m_failed && job->m_datasetPath.valid()) built.push_back(job->m_datasetPath);
             if (job->m_builder) holding.push_back(std::move(job->m_builder));
             // The per-file job's reasons become lines of this job's summary.
             for (const auto& line : job->comments()) comment_add(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Job/job_base.h"
+#include "data/Shared/rootpath.h"
 
 #include <cstdint>
 #include <memory>
@@ -98,7 +99,7 @@ public:
     // storage or inputs, a dataset or merge that could not be built).
     bool m_failed = false;
     // The dataset folder or database file of the last `run_thread_new`.
-    std::string m_datasetPath;
+    RootPath m_datasetPath;
     // The gather order the last `run_thread_new` chose.
     std::string m_order;
     // The builder of a per-file job's dataset that the shared merge will

@@ -274,7 +274,7 @@ void SegyImportHDF5::run_thread_new()
     for (int k = 1; sqlite ? DatasetBuildFile::name_taken(at) : DatasetBuildFolder::name_taken(at); ++k)
         at = nameOf(k);
     path = at.text();
-    m_datasetPath = path;
+    m_datasetPath = at;
 
     const double cellSize = o.number("leSize");
     std::shared_ptr<Dataset_Builder> builder;

@@ -456,7 +456,7 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
             b->finish(merge);
             const auto handed = sqlite ? merge->m_sqliteDatasets : merge->m_binaryDatasets;
             EXPECT_EQ(b->usable(), renamed);
-            EXPECT_EQ(b->placed_path(), renamed ? nth(2) : std::string());
+            EXPECT_EQ(b->placed_path(), renamed ? VelmoraAppData::root_path_of(nth(2)) : RootPath());
             EXPECT_EQ(handed, renamed ? std::vector<RootPath>{VelmoraAppData::root_path_of(nth(2))} : std::vector<RootPath>{});
             EXPECT_EQ(reports.any("exists already"), !renamed);
             if (sqlite)

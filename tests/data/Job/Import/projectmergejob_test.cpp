@@ -168,7 +168,7 @@ TEST_F(ProjectMergeTest, RecordedPathsAreFoundAgainInTheKnownRoots)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ProjectMergeJob_Merges::path_refind(c.path, c.folder, m_roots), c.expected);
+        EXPECT_EQ(ProjectMergeJob_Merges::path_refind(c.path, c.folder, m_roots), VelmoraAppData::root_path_of(c.expected));
     }
 }
 

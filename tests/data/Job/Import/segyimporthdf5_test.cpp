@@ -137,7 +137,7 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
                                            "out: 0 beyond the maximum offset (30000), 0 repeating an earlier trace "
                                            "of their gather"});
         EXPECT_TRUE(reports.messages().empty());
-        EXPECT_EQ(job.m_datasetPath, m_root + c.first);
+        EXPECT_EQ(job.m_datasetPath.text(), m_root + c.first);
         if (!c.sqlite) {
             EXPECT_EQ(linesOf(m_root + c.first + "/segy_files.txt"), names);
         }
@@ -153,7 +153,7 @@ TEST_F(SegyImportTest, OneDatasetAndMergeFromAllFilesAndTheNextFreeNameOnARerun)
         SegyImportHDF5 again;
         run(again, importRecord(m_root, names, m_dictionary, {{"radMethodSqlite", c.sqlite ? "1" : "0"}}));
         EXPECT_EQ(again.info_get("Result"), "Success");
-        EXPECT_EQ(again.m_datasetPath, m_root + c.second);
+        EXPECT_EQ(again.m_datasetPath.text(), m_root + c.second);
         EXPECT_TRUE(fs().file_exists(VelmoraAppData::root_path_of(m_root + c.second)));
         EXPECT_EQ(traceCountOf("Line"), 24);
     }
@@ -608,7 +608,7 @@ TEST_F(SegyImportTest, AfterAKilledImportEveryDatasetBelongsToAMerge)
                                    : std::map<std::string, std::string>{};
         const std::string out = run(job, importRecord(m_root, names, m_dictionary, values));
         ASSERT_EQ(job.info_get("Result"), "Success") << out;
-        EXPECT_EQ(job.m_datasetPath, datasets + "/" + c.rerunDataset);
+        EXPECT_EQ(job.m_datasetPath.text(), datasets + "/" + c.rerunDataset);
         std::vector<std::string> entries;
         fs().dir_entries(VelmoraAppData::root_path_of(datasets), entries);
         EXPECT_FALSE(entries.empty());
@@ -640,7 +640,7 @@ TEST_F(SegyImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
             Reports reports;
             const std::string out = run(job, record());
             EXPECT_EQ(job.info_get("Result"), "Failed") << out;
-            EXPECT_EQ(job.m_datasetPath, dataset);
+            EXPECT_EQ(job.m_datasetPath.text(), dataset);
             std::vector<std::string> left;
             fs().dir_entries(VelmoraAppData::root_path_of(datasets), left);
             EXPECT_TRUE(left.empty()) << left[0];
@@ -648,7 +648,7 @@ TEST_F(SegyImportTest, AnImportWhoseMergeFailsLeavesNoDataset)
         SegyImportHDF5 again;
         const std::string out = run(again, record());
         EXPECT_EQ(again.info_get("Result"), "Success") << out;
-        EXPECT_EQ(again.m_datasetPath, dataset);
+        EXPECT_EQ(again.m_datasetPath.text(), dataset);
         fs().dir_remove_within(VelmoraAppData::root_path_of(m_root), VelmoraAppData::root_path_of(m_root + "/Merges"));
     }
 }
@@ -1078,7 +1078,7 @@ TEST_F(SegyImportTest, TheDatasetFilesStayTheSameByteForByte)
         run(job, record);
         ASSERT_EQ(job.info_get("Result"), "Success");
         std::string digests;
-        const QDir folder(QString::fromStdString(job.m_datasetPath));
+        const QDir folder(QString::fromStdString(job.m_datasetPath.text()));
         for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
             if (name.endsWith(".log") || name.endsWith("_lock") || name == "segy_files.txt" ||
                 name == "SourceFiles.txt" || name == "coverage.buffer")
