@@ -148,7 +148,7 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
     std::cout << "AANS_Model::AANS_Model() AANS_Model 2" << std::endl;
     // A file that cannot be written leaves saveFailure naming it for the
     // creator; nothing is written after it.
-    if (!m_saveFailure.empty() || !Model_Base::save()) return;
+    if (m_saveFailure.valid() || !Model_Base::save()) return;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 3" << std::endl;
     if (!threeD_save()) return;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;
@@ -276,7 +276,7 @@ bool AANS_Model::threeD_save()
     auto buffer = std::make_shared<Buffer>(10000000);
     columns_serialize(buffer);
     const RootPath file = arrayFile();
-    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(file, buffer, true), file.text());
+    const bool ok = saved(VelmoraFileSystem::instance().buffer_save_file(file, buffer, true), file);
     if (!ok) VELMORA_REPORT("AANS_Model::threeD_save could not write " + file.text());
     m_saveList.clear();
     return ok;

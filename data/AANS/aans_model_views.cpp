@@ -518,7 +518,7 @@ bool AANS_Model::residual_tables(const RootPath& at, bool adopt, bool flag)
     auto& fs = VelmoraFileSystem::instance();
     if (!at.valid() || !fs.dir_create(at)) {
         VELMORA_REPORT("AANS_Model::residual_tables cannot create \"" + at.text() + "\"");
-        return saved(false, at.text());
+        return saved(false, at);
     }
     m_folder = at;
     m_folderExists = true;
@@ -532,13 +532,13 @@ bool AANS_Model::residual_tables(const RootPath& at, bool adopt, bool flag)
         {shots, m_shotTable}, {stations, m_stationTable}};
     for (const auto& [store, table] : stores)
         if (ok && table && store->row_count() < 2)
-            ok = saved(store->table_save(table, flag), (table == m_shotTable ? shotFolder : stationFolder).text());
+            ok = saved(store->table_save(table, flag), table == m_shotTable ? shotFolder : stationFolder);
     for (const char* column : {Hdr::AANS_Residual, Hdr::AANS_Error, Hdr::AANS_Error_SC, Hdr::AANS_DirectVelocity,
                                Hdr::AANS_DirectVelocity_Count})
         for (const auto& [store, table] : stores)
             if (ok && table && table->column_exists(column)) {
                 const bool stored = store->column_save(table, column, true);
-                ok = saved(stored, store->save_failure().text());
+                ok = saved(stored, store->save_failure());
             }
     if (adopt) {
         m_shotStore = shots;

@@ -64,7 +64,7 @@ Model_DT::Model_DT(const RootPath& folder, const std::string& name, const std::s
     m_description->branch_set("Branch", m_branch);
     // A file that could not be written is named by saveFailure for the
     // creator; nothing is written after it.
-    if (m_saveFailure.empty()) static_cast<void>(Model_Base::save());
+    if (!m_saveFailure.valid()) static_cast<void>(Model_Base::save());
 }
 
 Model_DT::Model_DT(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
@@ -122,10 +122,10 @@ bool Model_DT::branch_save()
 {
     if (!m_folderExists) return true;
     const RootPath branchCsv = path_branchCsv();
-    if (!saved(m_branch->csv_write(branchCsv), branchCsv.text())) return false;
+    if (!saved(m_branch->csv_write(branchCsv), branchCsv)) return false;
     m_description->branch_set("Branch", m_branch);
     const RootPath description = path_description();
-    return saved(VelmoraFileSystem::instance().dataStore_save(description, m_description), description.text());
+    return saved(VelmoraFileSystem::instance().dataStore_save(description, m_description), description);
 }
 
 bool Model_DT::save()

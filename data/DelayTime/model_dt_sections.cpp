@@ -268,7 +268,7 @@ bool Model_DT::verticalProfile_Create(const std::string& collectionName, double 
             const double surface = nodeValue(*this, *grids.tops[0], x, y);
             fillProfile(*this, grids, *collection.location_add(x, y, surface), n, x, y, surface);
         }
-    return !m_folderExists || saved(collection.save(), folder.text());
+    return !m_folderExists || saved(collection.save(), folder);
 }
 
 std::shared_ptr<VerticalProfile_Location> Model_DT::verticalProfile_V2(double x, double y)

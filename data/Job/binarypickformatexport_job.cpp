@@ -190,7 +190,6 @@ void BinaryPickFormatExport_Job::run()
     if (!pickFile) return;
     for (int k = 0; k < 4; ++k)
         if (!(geometryFiles[k] = member(geometryNames[k]))) return;
-    const auto saved = [&](bool ok, const RootPath& file) { return save_check(ok, file.text()); };
 
     const bool useOffsets = o.flag("chkOff");
     const double minOffset = o.number("leMinOff");
@@ -203,9 +202,9 @@ void BinaryPickFormatExport_Job::run()
         if (inBuffer == 0 || failed) return;
         const auto bytes = static_cast<uint64_t>(inBuffer * kPickRecordBytes);
         const RootPath& aside = pickFile->path();
-        failed = !saved(m_appends == 0 ? fs.buffer_save(aside, 0, bytes, pending, true)
-                                       : fs.buffer_append(aside, pending, bytes),
-                        pickFile->target());
+        failed = !save_check(m_appends == 0 ? fs.buffer_save(aside, 0, bytes, pending, true)
+                                            : fs.buffer_append(aside, pending, bytes),
+                             pickFile->target());
         ++m_appends;
         inBuffer = 0;
     };
@@ -261,11 +260,11 @@ void BinaryPickFormatExport_Job::run()
         const std::shared_ptr<Table>& table = k == 0 ? m_shotTable : m_stationTable;
         PendingFile& csv = *geometryFiles[k];
         PendingFile& dat = *geometryFiles[k + 1];
-        if (!saved(Table::exportCSV(table, csv.path()), csv.target()) ||
-            !saved(fs.buffer_save_file(dat.path(), table->binary_geometry_buffer(), true), dat.target()))
+        if (!save_check(Table::exportCSV(table, csv.path()), csv.target()) ||
+            !save_check(fs.buffer_save_file(dat.path(), table->binary_geometry_buffer(), true), dat.target()))
             return;
     }
-    std::string unplaced;
+    RootPath unplaced;
     if (!files.commit(unplaced)) {
         save_failed(unplaced);
         return;

@@ -589,7 +589,7 @@ bool DelayTimeJob_BigData::results_save(Job_Base& job, Model_DT& model, bool use
     // The description, grids and solution columns land together or not at
     // all: a stopped or failed save leaves the model as it was, never a
     // description of one run over the solution of another.
-    if (!job.saveFailure().empty()) return false;
+    if (job.saveFailed()) return false;
     DataStore& description = *model.dataStore();
     const bool saved = model.save_whole([&] {
         description.value_set_bool("Analysis_UseGrid", useGrid);

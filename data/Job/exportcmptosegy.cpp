@@ -113,7 +113,7 @@ void ExportCmpToSegy::run()
     // device or folder at the name is refused before any work, and left as
     // it is.
     PendingFile pending(VelmoraAppData::root_path_of(fsout));
-    if (!pending_accepted(pending, fsout, "ExportCmpToSegy::run()")) return;
+    if (!pending_accepted(pending, "ExportCmpToSegy::run()")) return;
     const RootPath& output = pending.path();
     const RootPath dictionaryAt = VelmoraAppData::root_path_of(fsdict);
     auto dictionary = std::make_shared<SegyDictionary>();
@@ -237,13 +237,13 @@ void ExportCmpToSegy::run()
                 std::cout << "ExportCmpToSegy::run() exporter "
                           << " g " << traces << " count " << n << " digi " << first.m_sampleInterval << std::endl;
                 if (!writer->isOpen()) {
-                    save_failed(fsout);
+                    save_failed(pending.target());
                     return;
                 }
             }
             if (!writer->appendEnsemble(gather, false)) {
                 // What was written of the file goes with the failure.
-                save_failed(fsout);
+                save_failed(pending.target());
                 writer.reset();
                 pending.discard();
                 return;
@@ -269,11 +269,11 @@ void ExportCmpToSegy::run()
     // that ends without it leaves the dictionary as it was.
     if (!dictionary->writeFile(dictionaryAt)) {
         pending.discard();
-        save_failed(fsdict);
+        save_failed(dictionaryAt);
         return;
     }
     if (!pending.commit()) {
-        save_failed(fsout);
+        save_failed(pending.target());
         return;
     }
     result_success();

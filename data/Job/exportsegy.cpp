@@ -253,12 +253,12 @@ void ExportSegy::run()
     // it left them.
     files.record_set(stem + ".sgy");
     PendingFile* pending = nullptr;
-    const auto failed = [&](const std::string& name) {
+    const auto failed = [&](const RootPath& file) {
         writer.reset();
         if (pending && !pending->ok() && !pending->refusal().empty())
             result_failed("ExportSegy::run() " + pending->refusal() + "; nothing written");
         else
-            save_failed(name);
+            save_failed(file);
         m_merge.reset();
         m_written.clear();
     };
@@ -307,7 +307,7 @@ void ExportSegy::run()
                     const int32_t traceSamples = samples ? static_cast<int32_t>(samples->length) : 0;
                     pending = &files.add(fileAt(fileNumber));
                     if (!pending->ok()) {
-                        failed(name);
+                        failed(pending->target());
                         return;
                     }
                     writer = std::make_shared<SegyExporter>(dictionary, pending->path(),
@@ -315,7 +315,7 @@ void ExportSegy::run()
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;
                     if (!writer->isOpen()) {
-                        failed(pending->path().text());
+                        failed(pending->path());
                         return;
                     }
                     m_written.push_back(name);
@@ -353,7 +353,7 @@ void ExportSegy::run()
                     }
                 }
                 if (!writer->appendEnsemble(out, false)) {
-                    failed(pending->path().text());
+                    failed(pending->path());
                     return;
                 }
                 ++inFile;
@@ -386,7 +386,7 @@ void ExportSegy::run()
                              " requirements: of " + int_to_text_grouped(taken) + " " + gathers + " taken, " + counted);
         return;
     }
-    std::string unplaced;
+    RootPath unplaced;
     if (!files.commit(unplaced)) {
         m_written.clear();
         save_failed(unplaced);

@@ -193,7 +193,7 @@ void ExportSegyHeaders::run()
     // device or folder at the name is refused before any work, and left as
     // it is.
     PendingFile pending(VelmoraAppData::root_path_of(fsout));
-    if (!pending_accepted(pending, fsout, "ExportSegyHeaders::run()")) return;
+    if (!pending_accepted(pending, "ExportSegyHeaders::run()")) return;
     const RootPath& output = pending.path();
 
     // Text header.
@@ -299,7 +299,7 @@ void ExportSegyHeaders::run()
     std::cout << "ExportSegyHeaders::run() total " << rows << std::endl;
     if (writeFailed) {
         pending.discard();
-        save_failed(fsout);
+        save_failed(pending.target());
         return;
     }
     if (m_headers == 0) {
@@ -309,7 +309,7 @@ void ExportSegyHeaders::run()
         return;
     }
     if (!pending.commit()) {
-        save_failed(fsout);
+        save_failed(pending.target());
         return;
     }
     result_success();

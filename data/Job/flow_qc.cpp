@@ -192,8 +192,8 @@ void Flow_QC::run()
     const RootPath folder = m_merge->m_mergeFolder;
     const RootPath noise = folder.child("NoiseHistogram.csv");
     const RootPath amplitude = folder.child("RmsHistogram.csv");
-    saved = save_check(noise.valid() && m_noiseHistogram->save_csv(noise), noise.text()) && saved;
-    saved = save_check(amplitude.valid() && m_amplitudeHistogram->save_csv(amplitude), amplitude.text()) &&
+    saved = save_check(noise.valid() && m_noiseHistogram->save_csv(noise), noise) && saved;
+    saved = save_check(amplitude.valid() && m_amplitudeHistogram->save_csv(amplitude), amplitude) &&
             saved;
     // Each failed save was told, with its file, and fails the job.
     if (!saved) return;
@@ -221,7 +221,7 @@ bool Flow_QC::columns_save(bool shots)
             t.putDouble(r, ampMax, e.m_amplitudeMax);
         }
     });
-    return save_check(stored, m_merge->saveFailure().text());
+    return save_check(stored, m_merge->saveFailure());
 }
 
 }  // namespace Tarnwick

@@ -297,7 +297,7 @@ void GravityInversion_GaussSeidel::run()
             distanceGrid->values->m_data[i][j] = distance->get(i, j);
         }
     distanceGrid->values->minmax_stale = true;
-    if (!save_check(model->grids_save(), model->folder.child("grids.data").text()))
+    if (!save_check(model->grids_save(), model->folder.child("grids.data")))
         return;
 
     workers_create();
@@ -356,8 +356,8 @@ void GravityInversion_GaussSeidel::run()
             out->decay_max(1.001f);
         }
         // The first volume that cannot be stored ends the iterations.
-        if (!save_check(model->volume_set(densityOut, out), model->volume_file(densityOut).text()) ||
-            !save_check(model->volume_set(kDerivative, derivative), model->volume_file(kDerivative).text()))
+        if (!save_check(model->volume_set(densityOut, out), model->volume_file(densityOut)) ||
+            !save_check(model->volume_set(kDerivative, derivative), model->volume_file(kDerivative)))
             return;
     }
     result_success();

@@ -189,7 +189,7 @@ void Job_Base::info_set(const std::string& key, const std::string& value)
     std::lock_guard<std::mutex> lock(m_stateMutex);
     // A job whose save failed, or that is being ended, did not do its work,
     // whatever it says later.
-    const bool failedForGood = !m_saveFailure.empty() || (m_terminated && !m_workWhole);
+    const bool failedForGood = m_saveFailed || (m_terminated && !m_workWhole);
     m_info[key] = key == JobInfo::Result && failedForGood ? std::string(JobInfo::Failed) : value;
 }
 
@@ -252,46 +252,60 @@ bool Job_Base::terminated() const
     return m_terminated;
 }
 
-bool Job_Base::pending_accepted(const PendingFile& pending, const std::string& given, const std::string& who)
+bool Job_Base::pending_accepted(const PendingFile& pending, const std::string& who)
 {
     if (pending.ok()) return true;
-    if (pending.refusal().empty()) save_failed(given);
+    if (pending.refusal().empty()) save_failed(pending.target());
     else result_failed(who + " " + pending.refusal() + "; nothing written");
     return false;
 }
 
-void Job_Base::save_failed(const std::string& path)
+void Job_Base::save_failed(const RootPath& path)
 {
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_info[JobInfo::Result] = JobInfo::Failed;
-        if (!m_saveFailure.empty()) return;
-        m_saveFailure = path.empty() ? std::string("(unnamed file)") : path;
+        if (m_saveFailed) return;
+        m_saveFailed = true;
+        m_saveFailure = path;
     }
     // Asked now, while the folder is as the failed save left it. A save
-    // that was given no path was given the empty path of a look-up that
-    // refused a link out of the data root: that link is why.
-    const std::string link = path.empty() ? VelmoraAppData::link_refusal_last() : std::string();
+    // that was given a path that names nothing was given the path of a
+    // look-up that refused it, or refused a link out of the data root: that
+    // link is why.
+    const std::string link = path.valid() ? std::string() : VelmoraAppData::link_refusal_last();
     if (!link.empty()) {
         result_failed("Could not save: " + link + "; the job's results are incomplete");
         return;
     }
     const std::string reason =
-        path.empty() ? std::string()
-                     : ": " + VelmoraFileSystem::instance().failure_reason(VelmoraAppData::root_path_of(path));
-    result_failed("Could not save " + saveFailure() + reason + "; the job's results are incomplete");
+        path.valid() ? ": " + VelmoraFileSystem::instance().failure_reason(path) : std::string();
+    result_failed("Could not save " + saveFailureText() + reason + "; the job's results are incomplete");
 }
 
-bool Job_Base::save_check(bool saved, const std::string& path)
+bool Job_Base::save_check(bool saved, const RootPath& path)
 {
     if (!saved) save_failed(path);
     return saved;
 }
 
-std::string Job_Base::saveFailure() const
+bool Job_Base::saveFailed() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_saveFailed;
+}
+
+RootPath Job_Base::saveFailure() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_saveFailure;
+}
+
+std::string Job_Base::saveFailureText() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (!m_saveFailed) return std::string();
+    return m_saveFailure.valid() ? m_saveFailure.text() : std::string("(unnamed file)");
 }
 
 void Job_Base::result_failed(const std::string& reason)

@@ -126,18 +126,26 @@ public:
     // is the first (said once, with why it failed in the words of
     // `VelmoraFileSystem::failure_reason`, as a comment line and on standard
     // output; the reason is best asked on the thread of the failed save,
-    // right after it).
+    // right after it). A save given a path that names nothing (a look-up
+    // that refused its name, or a link out of the data root) failed as
+    // well, and is said as "(unnamed file)" or with the link's refusal.
     // The launcher names the path in the summary and ends the process with a
     // failure. Safe from any thread.
-    void save_failed(const std::string& path);
+    void save_failed(const RootPath& path);
     // save_failed(path) when `saved` is false; answers `saved`.
-    bool save_check(bool saved, const std::string& path);
-    // False, after telling it, when the output file `given` cannot be
+    bool save_check(bool saved, const RootPath& path);
+    // False, after telling it, when the output file of `pending` cannot be
     // written aside: what stands at its name refuses it ("<who> <refusal>;
-    // nothing written"), or the save failed (save_failed).
-    bool pending_accepted(const PendingFile& pending, const std::string& given, const std::string& who);
-    // The path of the first failed save; empty while every save worked.
-    std::string saveFailure() const;
+    // nothing written"), or the save failed (save_failed of its target).
+    bool pending_accepted(const PendingFile& pending, const std::string& who);
+    // Whether a save failed (save_failed).
+    bool saveFailed() const;
+    // The path of the first failed save; names nothing while every save
+    // worked, and when the first failed save was given no path.
+    RootPath saveFailure() const;
+    // The first failed save's path as it is said: its text, "(unnamed
+    // file)" for a save given no path; empty while every save worked.
+    std::string saveFailureText() const;
     // The option `key`, which names what the job makes, opens or writes
     // (DataStore::value_get_required); when the record lacks it, "Result"
     // "Failed" with the comment "<who>: the record names no <key>", and false.
@@ -205,7 +213,8 @@ private:
     std::map<std::string, std::string> m_info;
     std::vector<std::string> m_comments;
     std::vector<std::string> m_modified;
-    std::string m_saveFailure;
+    bool m_saveFailed = false;
+    RootPath m_saveFailure;
     bool m_terminated = false;
     std::string m_terminationReason;
     bool m_workWhole = false;

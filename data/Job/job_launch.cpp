@@ -382,8 +382,7 @@ public:
         // jobs that the monitor lists from the summaries.
         std::vector<std::string> summary{m_className, "Single CPU (not MPI)", runTime,
                                          kJobNameLine + m_job.info_get(JobInfo::JobName), " "};
-        const std::string saveFailure = m_job.saveFailure();
-        if (!saveFailure.empty()) summary.insert(summary.begin() + 4, "Save failed: " + saveFailure);
+        if (m_job.saveFailed()) summary.insert(summary.begin() + 4, "Save failed: " + m_job.saveFailureText());
         m_record->printContents_lines("", true, summary);
         // A word below the record, not a refusal: the run was the job's.
         if (!m_unreadKeys.empty()) summary.push_back("Note: " + m_unreadKeys);

@@ -94,8 +94,9 @@ double TomoInversion_Worker::term(const std::shared_ptr<Array_Double_1D>& terms,
 
 void TomoInversion_Worker::picks_hand(const std::shared_ptr<StreamBatchPickData>& picks)
 {
-    if (!m_merge || m_merge->trace_modifications_apply(picks) || !m_picksFailure.empty()) return;
-    m_picksFailure = m_merge->picks_failure_path().text();
+    if (!m_merge || m_merge->trace_modifications_apply(picks) || m_picksFailed) return;
+    m_picksFailed = true;
+    m_picksFailure = m_merge->picks_failure_path();
     std::cout << "TomoInversion_Worker::picks_hand " << m_merge->picks_failure_text() << std::endl;
 }
 
@@ -293,7 +294,7 @@ bool TomoInversion_Job::prep_output(Model_Base& tomo, const std::string& newName
         std::cout << prep << " m_newPath = " << m_newPath.text() << std::endl;
         tomo.dataStore()->value_set("Name", folderName);
         if (!VelmoraFileSystem::instance().dir_create(folder)) {
-            m_prepSaveFailure = m_newPath.text();
+            m_prepSaveFailure = m_newPath;
             return prep_fail(prep + " cannot create \"" + m_newPath.text() + "\"");
         }
         if (!save()) {
@@ -311,7 +312,7 @@ bool TomoInversion_Job::prep_output(Model_Base& tomo, const std::string& newName
 
 void TomoInversion_Job::prep_failed(Job_Base& job) const
 {
-    if (m_prepSaveFailure.empty())
+    if (!m_prepSaveFailure.valid())
         job.result_failed(m_prepFailure);
     else
         job.save_failed(m_prepSaveFailure);

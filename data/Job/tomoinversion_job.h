@@ -77,9 +77,10 @@ public:
     RootPath m_traceFolder;
     std::shared_ptr<DiskTable> m_traces;
     bool m_done = false;
-    // The connection whose predicted picks could not be stored
-    // (`picks_hand`); empty while every hand-over landed.
-    std::string m_picksFailure;
+    // Whether predicted picks could not be stored (`picks_hand`), and the
+    // connection of the first that could not (named when it is known).
+    bool m_picksFailed = false;
+    RootPath m_picksFailure;
     bool m_weightDepth = false;
     bool m_weightDepthSq = true;
 
@@ -99,7 +100,8 @@ public:
     // Why the preparation failed; the output file or folder it could not
     // write when that was why.
     std::string m_prepFailure;
-    std::string m_prepSaveFailure;
+    // Names nothing when no save failed, or the failed save named nothing.
+    RootPath m_prepSaveFailure;
     // The merge's analysis tables of the picks ("Pick_Name", "leMinOff",
     // "leMaxOff", "leDecimation", "lePickShift").
     std::vector<std::shared_ptr<DiskTable_Base>> m_pickTables;

@@ -214,7 +214,7 @@ bool TraceTableModification::changes_write(const std::vector<std::unique_ptr<Tra
         });
     if (written) return true;
     std::cout << "TraceTableModification::run() " << m_merge->picks_failure_text() << std::endl;
-    save_failed(m_merge->picks_failure_path().text());
+    save_failed(m_merge->picks_failure_path());
     return false;
 }
 
@@ -550,7 +550,7 @@ bool TraceTableModification::pick_fold()
         table.column_set_int32(column, 0);
         for (size_t r = 0; r < fold.size(); ++r) table.putInt32(r, col, fold[r]);
     });
-    if (!save_check(stored, m_merge->saveFailure().text())) return false;
+    if (!save_check(stored, m_merge->saveFailure())) return false;
     std::cout << "TraceTableModification::pick_fold() " << counted << " rows " << rows << std::endl;
     return true;
 }

@@ -555,7 +555,7 @@ void TraceTableModJob::run_thread_kill_dt()
         if (m_index == 0 && done % every == 0) setPercent(static_cast<double>(done) * 100.0 / double(share));
     }
     if (m_writeMerge && !m_dtPicks->empty() && !m_writeMerge->trace_modifications_apply(m_dtPicks))
-        (m_parent ? *m_parent : *this).save_failed(m_writeMerge->picks_failure_path().text());
+        (m_parent ? *m_parent : *this).save_failed(m_writeMerge->picks_failure_path());
 }
 
 void TraceTableModJob::kill_dt_gather(const std::shared_ptr<Gather>& gather)

@@ -260,7 +260,7 @@ void TorchTraining::run()
     m_kernelSize = kernel_size(std::stoi(o.text("cmb_patch")));
     if (!prep_file()) {
         // A folder that could not be made has failed the job already.
-        if (saveFailure().empty())
+        if (!saveFailed())
             result_failed("TorchTraining::run() bad network or model type name or no data root; nothing trained");
         return;
     }

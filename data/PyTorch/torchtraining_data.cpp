@@ -313,10 +313,9 @@ bool TorchTraining::prep_file()
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath torch = m_dataRoot.path().child("Torch");
     const RootPath model = torch.child(m_modelFolderName);
-    const std::string& folder = model.text();
     // The network could not be written into a folder that cannot be made.
     if (!fs.dir_create(torch) || !fs.dir_create(model)) {
-        save_failed(folder);
+        save_failed(model);
         return false;
     }
     m_modelFile = model.child(m_modelName + ".pt");

@@ -50,6 +50,22 @@ std::vector<std::pair<std::shared_ptr<Model_Base_GridInterp>, std::string>> grid
 
 namespace {
 const char* kSource = "data/Refraction/model_base";
+
+// `path` as it lies below `to` when it lies at or below `from`: the same
+// names below it, each grown by `child`; `path` itself otherwise.
+RootPath rebased(const RootPath& path, const RootPath& from, const RootPath& to)
+{
+    std::vector<std::string> names;
+    for (RootPath up = path; up.valid(); up = up.parent()) {
+        if (up == from) {
+            RootPath moved = to;
+            for (auto name = names.rbegin(); name != names.rend(); ++name) moved = moved.child(*name);
+            return moved;
+        }
+        names.push_back(up.name());
+    }
+    return path;
+}
 }  // namespace
 
 // ============================================================================
@@ -131,9 +147,9 @@ Model_Base::Model_Base(const RootPath& folder, const std::string& name, const st
     // the creator, who must not take the model for made; the station table
     // is not tried after a failed shot table.
     if (m_folderExists) {
-        if (m_shotTable) saved(m_shotStore->table_save(m_shotTable, false), path_of("ShotTable").text());
-        if (m_stationTable && m_saveFailure.empty())
-            saved(m_stationStore->table_save(m_stationTable, false), path_of("StationTable").text());
+        if (m_shotTable) saved(m_shotStore->table_save(m_shotTable, false), path_of("ShotTable"));
+        if (m_stationTable && !m_saveFailure.valid())
+            saved(m_stationStore->table_save(m_stationTable, false), path_of("StationTable"));
     }
     if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots, ColumnShare());
     if (m_stationTable) m_stationTable->replace_model_columns("Model_Base::Model_Base C", mergeStations, ColumnShare());
@@ -270,7 +286,7 @@ std::string Model_Base::parts_damaged_text() const
     return text;
 }
 
-bool Model_Base::saved(bool saved, const std::string& path)
+bool Model_Base::saved(bool saved, const RootPath& path)
 {
     if (!saved) m_saveFailure = path;
     return saved;
@@ -282,7 +298,7 @@ bool Model_Base::save()
     // The first part that cannot be written ends the save: the others would
     // fail alike.
     return description_save() && history_save() && grids_save() &&
-           (!m_grid || saved(m_grid->save(path_of("ModelGrid")), path_of("ModelGrid").text())) && histogram_save() &&
+           (!m_grid || saved(m_grid->save(path_of("ModelGrid")), path_of("ModelGrid"))) && histogram_save() &&
            errorOffset_save();
 }
 
@@ -293,7 +309,7 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath at = m_folder;
     const size_t cut = at.valid() ? at.text().find_last_of('/') : std::string::npos;
-    if (cut == std::string::npos || cut == 0) return saved(false, at.text());
+    if (cut == std::string::npos || cut == 0) return saved(false, at);
     // The folder this save starts from: another run's whole save that takes
     // its place meanwhile gives the name another folder.
     const std::string identity = fs.dir_identity(at);
@@ -311,13 +327,13 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         claim.discard();
         fs.refusal_note(at, refusal);
         superseded();
-        return saved(false, at.text());
+        return saved(false, at);
     }
     // The saves go to the copy, through stores of its own.
     const std::shared_ptr<TableFileManager> shots = m_shotStore, stations = m_stationStore;
     m_folder = claim.path();
     makeStores(true);
-    m_saveFailure.clear();
+    m_saveFailure = RootPath();
     bool ok = false;
     try {
         ok = saves();
@@ -328,13 +344,12 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
         m_stationStore = stations;
         throw;
     }
-    const std::string& copied = claim.path().text();
     m_folder = at;
     // A failure names the model's own file, not the copy's.
-    if (!ok && m_saveFailure.rfind(copied, 0) == 0) m_saveFailure = at.text() + m_saveFailure.substr(copied.size());
+    if (!ok) m_saveFailure = rebased(m_saveFailure, claim.path(), at);
     if (ok && !claim.commit(at, BuildClaim::Target::Replaced, refusal)) {
         fs.refusal_note(at, refusal);
-        ok = saved(false, at.text());
+        ok = saved(false, at);
     }
     if (!ok) {
         claim.discard();
@@ -352,7 +367,7 @@ bool Model_Base::description_save()
 {
     if (!m_folderExists || !m_description) return true;
     return saved(VelmoraFileSystem::instance().dataStore_save(path_of(Hdr::DescriptionFile), m_description),
-                 path_description().text());
+                 path_description());
 }
 
 void Model_Base::data_store_stamp(const std::string& information, const std::string& pick, double error)
@@ -479,7 +494,7 @@ bool Model_Base::history_save()
 {
     if (!m_folderExists) return true;
     const RootPath path = path_of("History.txt");
-    return saved(VelmoraFileSystem::instance().text_save(path, m_history), path.text());
+    return saved(VelmoraFileSystem::instance().text_save(path, m_history), path);
 }
 
 // ============================================================================
@@ -621,7 +636,7 @@ bool Model_Base::histogram_save()
     for (int32_t k = 0; k < kHistogramBins; ++k)
         lines.push_back(std::to_string(k) + "," + std::to_string(m_histogram->get(k)));
     const RootPath path = path_of("error_histogram.csv");
-    return saved(VelmoraFileSystem::instance().text_save(path, lines), path.text());
+    return saved(VelmoraFileSystem::instance().text_save(path, lines), path);
 }
 
 // ============================================================================
@@ -755,7 +770,7 @@ bool Model_Base::errorOffset_save()
     auto buffer = std::make_shared<Buffer>(1000);
     errorOffset_serialize(buffer);
     const RootPath binary = path_of("error_offset.bin");
-    if (!saved(fs.buffer_save_file(binary, buffer, true), binary.text())) return false;
+    if (!saved(fs.buffer_save_file(binary, buffer, true), binary)) return false;
     std::vector<std::string> lines;
     lines.push_back(format_c("%d,%f,%f", m_errorBinCount, m_errorMaxOffset, m_errorBinWidth));
     for (size_t k = 0; k < static_cast<size_t>(m_errorBinCount); ++k) {
@@ -766,7 +781,7 @@ bool Model_Base::errorOffset_save()
                                  static_cast<double>(k + 1) * m_errorBinWidth, meanAbs, mean));
     }
     const RootPath text = path_of("error_offset.csv");
-    return saved(fs.text_save(text, lines), text.text());
+    return saved(fs.text_save(text, lines), text);
 }
 
 }  // namespace Tarnwick

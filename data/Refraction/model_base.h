@@ -165,8 +165,9 @@ public:
     // signal); `saveFailure` then names the model's file as it lies in its
     // own folder. A memory-only model just runs `saves`.
     [[nodiscard]] bool save_whole(const std::function<bool()>& saves);
-    // The path of the latest save of this model that failed; empty when none did.
-    const std::string& saveFailure() const { return m_saveFailure; }
+    // The path of the latest save of this model that failed; names nothing
+    // when none did.
+    const RootPath& saveFailure() const { return m_saveFailure; }
     // Whether the latest `save_whole` failed while another run (another
     // process, another model object) put a whole save of the model in the
     // folder's place: the folder on disk is then that run's, whole, not
@@ -513,8 +514,8 @@ protected:
                                       std::string& problem);
 
     // Answers `saved`; a failure keeps the path for saveFailure.
-    bool saved(bool saved, const std::string& path);
-    std::string m_saveFailure;
+    bool saved(bool saved, const RootPath& path);
+    RootPath m_saveFailure;
     bool m_saveSuperseded = false;
     std::vector<std::string> m_partsDamaged;
     // A damage the kind's reader found in a part the opening handed it (a

@@ -95,13 +95,13 @@ bool Model_Base::storeColumn(const std::shared_ptr<Table>& table, const std::str
     const auto& store = shots ? m_shotStore : m_stationStore;
     if (!store) return true;
     const bool stored = store->column_save(table, name, true);
-    return saved(stored, store->save_failure().text());
+    return saved(stored, store->save_failure());
 }
 
 bool Model_Base::geom_saveColumn(const std::string& name)
 {
     const bool shots = storeColumn(m_shotTable, name);
-    const std::string failure = m_saveFailure;
+    const RootPath failure = m_saveFailure;
     const bool stations = storeColumn(m_stationTable, name);
     if (!shots) m_saveFailure = failure;
     return shots && stations;

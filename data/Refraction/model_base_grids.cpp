@@ -148,7 +148,7 @@ bool Model_Base::grids_save()
     auto buffer = std::make_shared<Buffer>(20000);
     grids_serialize(buffer);
     const RootPath path = path_of("grids.data");
-    return saved(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true), path.text());
+    return saved(VelmoraFileSystem::instance().buffer_save_file(path, buffer, true), path);
 }
 
 float Model_Base::grid_value(const std::string& name, double x, double y)

@@ -676,12 +676,12 @@ int PendingFiles::sweep(const RootPath& folder)
                         });
 }
 
-bool PendingFiles::commit(std::string& failed)
+bool PendingFiles::commit(RootPath& failed)
 {
-    failed.clear();
+    failed = RootPath();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const auto fail = [&](size_t i) {
-        failed = m_files[i]->target().text();
+        failed = m_files[i]->target();
         m_files.clear();
         release();
         return false;
@@ -753,7 +753,7 @@ bool PendingFiles::commit(std::string& failed)
         if (renameFree(retired[r].first, retired[r].second)) continue;
         for (size_t k = r; k-- > 0;) renameFree(retired[k].second, retired[k].first);
         for (size_t k = m_files.size(); k-- > 0;) m_files[k]->unplace();
-        failed = retired[r].first.text();
+        failed = retired[r].first;
         m_files.clear();
         release();
         return false;

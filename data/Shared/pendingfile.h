@@ -185,7 +185,7 @@ public:
     // set's other files are aside (`record_set`), "done" once the whole set
     // is in); false at "placed" fails the commit there, as a member that
     // cannot be placed does.
-    [[nodiscard]] bool commit(std::string& failed);
+    [[nodiscard]] bool commit(RootPath& failed);
     static bool (*s_commitStep)(const char* step);
     // The set is recorded, with its commit, as ".<set>.set" in the claim
     // folder: its members by name below that folder and by what they are

@@ -244,7 +244,7 @@ void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ra
 {
     // A folder that could not be made: nothing of the model can be stored,
     // and the creator learns it from saveFailure.
-    if (!m_folderExists && m_folder.valid()) saved(false, m_folder.text());
+    if (!m_folderExists && m_folder.valid()) saved(false, m_folder);
     m_marineNodeLayout = marine;
     m_nodeCountZ = countInRange(nodeCountZ);
     m_description->value_set_int("m_nodeCountZ", m_nodeCountZ);
@@ -318,7 +318,7 @@ void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ra
     if (layout == Layout::GivenDepths) water_set();
     // A file that could not be written is named by saveFailure for the
     // creator; nothing is written after it.
-    if (m_saveFailure.empty() && Model_Base::save()) static_cast<void>(threeD_saveAll());
+    if (!m_saveFailure.valid() && Model_Base::save()) static_cast<void>(threeD_saveAll());
     if (layout == Layout::BottomElevation) geom_replaceModelColumns("TomoVNS::TomoVNS C");
     if (layout == Layout::SmoothedSurface) geom_replaceModelColumns("TomoVNS::TomoVNS B");
 }

@@ -257,7 +257,7 @@ bool TomoVNS::threeD_save(const std::string& name)
     // The array sizes the buffer to its record.
     auto buffer = std::make_shared<Buffer>(0);
     found->second->serialize(buffer);
-    if (saved(fs().buffer_save_file(path, buffer, true), path.text())) {
+    if (saved(fs().buffer_save_file(path, buffer, true), path)) {
         m_unstored.erase(name);
         return true;
     }
@@ -478,9 +478,9 @@ bool TomoVNS::save_as(const RootPath& model, bool keepNewPath, bool fullTables)
     auto stationStore = std::make_shared<TableFileManager>(stationPath, "Station");
     // After a failed write the rest would fail alike: nothing more is tried.
     if (ok && m_shotTable && shotStore->row_count() < 2)
-        ok = saved(shotStore->table_save(m_shotTable, fullTables), shotPath.text());
+        ok = saved(shotStore->table_save(m_shotTable, fullTables), shotPath);
     if (ok && m_stationTable && stationStore->row_count() < 2)
-        ok = saved(stationStore->table_save(m_stationTable, fullTables), stationPath.text());
+        ok = saved(stationStore->table_save(m_stationTable, fullTables), stationPath);
     for (const char* column : {Hdr::VNS_ResidualGS, Hdr::VNS_Residual, Hdr::VNS_Error, Hdr::VNS_Error_SC}) {
         // A column the table lacks is added empty, as a first request does.
         for (const auto& [table, store] : {std::pair{m_shotTable, shotStore}, std::pair{m_stationTable, stationStore}}) {
@@ -488,7 +488,7 @@ bool TomoVNS::save_as(const RootPath& model, bool keepNewPath, bool fullTables)
             if (!table->column_exists(column)) table->column_add(column, ColumnType::Double);
             if (!ok) continue;
             const bool stored = store->column_save(table, column, true);
-            ok = saved(stored, store->save_failure().text());
+            ok = saved(stored, store->save_failure());
         }
     }
     if (keepNewPath) {

@@ -57,7 +57,7 @@ bool modelMergeColumnSave(Model_Base& model, const std::shared_ptr<Program_Merge
 {
     if (mergeSaved) *mergeSaved = false;
     if (!model.geom_saveColumn(column)) {
-        if (failure) *failure = model.saveFailure().empty() ? model.folder() : VelmoraAppData::root_path_of(model.saveFailure());
+        if (failure) *failure = model.saveFailure().valid() ? model.saveFailure() : model.folder();
         return false;
     }
     RootPath failed;

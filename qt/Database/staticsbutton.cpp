@@ -556,7 +556,7 @@ void StaticsButton::datumCompute(bool final)
         if (final) model->geom_replaceModelColumns(std::string());
         if (!model->geom_copyColumn(from, column) || !model->grid_smooth(column, radius) ||
             !model->geom_setColumn(column, shift)) {
-            const std::string failure = model->saveFailure();
+            const RootPath failure = model->saveFailure();
             before.restore();
             // The models changed so far get their columns back. Told once,
             // below: a column file that cannot be put back either is part of
@@ -666,7 +666,7 @@ void StaticsButton::int_velocity()
         const bool done = model == m_modelVNS.get() ? Tools_VNS::compute_intermediate_datum(m_modelVNS, velocity)
                                                     : Tools_AANS::datum_atVelocity(m_modelAANS, velocity);
         if (!done) {
-            const std::string failure = model->saveFailure();
+            const RootPath failure = model->saveFailure();
             before.restore();
             // Told once, below: a column file that cannot be put back either
             // is part of the same failure.

@@ -267,7 +267,7 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
                    [this] { return m_model->saveFailure(); }))
             landed(m_merge->column_derive(defaultName,
                                           [value](Table& t, const std::string& n) { t.column_set_double(n, value); }),
-                   "the merge's column \"" + defaultName + "\"", [this] { return m_merge->saveFailure().text(); });
+                   "the merge's column \"" + defaultName + "\"", [this] { return m_merge->saveFailure(); });
         m_model->history_add(format_c(historyFormat, value), false, false, false);
     }
     if (choice->currentText() == columnText && !column->currentText().isEmpty())
@@ -275,13 +275,15 @@ std::string StaticsComputationWidget::settleDatum(QComboBox* choice, const QStri
     return name;
 }
 
-void StaticsComputationWidget::noteFailure(const std::string& path)
+void StaticsComputationWidget::noteFailure(const RootPath& path)
 {
-    if (m_failedPath.empty()) m_failedPath = path.empty() ? std::string("the model's files") : path;
+    if (m_failed) return;
+    m_failed = true;
+    m_failedPath = path.valid() || !m_model ? path : m_model->folder();
 }
 
 bool StaticsComputationWidget::landed(bool saved, const std::string& what,
-                                      const std::function<std::string()>& failedPath)
+                                      const std::function<RootPath()>& failedPath)
 {
     if (saved) m_landed.push_back(what);
     else noteFailure(failedPath());
@@ -309,7 +311,8 @@ bool StaticsComputationWidget::do_stuff()
 {
     if (!m_merge || !m_model || !m_shotTable || !m_stationTable) return false;
     AskUser& ask = AskUser::instance();
-    m_failedPath.clear();
+    m_failed = false;
+    m_failedPath = RootPath();
     m_landed.clear();
     // 1, 2: the options as the panel shows them.
     // The numbers as OK of the dialog checks them.
@@ -356,7 +359,7 @@ bool StaticsComputationWidget::do_stuff()
     const std::string historyPart = "the model's history";
     const auto refuse = [&]() {
         m_model->history_set(history);
-        QString text = saveFailureText("statics \"" + fromStd(column) + "\"", VelmoraAppData::root_path_of(m_failedPath));
+        QString text = saveFailureText("statics \"" + fromStd(column) + "\"", m_failedPath);
         if (!m_landed.empty())
             text += QStringLiteral("\nSaved before the failure: %1.").arg(fromStd(listed(m_landed)));
         std::vector<std::string> missing;
@@ -378,7 +381,7 @@ bool StaticsComputationWidget::do_stuff()
                                  false, false);
     }
     if (!landed(m_merge->staticsOptions_save(m_options), "the statics options", [this] {
-            return m_merge->m_mergeFolder.child("StaticsOptions").text();
+            return m_merge->m_mergeFolder.child("StaticsOptions");
         }))
         return refuse();
 
@@ -387,13 +390,13 @@ bool StaticsComputationWidget::do_stuff()
                                        m_listIntermediateColumn, kIntermediate, "Set intermediate datum = %f");
     m_finalColumn = settleDatum(m_cmbFinal, m_resetFinal, m_columnFinal, m_leFinal, m_listFinalColumn, kFinal,
                                 "Set final datum = %f");
-    if (!m_failedPath.empty()) return refuse();
+    if (m_failed) return refuse();
 
     // 9.
     const int tieOption = m_cmbTie->currentIndex();
     if (!bothHave(m_shotTable, m_stationTable, kElevationStatics) || m_chkCompElev->isChecked() || tieOption == 1)
         computeElevationStatics();
-    if (!m_failedPath.empty()) return refuse();
+    if (m_failed) return refuse();
 
     // 10, 11: the tie target.
     const int mode = m_radioVelocity->currentIndex();

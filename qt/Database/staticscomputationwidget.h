@@ -6,6 +6,7 @@
 // intermediate and final datums and the tie, filled from the merge's statics
 // options. `do_stuff` runs the computation the panel describes.
 
+#include "data/Shared/rootpath.h"
 #include "qt/Shared/boxlayoutwidget.h"
 
 #include <functional>
@@ -118,13 +119,15 @@ private:
     void applyVisibility();
     // The checks OK and `do_stuff` ask of the typed numbers.
     void checkFields();
-    // Keeps the first file that could not be written.
-    void noteFailure(const std::string& path);
-    std::string m_failedPath;
+    // Keeps the first file that could not be written (the model's folder
+    // when the save named none).
+    void noteFailure(const RootPath& path);
+    bool m_failed = false;
+    RootPath m_failedPath;
     // What one computation stored, in order: a refusal tells what landed
     // before the failure and what did not. The file that could not be
     // written is asked of `failedPath` once the save has answered.
-    bool landed(bool saved, const std::string& what, const std::function<std::string()>& failedPath);
+    bool landed(bool saved, const std::string& what, const std::function<RootPath()>& failedPath);
     std::vector<std::string> m_landed;
     // The column of the datum choice: `defaultName`, or the merge column
     // chosen; with a reset (asked, or the merge lacking the column) the

@@ -436,7 +436,7 @@ void DelayTimeAnalysisWidgets::menu_Analysis_SynGLI()
     options.fastDirection = acceptedNumber(phi);
     options.anisotropy = acceptedNumber(a);
     const RootPath path = m_merge->m_mergeFolder.child("synthetic.gli");
-    userSaveLanded(this, path.text(), synGLI_write(m_merge, path, options));
+    userSaveLanded(this, path, synGLI_write(m_merge, path, options));
 }
 
 bool DelayTimeAnalysisWidgets::synGLI_write(const std::shared_ptr<Program_Merge>& merge, const RootPath& path,

@@ -113,8 +113,8 @@ void DelayTimeAnalysisWidgets::branch_exportCSV()
     if (!m_model || !m_model->branch()) return;
     const QString name = Tools_Path::getSaveFileName(this, QStringLiteral("CSV file name"), QStringLiteral("csv"));
     if (name.size() <= 2) return;
-    if (!userSaveLanded(this, name.toStdString(),
-                        m_model->branch()->csv_write(VelmoraAppData::root_path_of(name.toStdString())))) {
+    const RootPath csv = VelmoraAppData::root_path_of(name.toStdString());
+    if (!userSaveLanded(this, csv, m_model->branch()->csv_write(csv))) {
         std::cout << "DelayTimeAnalysisWidgets::branch_exportCSV cannot write " << name.toStdString() << std::endl;
         return;
     }

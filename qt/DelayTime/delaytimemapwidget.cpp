@@ -234,11 +234,10 @@ bool DelayTimeMapWidget::createModelGrids(bool tellFailure, const QString& saved
         m_model->grid_CreateFromTables(names.name(DT_Strings::kVelocity, r), -1e15f, 1e15f, 0);
     const bool saved = m_model->grids_save();
     if (!saved && tellFailure && !savedBefore.isEmpty()) {
-        const std::string& failed = m_model->saveFailure();
+        const RootPath& failed = m_model->saveFailure();
         AskUser::instance().critical(
             this, QStringLiteral("Model not saved"),
-            saveFailureText(QStringLiteral("model's grids"),
-                            failed.empty() ? m_model->folder() : VelmoraAppData::root_path_of(failed)) +
+            saveFailureText(QStringLiteral("model's grids"), failed.valid() ? failed : m_model->folder()) +
                 QStringLiteral("\nSaved before the failure: %1.\nNot saved: the model's grids (those on disk are "
                                "the ones before).")
                     .arg(savedBefore));

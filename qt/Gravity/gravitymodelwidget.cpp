@@ -379,14 +379,14 @@ void GravityModelWidget::forwardCompute()
     // failed is told here.
     bool stored = true;
     m_model->computeForward(suffix, radius, textOf(m_comboDensity), &stored);
-    userSaveLanded(this, m_model->path, stored);
+    userSaveLanded(this, m_model->folder, stored);
     reloadCombos();
     reloadHistory();
 }
 
 void GravityModelWidget::grid_delete_all_suffix()
 {
-    userSaveLanded(this, m_model->path, m_model->grid_delete_all_suffix());
+    userSaveLanded(this, m_model->folder, m_model->grid_delete_all_suffix());
     reloadCombos();
     reloadPlot();
 }
@@ -420,7 +420,7 @@ void GravityModelWidget::importAsciiFile(bool newFormat)
     m_model->history_add("File name: " + path, false, false);
     m_model->history_add("Attribute name: " + name, false, false);
     m_model->volume_import(points, name);
-    userSaveLanded(this, m_model->path, m_model->volume_save(name) && m_model->history_save());
+    userSaveLanded(this, m_model->folder, m_model->volume_save(name) && m_model->history_save());
     reloadCombos();
 }
 
@@ -451,7 +451,7 @@ void GravityModelWidget::import_MultiASCII()
     std::cout << "GravityModelWidget::import_ASCII() " << count << std::endl;
     if (count < 1) return;
     m_model->volume_import(points, name);
-    userSaveLanded(this, m_model->path, m_model->volume_save(name) && m_model->history_save());
+    userSaveLanded(this, m_model->folder, m_model->volume_save(name) && m_model->history_save());
     reloadCombos();
 }
 
@@ -503,7 +503,7 @@ void GravityModelWidget::import_Model()
                                  false, false);
         }
     }
-    userSaveLanded(this, m_model->path, saved && m_model->history_save());
+    userSaveLanded(this, m_model->folder, saved && m_model->history_save());
     reloadCombos();
 }
 

@@ -155,7 +155,7 @@ void GravityProjectWidget::select_merge()
     if (!dialog.m_accepted) return;
     const QString name = panel->m_projects->currentText();
     if (name.isEmpty() || !Tools_Qt::pathNameAccepted(this, "Velmora merge name", name)) return;
-    userSaveLanded(this, m_project->m_descriptionPath.text(),
+    userSaveLanded(this, m_project->m_descriptionPath,
                    m_project->merge_select(panel->m_paths->currentText().toStdString(), name.toStdString()));
 }
 
@@ -214,7 +214,7 @@ void GravityProjectWidget::raw_import()
 {
     const QString folder = Tools_Path::getPath("Top level path");
     if (folder.size() <= 2) return;
-    userSaveLanded(this, m_project->m_folder.text(),
+    userSaveLanded(this, m_project->m_folder,
                    m_project->scanXYZ(VelmoraAppData::root_path_of(folder.toStdString()), "dat", ""));
     raw_reload();
 }
@@ -245,7 +245,7 @@ void GravityProjectWidget::raw_generate()
     if (!dialog.m_accepted) return;
     if (!Tools_Qt::pathNameAccepted(this, "Name of new field", name->text())) return;
     if (!Tools_Qt::pathNameAccepted(this, "Existing template field", templ->currentText())) return;
-    userSaveLanded(this, m_project->m_folder.text(),
+    userSaveLanded(this, m_project->m_folder,
                    m_project->generate(column->currentText().toStdString(), name->text().toStdString(),
                                        templ->currentText().toStdString()));
 }

@@ -135,7 +135,7 @@ void GravityProjectWindow::new_project()
     auto project = std::make_shared<GravityProject>(VelmoraAppData::data_root(chosen.root), chosen.name);
     if (!project->valid()) return;
     project->m_description->value_set("Units", chosen.units);
-    if (!userSaveLanded(this, project->m_descriptionPath.text(), project->description_save())) return;
+    if (!userSaveLanded(this, project->m_descriptionPath, project->description_save())) return;
     m_tabs->addTab(new GravityProjectWidget(project), QString::fromStdString(chosen.name));
 }
 

@@ -271,17 +271,17 @@ void NewGravityModelWidget::createNewModel()
     // The name and the lattice were accepted above: a model that is not
     // valid could not be stored. The failure is told once.
     if (!model.valid()) {
-        userSaveLanded(this, folder.text(), false);
+        userSaveLanded(this, folder, false);
         return;
     }
     model.options_get()->value_set("Units", m_project->units());
-    if (!userSaveLanded(this, model.path, model.options_save())) return;
+    if (!userSaveLanded(this, model.folder, model.options_save())) return;
     model.grid_from_table("AcquisitionElevation", m_elevationTable, 1.0);
     std::cout << "NewGravityModelWidget::createNewModel() 3" << std::endl;
     for (int c = 0; c < 6; ++c)
         model.grid_from_table(kComponents[c],
                               m_project->imported_get(m_comboComponents[c]->currentText().toStdString()), 1.0);
-    userSaveLanded(this, model.path, model.grids_save());
+    userSaveLanded(this, model.folder, model.grids_save());
 }
 
 }  // namespace Tarnwick

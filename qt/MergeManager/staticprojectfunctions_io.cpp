@@ -287,7 +287,7 @@ void StaticProjectFunctions::picks_selectcol_export(const std::shared_ptr<Progra
     std::cout << "StaticProjectFunctions::picks_selectcol_export" << std::endl;
     WidgetDialog dialog(parent, QStringLiteral("ASCII export"), panel);
     if (!accepted(dialog)) return;
-    userSaveLanded(parent, ss(file->text()),
+    userSaveLanded(parent, VelmoraAppData::root_path_of(ss(file->text())),
                    selectcol_write(merge, ss(file->text()), selectedOf(picks), selectedOf(shots), selectedOf(stations)));
 }
 

@@ -951,7 +951,7 @@ void ShotReceiverStackWidget::addModelBranchColumns()
         for (const std::string& name : {"DelayTime_" + std::to_string(n), "Velocity_" + std::to_string(n)}) {
             const bool station = adopt(modelStations, m_stackStore->storedTable(true, n), name);
             const bool shot = adopt(modelShots, m_stackStore->storedTable(false, n), name);
-            if ((station || shot) && !userSaveLanded(this, m_stackPath.text(), m_stackStore->columnSave(n, name)))
+            if ((station || shot) && !userSaveLanded(this, m_stackPath, m_stackStore->columnSave(n, name)))
                 return;
         }
     }

@@ -504,7 +504,7 @@ private:
     // A tomography update that could not write its model: the folder goes
     // again when this update made it, and the box names the file that failed.
     void tomographyFailed(const std::string& kindFolder, const RootPath& folder, bool made,
-                          const std::string& failure);
+                          const RootPath& failure);
     // Reads the options (as `tomographyTarget` accepted them) and stores
     // their texts in the merge's child record.
     TomographyOptions tomographyOptions(const char* record, const char* suffix);

@@ -88,7 +88,7 @@ void ShotReceiverStackWidget::finishPicker(const std::string& version, const cha
             QApplication::restoreOverrideCursor();
             break;
         case 'f':
-            if (userSaveLanded(this, m_stackPath.text(), saved))
+            if (userSaveLanded(this, m_stackPath, saved))
                 AskUser::instance().message(this, QString(), QStringLiteral("Pick computation finished"));
             break;
         default:
@@ -200,7 +200,7 @@ void ShotReceiverStackWidget::finishPickEdit(bool saved)
 {
     loadGather();
     reloadMapPlot();
-    if (userSaveLanded(this, m_stackPath.text(), saved))
+    if (userSaveLanded(this, m_stackPath, saved))
         AskUser::instance().message(this, QString(), QStringLiteral("Operation finished"));
 }
 

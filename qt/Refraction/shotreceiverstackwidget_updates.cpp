@@ -146,11 +146,11 @@ bool ShotReceiverStackWidget::tomographyTarget(const Model_Base& open, const std
 }
 
 void ShotReceiverStackWidget::tomographyFailed(const std::string& kindFolder, const RootPath& folder, bool made,
-                                               const std::string& failure)
+                                               const RootPath& failure)
 {
     // Only a folder this update made: it holds nothing but what it wrote.
     const bool removed = made && VelmoraFileSystem::instance().dir_remove_within(m_merge->path(kindFolder), folder);
-    const QString written = QString::fromStdString(failure.empty() ? folder.text() : failure);
+    const QString written = QString::fromStdString((failure.valid() ? failure : folder).text());
     AskUser::instance().critical(this, QStringLiteral("Model update failed"),
                                  removed ? QStringLiteral("Could not write %1: no new model was made").arg(written)
                                          : QStringLiteral("Could not write %1: the model in %2 is incomplete")

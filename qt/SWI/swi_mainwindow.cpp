@@ -605,7 +605,7 @@ void SWI_MainWIndow::handle_offset_requirements()
     if (!fieldsAccepted(m_le_max_min_offset) || !fieldsAccepted(m_le_min_max_offset)) return;
     const double a = acceptedNumber(m_le_max_min_offset);
     const double b = acceptedNumber(m_le_min_max_offset);
-    userSaveLanded(this, m_model->m_path_description.text(), m_model->prep_offset_requirements(a, b));
+    userSaveLanded(this, m_model->m_path_description, m_model->prep_offset_requirements(a, b));
     reload_map_plot();
 }
 
@@ -816,7 +816,7 @@ void SWI_MainWIndow::delete_picks_bad_off()
 {
     if (!AskUser::instance().question(this, "Cannot be undone", "OK to delete picks associated with invalid offsets?"))
         return;
-    userSaveLanded(this, m_model->m_folder.child("pick_shot").text(),
+    userSaveLanded(this, m_model->m_folder.child("pick_shot"),
                    m_model->delete_picks_bad_off());
     m_model->select_nearest_supergather(0.0, 0.0, false);
     reload_map_plot();

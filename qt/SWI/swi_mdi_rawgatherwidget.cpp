@@ -172,7 +172,7 @@ void SWI_MDI_RawGatherWidget::handleSeismicLineDrag(UIH*) {}
 void SWI_MDI_RawGatherWidget::nuke_all_taper()
 {
     if (!m_model) return;
-    userSaveLanded(this, m_model->m_folder.child("taper_zone").text(),
+    userSaveLanded(this, m_model->m_folder.child("taper_zone"),
                    m_model->nuke_all_taper());
     handle_active_gather_modified();
     repaint_seismic();

@@ -468,7 +468,7 @@ void SegyDictionaryEditorWidget::saveAs()
     name = Tools_Qt::withExtension(name, "segy_csv");
     m_fileLabel->setText(name);
     m_file = VelmoraAppData::root_path_of(name.toStdString());
-    m_unsaved = !userSaveLanded(this, m_file.text(), m_dictionary->writeFile(m_file));
+    m_unsaved = !userSaveLanded(this, m_file, m_dictionary->writeFile(m_file));
 }
 
 QString SegyDictionaryEditorWidget::askNewMapName()
@@ -487,7 +487,7 @@ void SegyDictionaryEditorWidget::newMap(bool prestack)
     m_dictionary->clear();
     if (prestack) m_dictionary->defaultPrestack();
     else m_dictionary->defaultStack();
-    m_unsaved = !userSaveLanded(this, m_file.text(), m_dictionary->writeFile(m_file));
+    m_unsaved = !userSaveLanded(this, m_file, m_dictionary->writeFile(m_file));
     m_mapWidgets->updateWidgets();
 }
 

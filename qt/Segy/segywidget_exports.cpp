@@ -81,7 +81,7 @@ bool copyBytes(FileReader& in, int64_t position, PendingFile& out, int64_t count
 // not be claimed (another run writes it, its folder cannot be written) with
 // its reason, any other failure as a save that did not land. Answers
 // `landed`.
-bool exportLanded(QWidget* window, const PendingFile* refused, const std::string& path, bool landed)
+bool exportLanded(QWidget* window, const PendingFile* refused, const RootPath& path, bool landed)
 {
     if (landed) return true;
     if (refused && !refused->refusal().empty()) {
@@ -120,7 +120,7 @@ std::vector<PendingFile*> createAll(QWidget* window, PendingFiles& group, const 
         PendingFile& file = group.add(name);
         if (!appendTo(file, header, kHeaderBytes)) {
             std::cout << label << " cannot create " << name.text() << std::endl;
-            exportLanded(window, &file, name.text(), false);
+            exportLanded(window, &file, name, false);
             return {};
         }
         files.push_back(&file);
@@ -132,7 +132,7 @@ std::vector<PendingFile*> createAll(QWidget* window, PendingFiles& group, const 
 // told which.
 bool groupLanded(QWidget* window, PendingFiles& group)
 {
-    std::string failed;
+    RootPath failed;
     return group.commit(failed) || exportLanded(window, nullptr, failed, false);
 }
 
@@ -197,7 +197,7 @@ void SegyWidget::exportPiece()
     PendingFile out(outputAt);
     const int64_t count = kHeaderBytes + std::min(n, m_segy->traceCount()) * m_segy->bytesPerTrace();
     const auto buffer = std::make_shared<Buffer>(static_cast<uint64_t>(std::min(count, kCopyBlockBytes)));
-    exportLanded(this, &out, outputPath, copyBytes(in, 0, out, count, buffer) && out.commit());
+    exportLanded(this, &out, outputAt, copyBytes(in, 0, out, count, buffer) && out.commit());
 }
 
 // ---- equal pieces ---------------------------------------------------------------------------
@@ -230,7 +230,7 @@ void SegyWidget::exportChunks()
         const int64_t count = std::min(kChunkBlockTraces, traces - copied);
         PendingFile& out = *files[static_cast<size_t>(block % n)];
         if (!copyBytes(in, kHeaderBytes + copied * bpt, out, count * bpt, buffer)) {
-            exportLanded(this, nullptr, out.target().text(), false);
+            exportLanded(this, nullptr, out.target(), false);
             return;
         }
         std::cout << "SegyWidget::exportChunks() numTracesLeft " << traces - copied - kChunkBlockTraces << std::endl;
@@ -291,7 +291,7 @@ void SegyWidget::exportShotChunks()
             buffer = std::make_shared<Buffer>(static_cast<uint64_t>(2 * need));
         PendingFile& out = *files[j % size_t(n)];
         if (!copyBytes(in, position, out, need, buffer)) {
-            exportLanded(this, nullptr, out.target().text(), false);
+            exportLanded(this, nullptr, out.target(), false);
             return;
         }
         next = position + need;
@@ -369,7 +369,7 @@ void SegyWidget::export_shot_memory_sort()
         }
     }
     PendingFile out(output);
-    if (!exportLanded(this, &out, output.text(), appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
+    if (!exportLanded(this, &out, output, appendTo(out, whole, kHeaderBytes + count * bpt) && out.commit())) return;
     std::cout << "SegyWidget::export_shot_memory_sort() done" << std::endl;
 }
 
@@ -407,7 +407,7 @@ void SegyWidget::exportFiltered()
     // The file the user chose.
     const RootPath outputAt = VelmoraAppData::root_path_of(output.text().toStdString());
     if (!outputAt.valid() || !outputAccepted({outputAt})) return;
-    userSaveLanded(this, outputAt.text(),
+    userSaveLanded(this, outputAt,
                    two->isChecked() ? m_segy->createFilteredSubset(outputAt, o1 - 1, a1, b1, o2 - 1, a2, b2)
                                     : m_segy->createFilteredSubset(outputAt, o1 - 1, a1, b1));
 }
@@ -448,7 +448,7 @@ void SegyWidget::export_two_header()
         const bool landed = appendTo(out, header, kHeaderBytes) &&
                             copyBytes(in, kHeaderBytes + begin * bpt, out, (end - begin) * bpt, buffer) &&
                             out.commit();
-        if (!exportLanded(this, &out, names[k].text(), landed)) return;
+        if (!exportLanded(this, &out, names[k], landed)) return;
     }
 }
 
@@ -467,7 +467,7 @@ void SegyWidget::exportUsingPolygon()
     if (!outputAt.valid() || !outputAccepted({outputAt})) return;
     auto polygon = std::make_shared<Polygon>();
     polygon->readCSV(VelmoraAppData::root_path_of(polygonFile.text().toStdString()));
-    userSaveLanded(this, outputAt.text(), m_segy->createSubsetUsingPolygon(m_dictionary, outputAt, polygon));
+    userSaveLanded(this, outputAt, m_segy->createSubsetUsingPolygon(m_dictionary, outputAt, polygon));
 }
 
 // ---- the SQLite prestack database ----------------------------------------------------------

@@ -374,7 +374,7 @@ void SegyWidget_GeometryParser::saveParseFile()
     store->value_set("SegyFileName", m_segy->path().text());
     store->value_set("DictFileName", m_headerMap->fileName().text());
     store->printContents("", true);
-    userSaveLanded(this, m_file.text(), VelmoraFileSystem::instance().dataStore_save(m_file, store));
+    userSaveLanded(this, m_file, VelmoraFileSystem::instance().dataStore_save(m_file, store));
 }
 
 void SegyWidget_GeometryParser::loadParseFile()

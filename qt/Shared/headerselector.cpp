@@ -185,7 +185,7 @@ bool GuiOptionsSelectionWidget::createOptions(const QString& name)
     const RootPath file = m_folder.child(name.toStdString());
     m_currentFile = file;
     if (!m_options) m_options = std::make_shared<DataStore>();
-    userSaveLanded(this, file.text(), VelmoraFileSystem::instance().dataStore_save(file, m_options));
+    userSaveLanded(this, file, VelmoraFileSystem::instance().dataStore_save(file, m_options));
     reloadList();
     m_list->selectText(name);
     Q_EMIT changed();
@@ -206,7 +206,7 @@ void GuiOptionsSelectionWidget::save()
     // No set chosen yet: there is no file to write.
     if (m_list->currentText().isEmpty()) return;
     if (!m_options) m_options = std::make_shared<DataStore>();
-    userSaveLanded(this, m_currentFile.text(), VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
+    userSaveLanded(this, m_currentFile, VelmoraFileSystem::instance().dataStore_save(m_currentFile, m_options));
 }
 
 }  // namespace Tarnwick

@@ -33,9 +33,9 @@ bool saveLanded(QWidget* window, const QString& title, const QString& what, cons
 bool modelSaveLanded(QWidget* window, const Model_Base& model, bool saved)
 {
     if (saved) return true;
-    const std::string& failed = model.saveFailure();
+    const RootPath& failed = model.saveFailure();
     return saveLanded(window, QStringLiteral("Model not saved"), QStringLiteral("model"),
-                      failed.empty() ? model.folder() : VelmoraAppData::root_path_of(failed), false);
+                      failed.valid() ? failed : model.folder(), false);
 }
 
 bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::string& toldPart)
@@ -56,7 +56,7 @@ bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::stri
 bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool saved)
 {
     if (!model) return false;
-    if (saved && model->saveFailure().empty()) return true;
+    if (saved && !model->saveFailure().valid()) return true;
     // Told before the folder goes: the reason is read from the volume as the
     // failure left it.
     static_cast<void>(modelSaveLanded(window, *model, false));
@@ -161,11 +161,11 @@ bool MergePickSave::save(QWidget* window, Program_Merge& merge, const std::share
 
 QString MergePickSave::unsavedText() const { return m_held.empty() ? QString() : m_save.failureText(); }
 
-bool userSaveLanded(QWidget* window, const std::string& path, bool saved)
+bool userSaveLanded(QWidget* window, const RootPath& path, bool saved)
 {
     if (!saved)
         AskUser::instance().critical(window, QStringLiteral("Cannot save"),
-                                     QStringLiteral("Could not save %1").arg(QString::fromStdString(path)));
+                                     QStringLiteral("Could not save %1").arg(QString::fromStdString(path.text())));
     return saved;
 }
 

@@ -126,7 +126,7 @@ private:
 
 // The outcome of a save the user asked for ("Save", "Save as", "OK"): when it
 // failed, one critical message naming the file. Answers `saved`.
-bool userSaveLanded(QWidget* window, const std::string& path, bool saved);
+bool userSaveLanded(QWidget* window, const RootPath& path, bool saved);
 
 // The same for an edit of the merge (its edits save at once and answer
 // whether they could), naming the file the merge could not write

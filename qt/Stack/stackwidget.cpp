@@ -616,9 +616,9 @@ void StackWidget::create_new_stack()
         const RootPath csv = stack.child("stack_grid.csv");
         const RootPath binary = stack.child("stack_grid.binary");
         const RootPath description = stack.child("description");
-        if (userSaveLanded(this, csv.text(), grid->save_csv(csv)) &&
-            userSaveLanded(this, binary.text(), fs.buffer_save_file(binary, buffer, true)))
-            userSaveLanded(this, description.text(),
+        if (userSaveLanded(this, csv, grid->save_csv(csv)) &&
+            userSaveLanded(this, binary, fs.buffer_save_file(binary, buffer, true)))
+            userSaveLanded(this, description,
                            fs.dataStore_save(description,
                                              volume->m_tree ? volume->m_tree : std::make_shared<DataStore>()));
     }

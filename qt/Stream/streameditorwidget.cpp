@@ -220,7 +220,7 @@ void StreamEditorWidget::handleChanged()
 bool StreamEditorWidget::save()
 {
     if (!m_path.valid() || m_path.text().size() <= 2) return true;
-    if (!userSaveLanded(this, m_path.text(), m_sequence->saveToFile(m_path))) return false;
+    if (!userSaveLanded(this, m_path, m_sequence->saveToFile(m_path))) return false;
     m_editSave = RetriedSave(QStringLiteral("stream"));
     return true;
 }

@@ -280,7 +280,7 @@ void UpholeManagerWidget::clearUpholes()
 {
     if (!m_upholeSurvey) return;
     m_upholeSurvey->locations_clear();
-    userSaveLanded(this, m_upholeSurvey->m_folder.text(), m_upholeSurvey->save());
+    userSaveLanded(this, m_upholeSurvey->m_folder, m_upholeSurvey->save());
     m_upholeSurvey->m_selected.reset();
     reloadBasemap();
     reloadSelectedChanged();
@@ -348,7 +348,7 @@ void UpholeManagerWidget::handleComputeAllMethod1()
     const double range = acceptedNumber(m_leRange);
     for (const auto& l : m_upholeSurvey->m_locations)
         if (l) l->compMethod1(range, count);
-    userSaveLanded(this, m_upholeSurvey->m_folder.text(), m_upholeSurvey->save());
+    userSaveLanded(this, m_upholeSurvey->m_folder, m_upholeSurvey->save());
     reloadSelectedTable();
     reloadSelectedPlot_TD();
     reloadSelectedPlot_VINT();

@@ -401,7 +401,7 @@ void VNSAnalysisWidget::menu_Modify_AsciiTest()
     const RootPath path = m_model->path_of("ASCII_TEST.csv");
     PendingFile file(path);
     const bool saved = file.append(out.str()) && file.commit();
-    if (!userSaveLanded(this, path.text(), saved)) return;
+    if (!userSaveLanded(this, path, saved)) return;
     std::cout << "VNSAnalysisWidget::menu_Modify_AsciiTest() numok " << written << std::endl;
 }
 

@@ -235,7 +235,7 @@ void VNSAnalysisWidget::menu_Analysis_ExportProfiles()
     if (!exportPathGiven(this, path)) return;
     const RootPath out = VelmoraAppData::root_path_of(path);
     const ExportOutputCheck check(out);
-    if (!userSaveLanded(this, path, Tools_VNS::export_profiles(m_model, out, spacing, interval))) return;
+    if (!userSaveLanded(this, out, Tools_VNS::export_profiles(m_model, out, spacing, interval))) return;
     exportSucceeded(this, check);
 }
 

@@ -196,7 +196,7 @@ void SVCW_VelocityPickerWidget::export_echos(const std::string& kind, bool coord
 {
     const QString path = Tools_Path::getSaveFileName(this, "ECHOS", "", false);
     if (path.size() <= 2) return;
-    userSaveLanded(this, path.toStdString(),
+    userSaveLanded(this, VelmoraAppData::root_path_of(path.toStdString()),
                    m_project->currentPickCollection()->export_functions(kind, path.toStdString(), coordinates,
                                                                         m_project->m_grid));
 }

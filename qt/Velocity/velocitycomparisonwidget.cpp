@@ -756,7 +756,7 @@ void VelocityComparisonWidget::test_welllog_import()
         if (!VelmoraFileSystem::instance().dir_exists(setFolder) || !VelmoraFileSystem::instance().file_exists(positions))
             continue;
         // The first output that cannot be written ends the test, told once.
-        if (!userSaveLanded(this, locations.text(), WellLogCollection::import_test(setFolder, positions, locations)))
+        if (!userSaveLanded(this, locations, WellLogCollection::import_test(setFolder, positions, locations)))
             return;
     }
 }

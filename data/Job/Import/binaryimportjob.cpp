@@ -262,7 +262,7 @@ void BinaryImportJob::run()
     // its merge is in place; a run that stops before removes what it wrote
     // (the claim's destructor).
     const RootPath picks = VelmoraAppData::datasets_kind_path(dataRoot, "Velmora_Picks");
-    if (!save_check(picks.valid() && fs.dir_create(picks), picks.text())) return;
+    if (!save_check(picks.valid() && fs.dir_create(picks), picks)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(dataRoot, picks);
     // The k-th name after the first.
     const auto nameOf = [&](int k) {
@@ -394,7 +394,7 @@ void BinaryImportJob::run()
         diskTable->table_append(traces);
         traces->set_row_count(0);
         // The first block that did not land ends the import.
-        if (!save_check(!diskTable->write_failed(), diskTableFolder.text())) return;
+        if (!save_check(!diskTable->write_failed(), diskTableFolder)) return;
         std::cout << "BinaryImportJob::run() "
                   << " currentRow " << m << " count " << recordCount << " total_valid_picks " << validPicks
                   << " total_bad_id " << badID << " total_bad_row " << badRow << " num_gather " << 0
@@ -415,7 +415,7 @@ void BinaryImportJob::run()
     diskTable->lookup_generate();
     const bool diskFailed = diskTable->write_failed();
     diskTable.reset();
-    if (!save_check(!diskFailed, diskTableFolder.text())) return;
+    if (!save_check(!diskFailed, diskTableFolder)) return;
 
     // The dataset's files, each checked as it is written: the first that
     // fails ends the job.
@@ -424,12 +424,12 @@ void BinaryImportJob::run()
     std::cout << "BinaryImportJob::run(), call Table::exportCSV " << std::endl;
     for (const auto& [table, stem] : tables) {
         const RootPath csv = stem.suffixed(".csv");
-        if (!save_check(Table::exportCSV(table, csv), csv.text())) return;
+        if (!save_check(Table::exportCSV(table, csv), csv)) return;
     }
     std::cout << "BinaryImportJob::run(), call table_save " << std::endl;
     for (const auto& [table, stem] : tables) {
         const RootPath bin = stem.suffixed(".bin");
-        if (!save_check(fs.table_save(bin, table), bin.text())) return;
+        if (!save_check(fs.table_save(bin, table), bin)) return;
     }
 
     // Summed in one pass over all workers and stored in cell order, so the
@@ -441,7 +441,7 @@ void BinaryImportJob::run()
     auto coverageBytes = std::make_shared<Buffer>(1000);
     coverage->save(coverageBytes);
     const RootPath coveragePath = built.child("coverage.buffer");
-    if (!save_check(fs.buffer_save_file(coveragePath, coverageBytes, true), coveragePath.text())) return;
+    if (!save_check(fs.buffer_save_file(coveragePath, coverageBytes, true), coveragePath)) return;
 
     auto info = std::make_shared<DataStore>();
     Polygon_Outline outline(10.0);
@@ -455,7 +455,7 @@ void BinaryImportJob::run()
     info->value_set_double(Hdr::WaterVelocity, units == "Feet" ? 5000.0 : 1500.0);
     info->value_set_double("RecordingSystemDelay", 0.0);
     const RootPath informationPath = built.child("information");
-    if (!save_check(fs.dataStore_save(informationPath, info), informationPath.text())) return;
+    if (!save_check(fs.dataStore_save(informationPath, info), informationPath)) return;
 
     // Whole: to its name (the next free one, should another import have
     // taken it meanwhile).

@@ -202,7 +202,7 @@ void CardovaneDirectImport::run()
 
     setJobName(m_seismic ? "Cardovane binary import" : "Cardovane >> Picks");
 
-    if (!save_check(fs.dir_create(place.folder), place.folder.text())) return;
+    if (!save_check(fs.dir_create(place.folder), place.folder)) return;
     m_datasetPath = place.path;
 
     Cardovane_Project p(home, project, version, true, false, true);
@@ -319,7 +319,7 @@ void CardovaneDirectImport::run()
     const RootPath trendFile = VelmoraAppData::merge_exists(dataRoot, mergeName)
                                    ? VelmoraAppData::merge_file_path(dataRoot, mergeName, "MoveoutTrend")
                                    : RootPath();
-    const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile.text());
+    const bool trendSaved = save_check(fs.buffer_save_file(trendFile, trend, true), trendFile);
     IPC_Sender::instance()->send_mergeCreated(mergeName, root);
     if (trendSaved) result_success();
 }

@@ -427,7 +427,7 @@ void GliImportJob::run()
         return;
     }
     const RootPath picks = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    if (!save_check(picks.valid() && VelmoraFileSystem::instance().dir_create(picks), picks.text())) return;
+    if (!save_check(picks.valid() && VelmoraFileSystem::instance().dir_create(picks), picks)) return;
     MergeBuilder_SeismicDataset::remove_interrupted_datasets(m_dataRoot, picks);
 
     if (!perFile) {
@@ -492,7 +492,7 @@ bool GliImportJob::execute()
     }
     const std::string units = m_size < 66.0 ? "Meters" : "Feet";
     const RootPath place = VelmoraAppData::datasets_kind_path(m_dataRoot, "Velmora_Picks");
-    if (!save_check(place.valid() && fs.dir_create(place), place.text())) return false;
+    if (!save_check(place.valid() && fs.dir_create(place), place)) return false;
     // The k-th name after the first.
     const auto nameOf = [place, this](int k) {
         return place.child("gli3d_import_v" + std::to_string(k + 1) + "_" + m_mergeName);

@@ -178,7 +178,7 @@ bool ExportFile::flush()
     }
     m_failed = true;
     // Asked right after the failed save, while the folder is as it left it.
-    m_job.save_failed(m_path.text());
+    m_job.save_failed(m_path);
     // The file at the name is as it was.
     m_file->discard();
     return false;
@@ -204,7 +204,7 @@ void ExportFile::close(const std::string& nothing)
     if (!flush()) return;
     if (!m_file->commit()) {
         m_failed = true;
-        m_job.save_failed(m_path.text());
+        m_job.save_failed(m_path);
         return;
     }
     m_job.result_success();

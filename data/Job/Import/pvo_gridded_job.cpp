@@ -256,11 +256,11 @@ void PVO_Gridded_Job::run()
     // A folder this run makes goes again with a failed save: no index-less
     // set of fits is left under the binning's name.
     const bool folderMade = !fs.dir_exists(folder);
-    const auto failed = [&](const std::string& file) {
+    const auto failed = [&](const RootPath& file) {
         save_failed(file);
         if (folderMade) fs.dir_remove(folder);
     };
-    if (!fs.dir_create(folder)) return failed(folder.text());
+    if (!fs.dir_create(folder)) return failed(folder);
 
     // The fits, at most kBatch threads at a time.
     const double H = m_largestOffset;
@@ -287,7 +287,7 @@ void PVO_Gridded_Job::run()
     // A fit whose file could not be written fails the job; no index names
     // the fits then.
     for (const auto& fit : fits)
-        if (fit->m_failedFile.valid()) return failed(fit->m_failedFile.text());
+        if (fit->m_failedFile.valid()) return failed(fit->m_failedFile);
 
     auto record = std::make_shared<DataStore>();
     bins.store(*record);
@@ -303,7 +303,7 @@ void PVO_Gridded_Job::run()
     record->serialize(b);
     b->putIntPairVector(keys);
     const RootPath description = folder.child("Description.file");
-    if (!fs.buffer_save_file(description, b, true)) return failed(description.text());
+    if (!fs.buffer_save_file(description, b, true)) return failed(description);
     result_success();
 }
 

@@ -286,7 +286,7 @@ void PVO_Job::run()
         return;
     }
     const RootPath file = folder.child(name + ".pvo");
-    if (!save_check(VelmoraFileSystem::instance().buffer_save_file(file, b, true), file.text())) return;
+    if (!save_check(VelmoraFileSystem::instance().buffer_save_file(file, b, true), file)) return;
     result_success();
 }
 

@@ -262,7 +262,7 @@ void SegyImportHDF5::run_thread_new()
     const bool sqlite = o.flag("radMethodSqlite");
     std::string path;
     const RootPath place = VelmoraAppData::datasets_kind_path(dataRoot, sqlite ? "Sqlite" : "Velmora_Seismic");
-    if (!save_check(place.valid() && fs.dir_create(place), place.text())) {
+    if (!save_check(place.valid() && fs.dir_create(place), place)) {
         m_failed = true;
         return;
     }
@@ -322,7 +322,7 @@ void SegyImportHDF5::run_thread_new()
     };
     // The builder takes only an empty folder: the file list follows it in.
     const RootPath fileList = (binary ? binary->m_datasetPath : at).child("segy_files.txt");
-    if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList.text())) {
+    if (!sqlite && b.usable() && !save_check(fs.text_save(fileList, files), fileList)) {
         m_failed = true;
         discard();
         return;

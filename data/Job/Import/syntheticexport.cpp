@@ -649,7 +649,7 @@ void SyntheticExport::run()
     };
     const auto claimed = [&](const RootPath& target) -> PendingFile* {
         PendingFile& file = files.add(target);
-        return pending_accepted(file, target.text(), std::string(kClassName) + ":") ? &file : nullptr;
+        return pending_accepted(file, std::string(kClassName) + ":") ? &file : nullptr;
     };
     PendingFile* const descriptionAt = claimed(survey.child("Description.file"));
     if (!descriptionAt) return;
@@ -685,7 +685,7 @@ void SyntheticExport::run()
         description->value_set_double("ShiftY", m_shiftY);
         description->value_set("Placing", placing);
         if (!save_check(fs.dataStore_save(descriptionFile.path(), description),
-                        descriptionFile.target().text()))
+                        descriptionFile.target()))
             return;
     }
     m_v0Grid = std::make_shared<Array_Double_2D>(nx, ny);
@@ -713,7 +713,7 @@ void SyntheticExport::run()
     std::shared_ptr<SegyExporter> ppExport, psExport;
     const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, PendingFile* file, bool written) {
         if (written && exporter->isOpen()) return true;
-        save_failed(file->path().text());
+        save_failed(file->path());
         return false;
     };
     Stopwatch clock;
@@ -769,7 +769,7 @@ void SyntheticExport::run()
                 compute_shot();
                 if (gli && !gliFile->append(format_c("shot %d %f %f %f 0 0\n", shotID, m_shotEasting + 10000.0,
                                                      m_shotNorthing + 10000.0, m_shotElevation))) {
-                    save_failed(gliFile->path().text());
+                    save_failed(gliFile->path());
                     return;
                 }
                 shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotEasting, m_shotNorthing, m_shotElevation,
@@ -795,7 +795,7 @@ void SyntheticExport::run()
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
                         if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksAt)) {
-                            save_failed(picksFile.path().text());
+                            save_failed(picksFile.path());
                             return;
                         }
                         if (segy > 0) add_trace(*ppGather.gather, ppGather.slots, m_pickP, m_timesP, true);
@@ -803,7 +803,7 @@ void SyntheticExport::run()
                         if (gli && !gliFile->append(format_c("trace %d %f %f %f %f\n", found->second,
                                                              m_recEasting + 10000.0, m_recNorthing + 10000.0,
                                                              m_recElevation, m_pickP))) {
-                            save_failed(gliFile->path().text());
+                            save_failed(gliFile->path());
                             return;
                         }
                     }
@@ -821,21 +821,21 @@ void SyntheticExport::run()
             }
         }
         if (picks->position() > 0 && !flush_picks(picks, picksAt)) {
-            save_failed(picksFile.path().text());
+            save_failed(picksFile.path());
             return;
         }
         // The chunk is whole: its files wait for the others'.
         ppExport.reset();
         psExport.reset();
-        if (gliFile && !save_check(gliFile->finish(), gliFile->target().text())) return;
+        if (gliFile && !save_check(gliFile->finish(), gliFile->target())) return;
         ppFile = psFile = gliFile = nullptr;
         PendingFile& shotFile = *chunk.shots;
         PendingFile& recFile = *chunk.stations;
-        if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target().text()) ||
-            !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target().text()))
+        if (!save_check(fs.buffer_save_file(shotFile.path(), shotTable.to_buffer(), true), shotFile.target()) ||
+            !save_check(fs.buffer_save_file(recFile.path(), stationTable.to_buffer(), true), recFile.target()))
             return;
     }
-    std::string failed;
+    RootPath failed;
     if (!save_check(files.commit(failed), failed)) return;
     std::cout << "SyntheticExport::run() totalTraces " << m_totalPicks << std::endl;
     result_success();

@@ -271,7 +271,7 @@ void SyntheticExport_2D::run()
     for (int32_t line = 0; line < lineCount; ++line) {
         const auto claimed = [&](const std::string& name) -> PendingFile* {
             PendingFile& file = files.add(survey.child(name));
-            return pending_accepted(file, file.target().text(), std::string(kClassName) + ":") ? &file : nullptr;
+            return pending_accepted(file, std::string(kClassName) + ":") ? &file : nullptr;
         };
         PendingFile* seismic = segy ? claimed("seismic_" + std::to_string(line + 1) + ".sgy") : nullptr;
         if (segy && !seismic) return;
@@ -395,11 +395,11 @@ void SyntheticExport_2D::run()
         if (segy) {
             segy_flush(true);
             m_exporter.reset();
-            if (!save_check(m_segyFile->ok(), m_segyFile->target().text())) return;
+            if (!save_check(m_segyFile->ok(), m_segyFile->target())) return;
         }
-        if (!save_check(gli.finish(), gli.target().text())) return;
+        if (!save_check(gli.finish(), gli.target())) return;
     }
-    std::string failed;
+    RootPath failed;
     if (!save_check(files.commit(failed), failed)) return;
     result_success();
 }

@@ -196,7 +196,7 @@ void SyntheticReflectors::run()
                 t->setHeader(offsetSlot, static_cast<int32_t>(offset));
                 t->setHeader(code, 1);
             }
-        if (!save_check(exporter->appendEnsemble(gather, false), pending.path().text())) return;
+        if (!save_check(exporter->appendEnsemble(gather, false), pending.path())) return;
         m_totalTraces += gather->traceCount();
         const double percent = static_cast<double>(j) * 100.0 / numBinX;
         setPercent(percent);
@@ -204,7 +204,7 @@ void SyntheticReflectors::run()
                   << " total " << m_totalTraces << std::endl;
     }
     exporter.reset();
-    if (!save_check(pending.commit(), file)) return;
+    if (!save_check(pending.commit(), pending.target())) return;
     result_success();
 }
 

@@ -185,10 +185,10 @@ void SWI_InversionBatch::run()
     m_collection->settings = record_whole().clone();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath folder = m_model->m_folder.child("inversions");
-    if (!save_check(fs.dir_create(folder), folder.text())) return;
+    if (!save_check(fs.dir_create(folder), folder)) return;
     m_collection->name = analysis;
     const RootPath saved = folder.child(analysis);
-    if (!save_check(m_collection->save(saved), saved.text())) return;
+    if (!save_check(m_collection->save(saved), saved)) return;
     result_success();
 }
 

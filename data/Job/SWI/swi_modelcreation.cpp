@@ -234,7 +234,7 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
         // Traces an earlier flush could not write are still held: a
         // supergather that cannot be written now fails the model.
         if (sg->gather && sg->gather->traceCount() == 0) continue;
-        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers.text())) return false;
+        if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
         sg->gather->clearTraces();
     }
     std::cout << "SWI_ModelCreation::run_cmp() final flush..." << std::endl;
@@ -251,14 +251,14 @@ bool SWI_ModelCreation::extract(const JobRecord& o, bool cmp)
     d.value_set_double("BinRadius", m_bin_radius);
     d.value_set(Hdr::MinLineFold, std::to_string(m_line_fold));
     const RootPath descriptionPath = building.child("Description.file");
-    if (!save_check(fs.dataStore_save(descriptionPath, m_description), descriptionPath.text())) return false;
+    if (!save_check(fs.dataStore_save(descriptionPath, m_description), descriptionPath)) return false;
 
     auto lookup = std::make_shared<Buffer>(4 + m_lookup.size() * SWI_Shot_Gather_Info::kRecordBytes);
     lookup->putInt32(static_cast<int32_t>(m_lookup.size()));
     for (const auto& [key, info] : m_lookup) info->serialize(lookup);
     std::cout << "SWI_ModelCreation::run() serialize" << std::endl;
     const RootPath lookupPath = building.child("shot_seismic_lookup");
-    if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath.text())) return false;
+    if (!save_check(fs.buffer_save_file(lookupPath, lookup, true), lookupPath)) return false;
     std::string refusal;
     if (!build->commit(m_folder, BuildClaim::Target::Replaced, refusal)) {
         result_failed(who + " " + refusal + ": " + fs.failure_reason(m_folder) +
@@ -320,7 +320,7 @@ bool SWI_ModelCreation::flush()
     for (const auto& sg : m_supergathers) {
         const int32_t n = sg->gather ? sg->gather->traceCount() : 0;
         if (n > 2) {
-            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers.text())) return false;
+            if (!save_check(SWI_Shot_Gather::save(m_gathers, sg), m_gathers)) return false;
             sg->gather->clearTraces();
         }
         held += sg->gather ? sg->gather->traceCount() : 0;

@@ -672,7 +672,7 @@ void CreateGeometryStacks::run()
     description->value_set("SampleCount", std::to_string(sampleCount));
     description->value_set("MaxBranch", std::to_string(maxBranch));
     description->value_set("BranchCount", std::to_string(branchCount));
-    if (!save_check(fs.dataStore_save(folder.child("description"), description), folder.child("description").text()))
+    if (!save_check(fs.dataStore_save(folder.child("description"), description), folder.child("description")))
         return;
     // The first branch whose folder or stack files cannot be written ends
     // the job.
@@ -684,7 +684,7 @@ void CreateGeometryStacks::run()
                        shared.stationRowsPerStack, shared.stationStacks, sampleCount) &&
             write_side(branchFolder, "Shot", shots, model->table_shot(), model->table_station(), dt, true, b,
                        shared.shotRowsPerStack, shared.shotStacks, sampleCount);
-        if (!save_check(written, branchFolder.text())) return;
+        if (!save_check(written, branchFolder)) return;
     }
     result_success();
 }

@@ -220,7 +220,7 @@ void GenerateProfileStacks::run()
     // The first stack that cannot be written ends the job.
     for (const auto& profile : profiles)
         for (const auto& stack : profile->m_stacks)
-            if (!save_check(stack->finish(), stack->m_path.text())) return;
+            if (!save_check(stack->finish(), stack->m_path)) return;
     result_success();
 }
 

@@ -192,14 +192,14 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     // job (`save_failed`): no profile is made after it.
     std::vector<std::shared_ptr<Profile>> profiles;
     const auto make = [&](const std::string& name) -> std::shared_ptr<Profile> {
-        if (!job.saveFailure().empty()) return nullptr;
+        if (job.saveFailed()) return nullptr;
         const RootPath folder = collectionFolder.child(name);
-        if (!job.save_check(fs.dir_create(folder), folder.text())) return nullptr;
+        if (!job.save_check(fs.dir_create(folder), folder)) return nullptr;
         auto profile = std::make_shared<Profile>(name, folder, samples, digi, time0);
         profiles.push_back(profile);
         return profile;
     };
-    const auto prepared = [&](const std::shared_ptr<Profile>& p, bool saved) { job.save_check(saved, p->m_path.text()); };
+    const auto prepared = [&](const std::shared_ptr<Profile>& p, bool saved) { job.save_check(saved, p->m_path); };
     const auto numbered = [&]() { return "Profile_" + std::to_string(number++); };
 
     if (form == ProfileForm::GridFile) {
@@ -228,7 +228,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
             for (const auto& line : polylinesOf(*lines))
                 if (auto p = make(numbered())) prepared(p, p->prepareBins_Lines(line, grid, spacing));
     }
-    if (!job.saveFailure().empty()) return;
+    if (job.saveFailed()) return;
     if (profiles.empty())
         return job.result_nothing_to_do(who + (form == ProfileForm::Lines
                                                    ? " the record holds no profile lines"
@@ -268,7 +268,7 @@ void profiles_generate(Job_Base& job, const JobRecord& o, ProfileForm form, cons
     std::cout << prefix << range->min << "  " << range->max << std::endl;
 
     for (const auto& p : profiles) {
-        if (!job.save_check(p->save() && p->options_save(), p->m_path.text())) return;
+        if (!job.save_check(p->save() && p->options_save(), p->m_path)) return;
         p->print_datarange();
     }
     job.result_success();

@@ -76,7 +76,7 @@ void OffsetSort::run()
         // Said with why (a full disk, an ended job) before the part written
         // goes with the claim: the old sort stays, and nobody is told that
         // one was made.
-        save_failed(claim.path().text());
+        save_failed(claim.path());
         return;
     }
     if (!claim.commit(folder, BuildClaim::Target::Replaced, refusal))

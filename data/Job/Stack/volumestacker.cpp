@@ -1001,8 +1001,8 @@ void VolumeStacker::run()
     pool.run(tasks);
     // The first volume or dictionary that could not be written ends the job.
     for (size_t k = 0; k < sets.size(); ++k) {
-        if (!save_check(volumes[k] != 0, sets[k]->m_outputFile.text())) return;
-        if (!save_check(sets[k]->writeDictionary(), sets[k]->dictionaryFile().text())) return;
+        if (!save_check(volumes[k] != 0, sets[k]->m_outputFile)) return;
+        if (!save_check(sets[k]->writeDictionary(), sets[k]->dictionaryFile())) return;
     }
     result_success();
 }

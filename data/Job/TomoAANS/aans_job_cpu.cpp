@@ -278,7 +278,7 @@ bool AANS_Job_CPU::prepModels()
     if (o.flag("chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
         RootPath failed;
-        if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed.text());
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed)) save_failed(failed);
     }
 
     const std::string pickName = picks_history(o, tomo, false);
@@ -484,7 +484,7 @@ bool AANS_Job_CPU::workers_run(int32_t iteration)
         });
     // Predicted picks that did not land fail the job (said once).
     for (auto& w : m_jobModels)
-        if (!w->m_picksFailure.empty()) save_failed(w->m_picksFailure);
+        if (w->m_picksFailed) save_failed(w->m_picksFailure);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
     // The workers' sums in the workers' order, whichever finished first.
@@ -552,7 +552,7 @@ void AANS_Job_CPU::run()
     RootPath failed;
     if (!m_merge->trace_column_add(Hdr::Pick_TomoAANS, &failed) ||
         !m_merge->trace_column_fill(Hdr::Pick_TomoAANS, -9999, &failed))
-        save_failed(failed.text());
+        save_failed(failed);
 
     Stopwatch clock;
     tomo.checkAllData();
@@ -708,12 +708,12 @@ void AANS_Job_CPU::run()
         // A save that fails (here or in the update tools) ends the passes:
         // the later ones would fail alike.
         tomo.saveList_clear();
-        bool saved = tomo.saveFailure().empty() && tomo.residual_tables(m_newPath, true, false);
+        bool saved = !tomo.saveFailure().valid() && tomo.residual_tables(m_newPath, true, false);
         for (const char* column : {Hdr::AANS_Weight, Hdr::AANS_Count, "ErrSumSC", Hdr::AANS_DirectVelocity_Sum})
             if (saved && tomo.geom_hasColumn(column)) saved = tomo.geom_saveColumn(column);
         const std::string profiles = format_c("H_2000_Iter_%d", N);
         if (saved && !Tools_AANS::verticalProfiles_save(tomoPtr, profiles, 120, 2000.0)) {
-            save_failed(tomo.path_of("VerticalProfiles").child(profiles).text());
+            save_failed(tomo.path_of("VerticalProfiles").child(profiles));
             return;
         }
 

@@ -599,7 +599,7 @@ bool TomoVNSJob_CPU::prepModels()
     if (o.flag("chk_save_pick_tomovns")) {
         // The job goes on and ends "Failed", naming the dataset.
         RootPath failed;
-        if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed.text());
+        if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed)) save_failed(failed);
     }
 
     m_jobModels.clear();
@@ -1233,7 +1233,7 @@ bool TomoVNSJob_CPU::workers_run()
         [this](size_t k) { m_jobModels[k]->run_VNS(); }, false);
     // Predicted picks that did not land fail the job (said once).
     for (auto& w : m_jobModels)
-        if (!w->m_picksFailure.empty()) save_failed(w->m_picksFailure);
+        if (w->m_picksFailed) save_failed(w->m_picksFailure);
     for (auto& w : m_jobModels)
         if (!w->m_done) return false;
     // A copy no worker opened still adds cleared sums.
@@ -1245,7 +1245,7 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
 {
     TomoVNS& tomo = *m_tomo;
     // An array the update tools could not write during the iteration.
-    if (!tomo.saveFailure().empty()) {
+    if (tomo.saveFailure().valid()) {
         save_failed(tomo.saveFailure());
         return false;
     }
@@ -1255,7 +1255,7 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
         const std::string folderName = m_newName + "_LOOP_" + std::to_string(m_loopNumber);
         const RootPath folder = m_merge->path("VNS").child(folderName);
         m_newPath = folder;
-        if (!save_check(VelmoraFileSystem::instance().dir_create(folder), m_newPath.text())) return false;
+        if (!save_check(VelmoraFileSystem::instance().dir_create(folder), m_newPath)) return false;
         tomo.dataStore()->value_set("Name", folderName);
         if (!save_check(tomo.save_as(m_newPath, true, false), tomo.saveFailure())) return false;
     } else {
@@ -1319,7 +1319,7 @@ void TomoVNSJob_CPU::run()
         RootPath failed;
         if (!m_merge->trace_column_add(Hdr::Pick_TomoVNS, &failed) ||
             !m_merge->trace_column_fill(Hdr::Pick_TomoVNS, -9999, &failed))
-            save_failed(failed.text());
+            save_failed(failed);
     }
 
     const bool taper = o.flag("chk_taper_mitigation") && m_merge->polygon_valid();
@@ -1491,12 +1491,12 @@ void TomoVNSJob_CPU::run()
         // A save that fails ends the iterations: the later ones would fail alike.
         if (!save_iteration(i)) return;
         if (!cardovane.save()) {
-            save_failed(cardovane.m_target.text());
+            save_failed(cardovane.m_target);
             return;
         }
         const std::string profiles = format_c("H_2000_Iter_%d", i);
         if (!Tools_VNS::export_profileCollection(tomoPtr, profiles, 2000.0)) {
-            save_failed(tomo.path_of("VerticalProfiles").child(profiles).text());
+            save_failed(tomo.path_of("VerticalProfiles").child(profiles));
             return;
         }
 

@@ -326,9 +326,9 @@ TEST(DelayTimeJob_BigData, BothJobsWithNothingToSolveOrNoWayToSaveFailAndLeaveTh
             if (c.reported) {
                 ASSERT_EQ(messages.size(), 1u) << testing::PrintToString(messages);
                 EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
-                EXPECT_TRUE(job->saveFailure().empty());
+                EXPECT_FALSE(job->saveFailed());
             } else {
-                EXPECT_EQ(job->saveFailure(), blocked);
+                EXPECT_EQ(job->saveFailure().text(), blocked);
                 EXPECT_LE(messages.size(), 1u) << "the saves stop at the first failure "
                                               << testing::PrintToString(messages);
                 // The comment names the file and says why it failed.

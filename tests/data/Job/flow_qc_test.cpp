@@ -266,7 +266,7 @@ TEST_F(FlowQCTest, AColumnThatCannotBeStoredFailsTheRunAndLeavesItsTableAsStored
         testing::internal::GetCapturedStdout();
     }
     EXPECT_EQ(job.info_get("Result"), "Failed");
-    EXPECT_EQ(job.saveFailure(), blocked);
+    EXPECT_EQ(job.saveFailure().text(), blocked);
     EXPECT_TRUE(columnFiles() == before) << "the station table as stored";
     Program_Merge merge("QC", VelmoraAppData::data_root(root()), false, -9999);
     for (const char* name : {"NoiseAvg", "NoiseMax", "AmpAvg", "AmpMax"}) {

@@ -59,9 +59,9 @@ public:
             info_set("Result", "Failed");
         } else if (work == "save") {
             // Two saves fail; the job then claims success all the same.
-            const std::string folder = recordOf(*this).value_get("SaveFolder", "/data");
-            save_check(false, folder + "/first.bin");
-            save_failed(folder + "/second.bin");
+            const RootPath folder = VelmoraAppData::root_path_of(recordOf(*this).value_get("SaveFolder", "/data"));
+            save_check(false, folder.child("first.bin"));
+            save_failed(folder.child("second.bin"));
             info_set("Result", "Success");
         } else if (work == "throw") {
             throw std::runtime_error("out of luck");
@@ -109,8 +109,8 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (work == "hang")
                 for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (!save_check(fs.text_save(VelmoraAppData::root_path_of(folder + "/second.txt"), {"second"}),
-                            folder + "/second.txt"))
+            const RootPath second = VelmoraAppData::root_path_of(folder + "/second.txt");
+            if (!save_check(fs.text_save(second, {"second"}), second))
                 fs.dir_remove(VelmoraAppData::root_path_of(folder));
             result_success();
         }

@@ -205,7 +205,7 @@ TYPED_TEST(TomoInversionJobKinds, WithoutPicksOrWhereItCannotSaveTheJobFailsAndL
             EXPECT_NE(messages[0].find(c.reported), std::string::npos) << messages[0];
             EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(output)));
         } else {
-            EXPECT_EQ(job->saveFailure(), unsaved);
+            EXPECT_EQ(job->saveFailure().text(), unsaved);
         }
         EXPECT_EQ(job->m_passesDone, 0);
         EXPECT_EQ(changedFiles(before, folderBytes(merge)), std::vector<std::string>{});

@@ -532,7 +532,7 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
         Reports reports;
         testing::internal::CaptureStdout();
         TestModel model(VelmoraAppData::root_path_of(folder), "M", merge.shots, merge.stations, merge.grid);
-        bool answer = model.saveFailure().empty();
+        bool answer = !model.saveFailure().valid();
         // A folder with an entry in place of the file (written when the
         // model was made).
         if (!c.atCreation && answer) {
@@ -541,7 +541,7 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
         }
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(answer);
-        EXPECT_EQ(model.saveFailure(), folder + "/" + c.failure);
+        EXPECT_EQ(model.saveFailure().text(), folder + "/" + c.failure);
     }
 }
 

@@ -121,13 +121,13 @@ TEST(PendingFile, AUsersNameTheProgramWouldNotGiveLands)
         }
         EXPECT_EQ(textOf(target), "traces\n");
         const std::vector<std::string> members = {folder + "/shot: 1.dat", folder + "/rec\\2.dat"};
-        std::string failed = "unset";
+        RootPath failed = at(target);
         {
             PendingFiles group(at(folder), "export: 7");
             for (const std::string& m : members) ASSERT_TRUE(group.add(at(m)).append(m));
             EXPECT_TRUE(group.commit(failed));
         }
-        EXPECT_EQ(failed, "");
+        EXPECT_FALSE(failed.valid());
         for (const std::string& m : members) EXPECT_EQ(textOf(m), m);
         EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 3)
             << "nothing of the group is left beside its files";
@@ -160,7 +160,7 @@ TEST(PendingFiles, AMemberThatCannotLandLeavesTheEarlierSetWhole)
             if (c.blocked >= 0) VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(targets[size_t(c.blocked)])));
         };
         if (c.beforeTheRun) block();
-        std::string failed = "unset";
+        RootPath failed = at(targets[0]);
         {
             PendingFiles group(at(dir.path().toStdString()));
             for (size_t i = 0; i < targets.size(); ++i) {
@@ -176,7 +176,7 @@ TEST(PendingFiles, AMemberThatCannotLandLeavesTheEarlierSetWhole)
             if (!c.beforeTheRun) block();
             EXPECT_EQ(group.commit(failed), c.blocked < 0);
         }
-        EXPECT_EQ(failed, c.blocked < 0 ? std::string() : targets[size_t(c.blocked)]);
+        EXPECT_EQ(failed.text(), c.blocked < 0 ? std::string() : targets[size_t(c.blocked)]);
         for (size_t i = 0; i < targets.size(); ++i) {
             SCOPED_TRACE(i);
             if (int(i) == c.blocked) {
@@ -201,13 +201,13 @@ TEST(PendingFiles, AClaimFolderSpelledAnotherWayStillListsItsMembers)
     for (const std::string& spelled : {folder, folder + "/", folder + "//./"}) {
         SCOPED_TRACE(spelled);
         const std::string target = folder + "/a.sgy";
-        std::string failed = "unset";
+        RootPath failed = at(target);
         {
             PendingFiles group(at(spelled), "Survey");
             ASSERT_TRUE(group.add(at(target)).append("traces\n"));
             EXPECT_TRUE(group.commit(failed));
         }
-        EXPECT_EQ(failed, std::string());
+        EXPECT_FALSE(failed.valid());
         EXPECT_EQ(textOf(target), "traces\n");
         EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(target + PendingFile::kSuffix)));
     }
@@ -287,7 +287,7 @@ TEST(PendingFiles, AnOutputFolderLinkedOutOfTheRootGetsNothing)
         EXPECT_FALSE(refusal.empty());
         PendingFiles made(at(r + "/Synthetic"));
         EXPECT_FALSE(made.folder(at(r + "/Synthetic/Out/New"), refusal));
-        std::string failed;
+        RootPath failed;
         EXPECT_FALSE(made.add(at(target)).append("x") && made.commit(failed));
         EXPECT_EQ(PendingFiles::sweep(at(r + "/Synthetic/Out")), 0);
     }
@@ -327,8 +327,8 @@ TEST(PendingFiles, ANameBeingWrittenIsRefusedToASecondRun)
         EXPECT_EQ(PendingFiles::sweep(at(folder)), 0) << "the running group's list is held";
         EXPECT_EQ(textOf(target + PendingFile::kSuffix), "first run\n");
 
-        std::string failed;
-        ASSERT_TRUE(first.commit(failed)) << failed;
+        RootPath failed;
+        ASSERT_TRUE(first.commit(failed)) << failed.text();
     }
     EXPECT_EQ(textOf(target), "first run\n");
     EXPECT_FALSE(PendingFiles::being_written(at(folder), "Survey"));
@@ -400,8 +400,8 @@ TEST(PendingFiles, ASweepTakesAKilledRunsFoldersBackButNothingLive)
         }
         EXPECT_EQ(textOf(folder + "/Survey/a.dat" + PendingFile::kSuffix), "live run\n");
         EXPECT_EQ(textOf(folder + "/Survey_2/notes.txt"), "mine\n");
-        std::string failed;
-        ASSERT_TRUE(live->commit(failed)) << failed;
+        RootPath failed;
+        ASSERT_TRUE(live->commit(failed)) << failed.text();
         EXPECT_EQ(textOf(folder + "/Survey/a.dat"), "live run\n");
     }
 
@@ -475,8 +475,8 @@ TEST(PendingFilesChild, CommitsASetAndIsKilled)
     PendingFiles::s_commitStep = killAtStep;
     PendingFiles set(at(folder));
     writeNewSet(set, folder);
-    std::string failed;
-    ASSERT_TRUE(set.commit(failed)) << failed;
+    RootPath failed;
+    ASSERT_TRUE(set.commit(failed)) << failed.text();
 }
 
 // A set put in place over an earlier one, killed at every step of its commit
@@ -506,14 +506,14 @@ TEST(PendingFiles, AKilledOrFailedCommitLeavesOneSetWhole)
         writeEarlierSet(folder);
         g_stepsLeft = refusedAt;
         PendingFiles::s_commitStep = refuseSecondPlaced;
-        std::string failed;
+        RootPath failed;
         {
             PendingFiles set(at(folder));
             writeNewSet(set, folder);
             EXPECT_FALSE(set.commit(failed));
         }
         PendingFiles::s_commitStep = nullptr;
-        EXPECT_EQ(failed, folder + "/" + kSetNames[refusedAt - 1]);
+        EXPECT_EQ(failed.text(), folder + "/" + kSetNames[refusedAt - 1]);
         EXPECT_TRUE(holdsSet(folder, false));
     }
 }
@@ -528,7 +528,7 @@ bool commitRecordedSet(const std::string& folder, const std::vector<int>& number
     set.record_set("e.sgy");
     for (const int k : numbers)
         if (!set.add(at(folder + "/e_" + std::to_string(k) + "_of_3.sgy")).append("run " + run)) return false;
-    std::string failed;
+    RootPath failed;
     return set.commit(failed);
 }
 
@@ -632,9 +632,9 @@ TEST(PendingFiles, AGroupThatDoesNotLandTakesItsFoldersBack)
                 PendingFile& file = files.add(at(folder + f));
                 ASSERT_TRUE(file.append("data\n") && file.finish());
             }
-            std::string failed;
+            RootPath failed;
             if (commit) {
-                ASSERT_TRUE(files.commit(failed)) << failed;
+                ASSERT_TRUE(files.commit(failed)) << failed.text();
             }
         }
         EXPECT_EQ(fs().file_exists(VelmoraAppData::root_path_of(folder).child("Made", "Deeper").child("a.dat")),

@@ -138,9 +138,10 @@ TEST(RetriedSave, DefaultsThatCannotBeSavedAreToldOncePerProcess)
 TEST(RetriedSave, AUserSaveThatFailsNamesTheFile)
 {
     ScriptedAskScope ask;
-    EXPECT_TRUE(userSaveLanded(nullptr, "/x/Stream", true));
-    EXPECT_FALSE(userSaveLanded(nullptr, "/x/Stream", false));
-    EXPECT_FALSE(userSaveLanded(nullptr, "/x/Stream", false));
+    const RootPath stream = VelmoraAppData::root_path_of("/x/Stream");
+    EXPECT_TRUE(userSaveLanded(nullptr, stream, true));
+    EXPECT_FALSE(userSaveLanded(nullptr, stream, false));
+    EXPECT_FALSE(userSaveLanded(nullptr, stream, false));
     EXPECT_EQ(ask.ask->boxes(), (std::vector<std::string>(2, "Cannot save / Could not save /x/Stream")));
 }
 

@@ -614,8 +614,8 @@ TEST_F(SyntheticExportTest, ARunOfANameBeingWrittenIsRefusedAndSaysWhy)
     }
     EXPECT_EQ(textOf(half.path().text()), "half a survey\n");
     EXPECT_FALSE(fs().file_exists(VelmoraAppData::root_path_of(m_fs + "/syn/seismic_pp.sgy")));
-    std::string failed;
-    ASSERT_TRUE(running.commit(failed)) << failed;
+    RootPath failed;
+    ASSERT_TRUE(running.commit(failed)) << failed.text();
     EXPECT_EQ(textOf(m_fs + "/syn/seismic_pp.sgy"), "half a survey\n");
 }
 
