@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSplitter>
@@ -406,7 +405,7 @@ bool columnsStored(QWidget* parent, Program_Merge& merge, const std::shared_ptr<
 {
     const bool saved = merge.columns_write(table, columns, fill);
     // The column whose file could not be written ("<column>_column.bin").
-    const QString file = QFileInfo(QString::fromStdString(merge.saveFailure().text())).fileName();
+    const QString file = QString::fromStdString(merge.saveFailure().name());
     QString column = text(columns.front());
     for (const std::string& name : columns)
         if (file.startsWith(text(name) + QStringLiteral("_column."))) column = text(name);
