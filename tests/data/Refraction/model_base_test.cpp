@@ -517,6 +517,10 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
          [](TestModel& m) { return m.geom_assignColumn("Velocity", 1.0); }, "StationTable/Velocity_column.bin"},
         {"a smoothing", "grids.data", false, [](TestModel& m) { return m.grid_smooth("Velocity", 100.0); },
          "grids.data"},
+        // Written into a copy of the folder: named as it lies in the model's.
+        {"a column saved whole", "StationTable/Velocity_column.bin", false,
+         [](TestModel& m) { return m.save_whole([&m] { return m.geom_assignColumn("Velocity", 1.0); }); },
+         "StationTable/Velocity_column.bin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
