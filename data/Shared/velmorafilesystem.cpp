@@ -55,6 +55,61 @@
 
 namespace Tarnwick {
 
+// The pass of the links of one operation on `path` by their text
+// (`linkReported`, `what` naming the operation, `entryToo` whether the
+// entry itself counts as well as the folders above it), made where the
+// operation begins and handed to every open of the path, or of its folder,
+// that the operation makes (`open`, `entryOpen`, `parent_open`). A path
+// that holds its root, where the kernel resolves beneath it, is judged by
+// that open itself: a link on the way that leads out fails it, and only an
+// open that failed is followed by the pass of the text (once, so that the
+// report names the link). Elsewhere (a path below no root it holds, a
+// kernel without openat2) the pass runs as it is made, before anything is
+// looked at, and a path refused then opens nothing (EXDEV). `refused` tells
+// the operation whose open failed that a link was the reason, reported.
+class VelmoraFileSystem::LinkPass {
+public:
+    LinkPass(VelmoraFileSystem& fs, const RootPath& path, const char* what, bool entryToo = true)
+        : m_fs(fs), m_path(path), m_what(what), m_entryToo(entryToo)
+    {
+        m_fs.beneathNote(path, what);
+        m_deferred = FileLayerText::anchor(path) && beneath_offered();
+        if (!m_deferred) m_refused = m_fs.linkReported(path, what, entryToo);
+    }
+    LinkPass(const LinkPass&) = delete;
+    LinkPass& operator=(const LinkPass&) = delete;
+
+    // The path is judged by the opens made through the pass (no text pass
+    // was made yet, and none is while they succeed).
+    bool deferred() const { return m_deferred; }
+    bool refused() const { return m_refused; }
+
+    // `path` (the pass's own, or the folder above it) opened as `opener`
+    // opens; -1 with errno, EXDEV for a path refused.
+    int open(const RootPath& path, int flags, unsigned mode = 0)
+    {
+        if (m_refused) {
+            errno = EXDEV;
+            return -1;
+        }
+        const int fd = m_fs.opener(path, flags, mode);
+        if (fd < 0 && m_deferred && !m_judged) {
+            m_judged = true;
+            m_refused = m_fs.linkReported(m_path, m_what, m_entryToo);
+        }
+        return fd;
+    }
+
+private:
+    VelmoraFileSystem& m_fs;
+    const RootPath& m_path;
+    const char* const m_what;
+    const bool m_entryToo;
+    bool m_deferred = false;
+    bool m_judged = false;
+    bool m_refused = false;
+};
+
 namespace {
 
 const char* kSource = "data/Shared/velmorafilesystem";
@@ -168,10 +223,11 @@ std::string lookalikeIn(int folder, const std::string& name)
 // opens: below a data root resolved beneath it, so that a link that leads
 // out (at a folder above, or at the entry itself when `follow`) shows
 // nothing there. Without `follow` a link at the entry is looked at itself.
-// -1 with errno when nothing can be seen.
-int entryOpen(const RootPath& path, bool follow);
+// -1 with errno when nothing can be seen. An operation's own look opens
+// through the pass of its links (`links`, see LinkPass).
+int entryOpen(const RootPath& path, bool follow, VelmoraFileSystem::LinkPass* links = nullptr);
 // What `entryOpen` sees; false when nothing.
-bool entryStat(const RootPath& path, bool follow, struct stat& info);
+bool entryStat(const RootPath& path, bool follow, struct stat& info, VelmoraFileSystem::LinkPass* links = nullptr);
 
 bool syncToDisk(QFile& file)
 {
@@ -391,11 +447,12 @@ int openRetrying(const RootPath& path, int flags, mode_t mode)
     return FileLayerText::open(path, flags, mode);
 }
 
-// Removes the entry (not a folder) at `path` through its folder's descriptor.
-bool unlinkBeneath(const RootPath& path)
+// Removes the entry (not a folder) at `path` through its folder's descriptor
+// (opened through `links` when given).
+bool unlinkBeneath(const RootPath& path, VelmoraFileSystem::LinkPass* links = nullptr)
 {
     std::string name;
-    const int folder = VelmoraFileSystem::instance().parent_open(path, name);
+    const int folder = VelmoraFileSystem::instance().parent_open(path, name, links);
     if (folder < 0) return false;
     const bool removed = ::unlinkat(folder, name.c_str(), 0) == 0;
     const int error = errno;
@@ -891,12 +948,6 @@ bool VelmoraFileSystem::beneath(const RootPath& path, const char* what, bool ent
     return !linkReported(path, what, entryToo);
 }
 
-bool VelmoraFileSystem::beneathDeferred(const RootPath& path, const char* what)
-{
-    beneathNote(path, what);
-    return FileLayerText::anchor(path) && beneath_offered();
-}
-
 void VelmoraFileSystem::beneathNote(const RootPath& path, const char* what)
 {
     const std::string& text = path.text();
@@ -1108,7 +1159,7 @@ int VelmoraFileSystem::opener(const RootPath& path, int flags, unsigned mode)
     return fd;
 }
 
-int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
+int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name, LinkPass* links)
 {
     name.clear();
     if (!path.valid()) {
@@ -1120,12 +1171,13 @@ int VelmoraFileSystem::parent_open(const RootPath& path, std::string& name)
     if (slash == std::string::npos || slash + 1 >= text.size()) return -1;
     name = text.substr(slash + 1);
     if (name == "." || name == "..") return -1;
-    return opener(pathFrom(path, slash == 0 ? std::string("/") : text.substr(0, slash)), O_PATH | O_DIRECTORY);
+    const RootPath folder = pathFrom(path, slash == 0 ? std::string("/") : text.substr(0, slash));
+    return links ? links->open(folder, O_PATH | O_DIRECTORY) : opener(folder, O_PATH | O_DIRECTORY);
 }
 
 namespace {
 
-int entryOpen(const RootPath& path, bool follow)
+int entryOpen(const RootPath& path, bool follow, VelmoraFileSystem::LinkPass* links)
 {
     if (!path.valid()) {
         errno = ENOENT;
@@ -1139,18 +1191,27 @@ int entryOpen(const RootPath& path, bool follow)
                                      : VelmoraFileSystem::instance().data_root_of(path) == cleanAbsolute(path.text());
         if (rootItself) return openPlain(path.text(), O_PATH | O_NOFOLLOW, 0);
     }
-    return FileLayerText::open(path, O_PATH | (follow ? 0 : O_NOFOLLOW), 0);
+    const int flags = O_PATH | (follow ? 0 : O_NOFOLLOW);
+    return links ? links->open(path, flags) : FileLayerText::open(path, flags, 0);
 }
 
-bool entryStat(const RootPath& path, bool follow, struct stat& info)
+bool entryStat(const RootPath& path, bool follow, struct stat& info, VelmoraFileSystem::LinkPass* links)
 {
-    const int fd = entryOpen(path, follow);
+    const int fd = entryOpen(path, follow, links);
     if (fd < 0) return false;
     const bool seen = ::fstat(fd, &info) == 0;
     const int error = errno;
     ::close(fd);
     errno = error;
     return seen;
+}
+
+// A folder is at `path` (what `dir_exists` asks), seen through `links` when
+// given.
+bool folderAt(const RootPath& path, VelmoraFileSystem::LinkPass* links = nullptr)
+{
+    struct stat info {};
+    return path.text().size() >= 2 && entryStat(path, true, info, links) && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -1320,14 +1381,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readLocked(const RootPath& path
             reader->close();
         return status;
     }
-    const bool deferred = beneathDeferred(path, "read");
-    if (!deferred && linkReported(path, "read")) {
-        if (wholeFile) buffer = std::make_shared<Buffer>(0);
-        return ReadStatus::Failed;
-    }
-    const Descriptor file(openRetrying(path, O_RDONLY));
+    LinkPass links(*this, path, "read");
+    const Descriptor file(links.open(path, O_RDONLY));
     if (file.fd < 0) {
-        if (deferred && linkReported(path, "read")) {
+        if (links.refused()) {
             if (wholeFile) buffer = std::make_shared<Buffer>(0);
             return ReadStatus::Failed;
         }
@@ -1562,12 +1619,10 @@ int FileReader::current(bool& missing)
     // The path's links, its root and its place are judged here, once for
     // the reads until the reader is closed.
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
-    const bool deferred = fs.beneathDeferred(m_path, "read");
-    if (!deferred && fs.linkReported(m_path, "read")) return -1;
-    m_fd = openRetrying(m_path, O_RDONLY);
+    VelmoraFileSystem::LinkPass links(fs, m_path, "read");
+    m_fd = links.open(m_path, O_RDONLY);
     if (m_fd < 0) {
-        if (deferred && fs.linkReported(m_path, "read")) return -1;
-        missing = errno == ENOENT || errno == ENOTDIR;
+        missing = !links.refused() && (errno == ENOENT || errno == ENOTDIR);
         return -1;
     }
     m_local = volumeIsLocal(m_fd);
@@ -1611,11 +1666,9 @@ void VelmoraFileSystem::buffer_read(const RootPath& path, const std::vector<uint
         return;
     }
     if (positions.empty()) return;
-    const bool deferred = beneathDeferred(path, "read");
-    if (!deferred && linkReported(path, "read")) return;
+    LinkPass links(*this, path, "read");
     QFile file;
-    const int fd = openRetrying(path, O_RDONLY);
-    if (fd < 0 && deferred && linkReported(path, "read")) return;
+    const int fd = links.open(path, O_RDONLY);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) ::close(fd);
         return;
@@ -1693,10 +1746,10 @@ bool VelmoraFileSystem::buffer_save_ranges(const RootPath& path, uint64_t positi
         total += count;
     }
     if (ranges.empty()) return stat.succeeded(true, 0);
-    const bool deferred = beneathDeferred(path, "written");
-    if (!deferred && linkReported(path, "written")) return false;
-    if (!file_exists(path)) {
-        if (deferred && linkReported(path, "written")) return false;
+    LinkPass links(*this, path, "written");
+    struct stat info {};
+    if (!entryStat(path, true, info, &links)) {
+        if (links.refused()) return false;
         VELMORA_REPORT("Failed to open file " + path.text());
         return false;
     }
@@ -1830,18 +1883,19 @@ bool VelmoraFileSystem::save(const RootPath& path, uint64_t position, uint64_t c
     count = std::min(count, buffer.length());
     // Every save writes where a link at the name leads. A file that opens
     // beneath the root is reached through no link that leads out; for one
-    // that does not, the links are looked at before anything is made.
+    // that does not (nothing there yet, or a link out), the links are
+    // looked at before anything is made.
     struct stat info {};
-    const bool deferred = beneathDeferred(path, "written");
-    bool exists = deferred && entryStat(path, true, info);
-    if (!exists && linkReported(path, "written")) return false;
+    LinkPass links(*this, path, "written");
+    bool exists = links.deferred() && entryStat(path, true, info, &links);
+    if (links.refused()) return false;
     if (!within_data_roots(path)) {
         if (generation && !generationHeld(path, *generation)) return false;
         const bool saved = saveLockingItself(path, position, count, buffer, mode, report);
         if (saved && generation) generation->m_identity = entry_identity(path);
         return saved;
     }
-    if (!deferred) exists = entryStat(path, true, info);
+    if (!links.deferred()) exists = entryStat(path, true, info);
     FileLock lock(path, FileLock::Mode::Exclusive);
     if (exists || mode == SaveMode::Append) {
         if (!lockForSave(lock, path, report)) return false;
@@ -2108,15 +2162,11 @@ bool VelmoraFileSystem::text_read(const RootPath& path, std::vector<std::string>
     // read sees either whole without keeping the saves out, and a read that
     // holds nothing of theirs holds up neither them nor the end of a job
     // ended by a signal.
-    const bool deferred = beneathDeferred(path, "read");
-    if (!deferred && linkReported(path, "read")) return false;
+    LinkPass links(*this, path, "read");
     // Not blocking: a named pipe in the file's place would hold the open
     // until a writer came.
-    const int fd = openRetrying(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        if (deferred) linkReported(path, "read");
-        return false;
-    }
+    const int fd = links.open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
     // A folder opens, but every read of it fails: it is no text file.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -2293,11 +2343,10 @@ void VelmoraFileSystem::file_remove(const RootPath& path)
     if (!path.valid()) return;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (undeclared(path)) return;
-    const bool deferred = beneathDeferred(path, "removed");
-    if (!deferred && linkReported(path, "removed", false)) return;
+    LinkPass links(*this, path, "removed", false);
     // unlinkat leaves a folder alone; a folder above that leads out fails
     // the open of the file's folder.
-    if (!unlinkBeneath(path) && deferred && linkReported(path, "removed", false)) return;
+    if (!unlinkBeneath(path, &links) && links.refused()) return;
     // Its lock file goes with it, unless someone holds that lock right now.
     if (!isLockName(path.text())) lockFileRemove(pathFrom(path, path.text() + kLockSuffix));
 }
@@ -2342,20 +2391,15 @@ bool VelmoraFileSystem::listable(const RootPath& folder)
 {
     // A folder seen beneath its root is reached through no link that leads
     // out; one not seen is looked at for such a link.
-    if (beneathDeferred(folder, "listed")) {
-        if (dir_exists(folder)) return true;
-        linkReported(folder, "listed");
-        return false;
-    }
-    return !linkReported(folder, "listed") && dir_exists(folder);
+    LinkPass links(*this, folder, "listed");
+    return folderAt(folder, &links);
 }
 
 bool VelmoraFileSystem::dir_exists(const RootPath& path)
 {
-    if (!path.valid() || path.text().size() < 2) return false;
+    if (!path.valid()) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    struct stat info {};
-    return entryStat(path, true, info) && S_ISDIR(info.st_mode);
+    return folderAt(path);
 }
 
 std::string VelmoraFileSystem::lookalike(const RootPath& path)
@@ -2390,10 +2434,9 @@ bool VelmoraFileSystem::dir_create(const RootPath& path)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // A folder seen beneath its root is reached through no link that leads
     // out; for one not there, the links are looked at before any is made.
-    const bool deferred = beneathDeferred(path, "made");
-    if (deferred && dir_exists(path)) return true;
-    if (linkReported(path, "made")) return false;
-    if (!deferred && dir_exists(path)) return true;
+    LinkPass links(*this, path, "made");
+    if (folderAt(path, &links)) return true;
+    if (links.refused()) return false;
     if (undeclared(path)) return false;
     if (path.text().size() < 2) return false;
     // One level at a time, each in its parent opened beneath the root.
@@ -2490,13 +2533,10 @@ bool VelmoraFileSystem::dir_remove(const RootPath& path)
     if (!path.valid() || path.text().size() < 2) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     if (undeclared(path)) return false;
-    const bool deferred = beneathDeferred(path, "removed");
-    if (!deferred && linkReported(path, "removed", false)) return false;
-    if (link_at(path)) return unlinkBeneath(path);
-    if (!dir_exists(path)) {
-        if (deferred) linkReported(path, "removed", false);
-        return false;
-    }
+    LinkPass links(*this, path, "removed", false);
+    struct stat info {};
+    if (entryStat(path, false, info, &links) && S_ISLNK(info.st_mode)) return unlinkBeneath(path);
+    if (links.refused() || !folderAt(path, &links)) return false;
     removeTree(path);
     return !entry_at(path);
 }
@@ -2624,10 +2664,11 @@ RootPath VelmoraFileSystem::resolved_path(const RootPath& path)
 
 namespace {
 
-bool realFolder(const RootPath& path)
+// A folder itself (no link) is at `path`, seen through `links` when given.
+bool realFolder(const RootPath& path, VelmoraFileSystem::LinkPass* links = nullptr)
 {
     struct stat info {};
-    return entryStat(path, false, info) && S_ISDIR(info.st_mode);
+    return entryStat(path, false, info, links) && S_ISDIR(info.st_mode);
 }
 
 // The file layer's own passing files: a whole-file save's hidden temporary
@@ -2759,10 +2800,10 @@ bool VelmoraFileSystem::dir_exchange(const RootPath& a, const RootPath& b)
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
     // Two folders seen beneath their roots are reached through no link that
     // leads out.
-    if (!realFolder(a) || !realFolder(b)) return false;
-    if ((!beneathDeferred(a, "renamed") && linkReported(a, "renamed", false)) ||
-        (!beneathDeferred(b, "renamed") && linkReported(b, "renamed", false)))
-        return false;
+    LinkPass linksA(*this, a, "renamed", false);
+    if (!realFolder(a, &linksA)) return false;
+    LinkPass linksB(*this, b, "renamed", false);
+    if (!realFolder(b, &linksB)) return false;
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     std::string nameA;
     std::string nameB;
@@ -2779,19 +2820,19 @@ bool VelmoraFileSystem::dir_rename(const RootPath& from, const RootPath& to)
 {
     if (!from.valid() || !to.valid() || writeRefused(from) || writeRefused(to)) return false;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
-    struct stat source {};
-    if (!entryStat(from, false, source) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode))) return false;
     // The entry seen beneath its root is reached through no link that leads
     // out; the target's folder is judged by its open below.
-    if (!beneathDeferred(from, "renamed") && linkReported(from, "renamed", false)) return false;
-    const bool deferred = beneathDeferred(to, "renamed");
-    if (!deferred && linkReported(to, "renamed", false)) return false;
-    if (entry_at(to)) return false;
+    LinkPass fromLinks(*this, from, "renamed", false);
+    struct stat source {};
+    if (!entryStat(from, false, source, &fromLinks) || !(S_ISDIR(source.st_mode) || S_ISREG(source.st_mode)))
+        return false;
+    LinkPass toLinks(*this, to, "renamed", false);
+    if (toLinks.refused() || entry_at(to)) return false;
     std::string fromName;
     std::string toName;
     const Descriptor fromParent(parent_open(from, fromName));
-    const Descriptor toParent(parent_open(to, toName));
-    if (toParent.fd < 0 && deferred && linkReported(to, "renamed", false)) return false;
+    const Descriptor toParent(parent_open(to, toName, &toLinks));
+    if (toParent.fd < 0 && toLinks.refused()) return false;
     if (fromParent.fd < 0 || toParent.fd < 0) return noteFailure();
     // The entry renamed is no other one: a new spelling of its own name is
     // taken ("Cafe\xCC\x81" to "Caf\xC3\xA9").

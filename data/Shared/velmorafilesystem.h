@@ -454,8 +454,10 @@ public:
     // The folder holding the entry at `path`, opened as `descriptor_open`
     // opens (O_PATH), and the entry's name, for the *at() calls that make,
     // rename and remove it; -1 when it cannot be opened or the path ends in
-    // no name.
-    int parent_open(const RootPath& path, std::string& name);
+    // no name. The file layer's own operations open it through the pass of
+    // their path's links (`links`, see LinkPass).
+    class LinkPass;
+    int parent_open(const RootPath& path, std::string& name, LinkPass* links = nullptr);
     // The data root whose folder holds `path` by its text (the longest
     // one, as given or resolved); empty below none.
     std::string data_root_of(const RootPath& path);
@@ -610,17 +612,18 @@ private:
     // False, after one report a path, when `link_out` finds a link: `what`
     // names the operation refused.
     bool beneath(const RootPath& path, const char* what, bool entryToo = true);
-    // The notes `beneath` makes, and whether the path's links may be left
-    // to the open that follows: true for a path that holds its root where
-    // the kernel resolves beneath it, so that a link on the way that leads
-    // out fails that open. The caller then asks `linkReported` only when
-    // that open failed, and at once where this is false.
-    bool beneathDeferred(const RootPath& path, const char* what);
+    // The notes `beneath` makes.
     void beneathNote(const RootPath& path, const char* what);
     // `beneath(folder, "listed")` and `dir_exists(folder)`.
     bool listable(const RootPath& folder);
     // True, after the report `beneath` makes (once a path), when `link_out`
-    // finds a link; errno is kept.
+    // finds a link; errno is kept. An operation asks it through the pass of
+    // its path's links (LinkPass), made where the operation begins and
+    // handed to each open of the path (or of its folder) that it makes: for
+    // a path that holds its root where the kernel resolves beneath it, a
+    // link on the way that leads out fails the open itself, and the pass
+    // asks only when such an open fails (once); elsewhere it asks as it is
+    // made, and a path refused then opens nothing.
     bool linkReported(const RootPath& path, const char* what, bool entryToo = true);
     std::mutex m_linkReportsMutex;
     std::set<std::string> m_linkReports;

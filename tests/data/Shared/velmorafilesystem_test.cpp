@@ -35,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -1447,6 +1448,49 @@ TEST(VelmoraFileSystemRoots, NothingOutsideARootIsReachedThroughALinkBelowIt)
     EXPECT_EQ(answers(r),
               "exists=1 size=0 dir=1 link=1 writable=1 plain=0 entry=1 identity=0 dirIdentity=1 permissions=1 space=1 time=1 resolved=1")
         << "the root itself, a link";
+}
+
+// A rename whose source, or an exchange whose folder, is reached through a
+// link out of the root is refused and tells the link once, as every other
+// operation does: by a path that holds its root (judged by its open) and by
+// one made before the roots were known (judged by the text first). Nothing
+// outside moves.
+TEST(VelmoraFileSystemRoots, ARenameOrExchangeThroughALinkOutIsRefusedNamingTheLink)
+{
+    for (const bool heldRoot : {true, false}) {
+        SCOPED_TRACE(heldRoot ? "a path holding its root" : "a path made before the roots were set");
+        QTemporaryDir home;
+        QTemporaryDir outside;
+        const std::string r = home.path().toStdString();
+        const std::string o = outside.path().toStdString();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(r + "/Inside")));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(o + "/Sub")));
+        writeBytes(o + "/f", "6B");
+        ASSERT_TRUE(QFile::link(QString::fromStdString(o), QString::fromStdString(r + "/Merges")));
+        const auto outsideNow = [&] { return Tarnwick::Test::folderBytes(o); };
+        const auto before = outsideNow();
+        std::unique_ptr<DataRoots> roots;
+        if (heldRoot) roots = std::make_unique<DataRoots>(std::vector<std::string>{r});
+        const RootPath file = VelmoraAppData::root_path_of(r + "/Merges/f");
+        const RootPath sub = VelmoraAppData::root_path_of(r + "/Merges/Sub");
+        const RootPath inside = VelmoraAppData::root_path_of(r + "/Inside");
+        if (!heldRoot) roots = std::make_unique<DataRoots>(std::vector<std::string>{r});
+
+        Reports reports;
+        EXPECT_FALSE(fs().dir_rename(file, inside.child("f")));
+        EXPECT_FALSE(fs().dir_exchange(inside, sub));
+        EXPECT_FALSE(fs().dir_exchange(sub, inside));
+        EXPECT_EQ(outsideNow(), before) << "a file outside the root moved";
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(r + "/Inside")).isDir());
+        std::vector<std::string> expected;
+        for (const std::string& refused : {file.text(), sub.text()})
+            expected.push_back(Tarnwick::name_printable(refused) + " is reached through the link " +
+                               Tarnwick::name_printable(r + "/Merges") +
+                               ", which leads out of the data root: not renamed");
+        ASSERT_EQ(reports.messages().size(), 2u) << "told once a path";
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NE(reports.messages()[i].find(expected[i]), std::string::npos) << reports.messages()[i];
+    }
 }
 
 // The kernel resolves every open below a root beneath it: a link to a copy
