@@ -12,6 +12,7 @@
 
 #include "data/Shared/bounds.h"
 #include "data/Shared/buffer.h"
+#include "data/Shared/pendingfile.h"
 #include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
@@ -675,6 +676,17 @@ std::function<QDate()>& captureClock()
     return clock;
 }
 
+// The picture as PNG bytes, encoded here for the file layer to write; null
+// when it cannot be encoded.
+std::shared_ptr<Buffer> pngOf(const QPixmap& pixmap)
+{
+    QByteArray png;
+    QBuffer device(&png);
+    if (!device.open(QIODevice::WriteOnly) || !pixmap.save(&device, "PNG")) return nullptr;
+    return std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(png.constData()),
+                                    static_cast<uint64_t>(png.size()));
+}
+
 }  // namespace
 
 ScreenCapper::ScreenCapper(QWidget* target) : m_target(target) {}
@@ -701,8 +713,22 @@ void ScreenCapper::screenshot()
 {
     capture();
     const QString name = Tools_Path::getSaveFileName(m_target, QStringLiteral("Save file name"), QStringLiteral("png"));
-    if (name.size() > 3) m_pixmap.save(name);
+    if (name.size() > 3) saveChosen(VelmoraAppData::root_path_of(name.toStdString()));
     tryToSave();
+}
+
+void ScreenCapper::saveChosen(const RootPath& file)
+{
+    // Written aside and put at the chosen name whole: a link, folder, FIFO or
+    // device standing there is refused and told (never written through, nor
+    // waited on for a reader), and so is a picture that could not be
+    // written.
+    VelmoraFileSystem& files = VelmoraFileSystem::instance();
+    PendingFile out(file);
+    if (!out.refusal().empty()) files.refusal_note(file, out.refusal());
+    const std::shared_ptr<Buffer> bytes = out.ok() ? pngOf(m_pixmap) : nullptr;
+    saveLanded(m_target, QStringLiteral("Screen capture not saved"), QStringLiteral("screen capture"), file,
+               bytes && files.buffer_save_file(out.path(), bytes, false) && out.commit());
 }
 
 void ScreenCapper::tryToSave()
@@ -736,13 +762,9 @@ void ScreenCapper::tryToSave()
     if (!file.valid()) return;
     std::cout << "ScreenCapper::tryToSave() fileName " << file.text() << std::endl;
     // Encoded here and written by the file layer, whole or not at all.
-    QByteArray png;
-    QBuffer device(&png);
-    const bool encoded = device.open(QIODevice::WriteOnly) && m_pixmap.save(&device, "PNG");
-    const auto bytes =
-        std::make_shared<Buffer>(reinterpret_cast<const uint8_t*>(png.constData()), static_cast<uint64_t>(png.size()));
+    const std::shared_ptr<Buffer> bytes = pngOf(m_pixmap);
     saveLanded(m_target, QStringLiteral("Screen capture not saved"), QStringLiteral("screen capture"), file,
-               encoded && files.buffer_save_file(file, bytes, false));
+               bytes && files.buffer_save_file(file, bytes, false));
 }
 
 // ============================================================================

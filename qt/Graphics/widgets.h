@@ -308,6 +308,8 @@ public Q_SLOTS:
 
 private:
     void capture();
+    // The capture saved at the file the user chose.
+    void saveChosen(const RootPath& file);
 };
 
 // ============================================================================

@@ -11,12 +11,12 @@
 set(velmora_owned_things
   PROCESS_END
   "data/Shared/processend"
-  "(exit|_exit|_Exit|abort|quick_exit|at_quick_exit)"
+  "(exit|_exit|_Exit|abort|quick_exit|at_quick_exit|raise)|QMessageLogger::fatal\\(.*"
   "a process ends through its main, or through process_end or process_end_at_once (data/Shared/processend) where it cannot wait for main (library code returns or reports its failure, or throws InternalError)"
 
   FILE_OPEN
   "data/Shared/velmorafilesystem|data/Shared/velmora|data/Shared/utilities|data/Shared/processcheck|data/Job/job_launch"
-  "(open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2|creat|creat64|fopen|fopen64|freopen|freopen64)|std::basic_(i|o)?fstream<.*|std::basic_filebuf<.*>::open\\(.*|QFile::(QFile|open|copy|rename|remove|link|moveToTrash|setFileName)\\(.*|QSaveFile::.*|QTemporaryFile::.*|std::filesystem::(__cxx11::)?(copy|copy_file|copy_symlink|remove|remove_all|rename|create_directory|create_directories|create_hard_link|create_symlink|create_directory_symlink|resize_file|permissions)\\(.*"
+  "(open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2|creat|creat64|fopen|fopen64|freopen|freopen64|remove|rename|unlink|mkdir|rmdir|link|symlink|truncate|truncate64|mkfifo|mknod|mkstemp|mkstemp64|mkostemp|mkostemp64|tmpfile|tmpfile64)|QLockFile::.*|QSettings::QSettings\\(QString const&, QSettings::Format.*|(QPixmap|QImage|QPicture)::save\\(QString const&.*|QImageWriter::.*|std::basic_(i|o)?fstream<.*|std::basic_filebuf<.*>::open\\(.*|QFile::(QFile|open|copy|rename|remove|link|moveToTrash|setFileName)\\(.*|QSaveFile::.*|QTemporaryFile::.*|std::filesystem::(__cxx11::)?(copy|copy_file|copy_symlink|remove|remove_all|rename|create_directory|create_directories|create_hard_link|create_symlink|create_directory_symlink|resize_file|permissions)\\(.*"
   "a file is opened, made, copied or removed by the file layer (VelmoraFileSystem, by RootPath), which resolves it beneath its data root (the readers of /proc open theirs directly)"
 
   SQLITE_OPEN

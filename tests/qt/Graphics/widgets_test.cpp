@@ -333,14 +333,21 @@ TEST(Painter_Widget, AGatherAsTheUserSeesIt)
 
 #include "data/Shared/utilities.h"
 #include "tests/tools/save_failure_testing.h"
+#include "tests/tools/setup_saves.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -906,6 +913,95 @@ TEST(ScreenCapper, FilesNumberedCapturesAndAlwaysClips)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ScreenCapper::tryToSave() fileName " + (root + "_V2.png").toStdString()), std::string::npos);
     ScreenCapper::setClock(nullptr);
+    AskUser::install(nullptr);
+}
+
+namespace {
+
+// The save dialog answers with one name.
+struct ChosenSave : AskUser {
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&) override { return chosen; }
+    void critical(QWidget*, const QString& title, const QString& text) override
+    {
+        told.push_back((title + " / " + text).toStdString());
+    }
+    QString chosen;
+    std::vector<std::string> told;
+};
+
+}  // namespace
+
+// The capture saved at the name the user chose takes only a file or an
+// empty name: a link, FIFO or folder there is told and left as it was
+// (a FIFO with no reader held the window before).
+TEST(ScreenCapper, ACaptureAtTheChosenNameReplacesOnlyAFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    Painter_CompositeWidget plot(nullptr, false, false, 0, 0);
+    prepare(plot);
+    auto dialogs = std::make_shared<ChosenSave>();
+    AskUser::install(dialogs);
+    const auto entries = [&] {
+        return QDir(folder)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+            .join(' ');
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    VELMORA_SETUP(QDir().mkpath(folder + "/outside"));
+    {
+        QFile victim(folder + "/outside/victim.txt");
+        VELMORA_SETUP(victim.open(QIODevice::WriteOnly) && victim.write("mine") == 4);
+    }
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        const char* told;  // empty: saved
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](const QString&) { return true; }, ""},
+        {"a file", [&](const QString& name) {
+             QFile old(name);
+             return old.open(QIODevice::WriteOnly) && old.write("old") == 3;
+         }, ""},
+        {"a link", [&](const QString& name) { return QFile::link(folder + "/outside/victim.txt", name); },
+         "is a symbolic link, not a regular file"},
+        {"a FIFO", [](const QString& name) { return ::mkfifo(name.toLocal8Bit().constData(), 0600) == 0; },
+         "is a FIFO, not a regular file"},
+        {"a folder", [](const QString& name) { return QDir().mkdir(name); }, "is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = folder + "/capture_" + QString::number(&c - cases.data()) + ".png";
+        VELMORA_SETUP(c.make(name));
+        const QString before = entries();
+        dialogs->chosen = name;
+        dialogs->told.clear();
+        plot.m_saveButton->click();
+        if (*c.told == '\0') {
+            EXPECT_TRUE(dialogs->told.empty()) << dialogs->told.front();
+            EXPECT_EQ(QImage(name).size(), plot.size());
+            QStringList expected = before.split(' ', Qt::SkipEmptyParts);
+            if (!expected.contains(QFileInfo(name).fileName())) expected.push_back(QFileInfo(name).fileName());
+            expected.sort();
+            EXPECT_EQ(entries(), expected.join(' ')) << "nothing is left beside it";
+            continue;
+        }
+        ASSERT_EQ(dialogs->told.size(), 1u);
+        EXPECT_EQ(dialogs->told[0].rfind(
+                      "Screen capture not saved / The screen capture could not be saved: cannot write " +
+                          name.toStdString(),
+                      0),
+                  0u)
+            << dialogs->told[0];
+        EXPECT_NE(dialogs->told[0].find(c.told), std::string::npos) << dialogs->told[0];
+        EXPECT_EQ(entries(), before);
+        EXPECT_FALSE(QFileInfo(name).isFile() && !QFileInfo(name).isSymLink());
+    }
+    EXPECT_EQ(bytesOf(folder + "/outside/victim.txt"), QByteArray("mine"));
     AskUser::install(nullptr);
 }
 
