@@ -56,9 +56,9 @@ Dataset_Builder::Dataset_Builder(int32_t marine, int32_t marinePointBase, double
         m_coverageBuilders.push_back(std::make_shared<CrudeRayCoverage_Builder>(m_coverage->binSize()));
 
     // The name becomes a path component under the data root's dataset
-    // folders: one component, never a way out of them.
-    // A path that names nothing (its name refused where it was grown) has
-    // no name to build under.
+    // folders: one component, never a way out of them. A path that names
+    // nothing (its name refused where it was grown) has no name to build
+    // under.
     const std::string name = path.valid() ? path.name() : std::string();
     if (!path_name_valid(name)) {
         // What the job that builds it says of its failure: the name as the

@@ -41,8 +41,9 @@ class MergeBuilder_SeismicDataset;
 //
 // The dataset's name (the last component of its path) must be a single path
 // component; a builder refused its name, a path that names nothing, or its
-// folder reports it once and writes nothing at all. One thread uses a builder at a time. Held by a
-// shared pointer of the concrete type: the base is never deleted as such.
+// folder reports it once and writes nothing at all. One thread uses a
+// builder at a time. Held by a shared pointer of the concrete type: the base
+// is never deleted as such.
 class Dataset_Builder {
 public:
     // ---- the intake --------------------------------------------------------------
