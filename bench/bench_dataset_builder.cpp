@@ -87,7 +87,7 @@ void BM_BuilderIntake(benchmark::State& state)
         QuietStdout quiet;
         const std::string path = scratch() + "/segy_import_run" + std::to_string(run++);
         {
-            Dataset_Builder_Binary b(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+            Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 40.0);
             b.m_outputSampleInterval = kDt;
             b.m_outputLength = kSamples * kDt;
             for (int32_t s = 0; s < kGathers; ++s) {
@@ -137,7 +137,10 @@ void BM_SequentialWrite(benchmark::State& state)
 // The builder's ray step on its own.
 class RayBuilder : public Dataset_Builder_Binary {
 public:
-    RayBuilder(const std::string& path) : Dataset_Builder_Binary(0, 0, 0.0, path, "Shot", "Meters", true, 40.0) {}
+    RayBuilder(const std::string& path)
+        : Dataset_Builder_Binary(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 40.0)
+    {
+    }
     using Dataset_Builder::add_rays;
 };
 

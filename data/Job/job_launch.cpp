@@ -3,6 +3,7 @@
 #include "data/Job/job_base.h"
 #include "data/Job/jobclasstable.h"
 #include "data/Job/joboptions.h"
+#include "data/Job/jobrecord.h"
 #include "data/ProgramLogic/ipc_receiver.h"
 #include "data/ProgramLogic/ipc_sender.h"
 #include "data/Shared/datastore.h"
@@ -39,27 +40,6 @@ const char* kSource = "data/Job/job_launch";
 constexpr const char* kAppName = "Cardovane++";
 constexpr const char* kNoClass = "ERROR";
 
-std::string withoutTrailingSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
-// A tomography run on a sibling project works on a temporary merge in the
-// work area below the project's BrellinHome folder, which is no data root of
-// the user's list: that one folder, named by the run's own sibling record,
-// is accepted for it.
-bool siblingWorkArea(DataStore& record, const std::string& root)
-{
-    if (!record.value_exists("is_cardovane") || record.value_get("is_cardovane", "") != "1" ||
-        !record.tree_exists("cardovane"))
-        return false;
-    const std::string home = record.tree_get("cardovane")->value_get("brellinhome", "");
-    if (home.size() < 2) return false;
-    const std::string area = withoutTrailingSlash(home) + "/TemporaryVelmora";
-    return withoutTrailingSlash(root) == area;
-}
-
 // The first text of the record or its child records that held a NUL byte
 // with more after it, which reading cut there: "option "key"" or
 // "in "child", option "key""; empty when none did. The depth of child
@@ -87,14 +67,14 @@ std::string recordRefusal(DataStore& record, const std::string& className)
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
         // A root that is none of the known ones is refused below, once.
         const std::string rootText = record.value_get(Hdr::VelmoraPath, "");
-        const bool known = IPC::isKnownDataRoot(rootText) || siblingWorkArea(record, rootText);
-        const DataRoot root = known ? VelmoraAppData::data_root(rootText) : DataRoot();
+        const DataRoot root =
+            IPC::isKnownDataRoot(rootText) ? VelmoraAppData::data_root(rootText) : job_sibling_work_area(record);
         if (!VelmoraAppData::merge_name_accepted(root, merge))
             refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\": " + path_name_refusal(merge);
     }
     if (refusal.empty() && record.value_exists(Hdr::VelmoraPath)) {
         const std::string root = record.value_get(Hdr::VelmoraPath, "");
-        if (!IPC::isKnownDataRoot(root) && !siblingWorkArea(record, root))
+        if (!IPC::isKnownDataRoot(root) && !job_sibling_work_area(record).valid())
             refusal = IPC::dataRootRefusal("Job_Launch", root);
     }
     if (refusal.empty())

@@ -4,6 +4,7 @@
 #include "data/Shared/datastore.h"
 #include "data/Shared/errorreporter.h"
 #include "data/Shared/hdr.h"
+#include "data/Shared/velmora.h"
 
 #include <stdexcept>
 
@@ -109,5 +110,20 @@ std::string JobRecord::refusal() const { return m_declared->refusal(*m_record); 
 std::string JobRecord::merge() const { return m_record->value_get(Hdr::Merge_Name, ""); }
 
 std::string JobRecord::root() const { return m_record->value_get(Hdr::VelmoraPath, ""); }
+
+DataRoot JobRecord::sibling_work_area() const { return job_sibling_work_area(*m_record); }
+
+DataRoot job_sibling_work_area(DataStore& record)
+{
+    if (!record.value_exists("is_cardovane") || record.value_get("is_cardovane", "") != "1" ||
+        !record.tree_exists("cardovane"))
+        return DataRoot();
+    const std::string home = record.tree_get("cardovane")->value_get("brellinhome", "");
+    if (home.size() < 2) return DataRoot();
+    std::string root = record.value_get(Hdr::VelmoraPath, "");
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const DataRoot area = VelmoraAppData::data_root(VelmoraAppData::root_path_of(home).child("TemporaryVelmora"));
+    return area.valid() && area.text() == root ? area : DataRoot();
+}
 
 }  // namespace Tarnwick

@@ -8,8 +8,18 @@
 namespace Tarnwick {
 
 class Buffer;
+class DataRoot;
 class DataStore;
 class JobOptions;
+
+// A tomography run on a sibling project works on a temporary merge in the
+// work area below the project's BrellinHome folder ("TemporaryVelmora"),
+// which is no data root of the user's list: that one folder, named by the
+// run's own sibling record ("is_cardovane" set, the "brellinhome" of its
+// "cardovane" child) is accepted for it. The work area when the record's
+// root ("VelmoraPath") names it, as the Cardovane window names it (the
+// home's folder as the kernel takes it); none otherwise.
+DataRoot job_sibling_work_area(DataStore& record);
 
 // A job's record as its class declares it (JobOptions): each value is had by
 // a declared key only, checked and read as the declaration reads it, and the
@@ -49,6 +59,9 @@ public:
 
     std::string merge() const;
     std::string root() const;
+    // The root when it is the work area of the record's own sibling
+    // project (job_sibling_work_area); none otherwise.
+    DataRoot sibling_work_area() const;
 
     const JobOptions& declared() const { return *m_declared; }
 

@@ -155,16 +155,20 @@ bool TomoInversion_Job::prep_merge(const JobRecord& o, const std::string& modelN
 {
     const std::string prep = m_words.prep;
     const std::string mergeName = o.merge();
-    std::string root = o.root();
+    const std::string recorded = o.root();
     m_justComputeError = o.flag("JustComputeError");
     newName = o.text("leName");
 
     // Every name below becomes a path component; the data root must be one
     // the program knows. Nothing is opened or written before these hold.
-    if (root.empty()) root = VelmoraAppData::instance().velmoraPath().text();
-    // A root that is none of the known ones is refused below, once.
-    const bool known = VelmoraAppData::instance().pathList_contains(root);
-    const DataRoot dataRoot = known ? VelmoraAppData::data_root(root) : DataRoot();
+    const DataRoot current = recorded.empty() ? VelmoraAppData::instance().velmoraPath() : DataRoot();
+    const std::string root = recorded.empty() ? current.text() : recorded;
+    // A root that is none of the known ones, nor the work area of the run's
+    // own sibling project, is refused below, once.
+    const bool listed = VelmoraAppData::instance().pathList_contains(root);
+    const DataRoot sibling = listed ? DataRoot() : o.sibling_work_area();
+    const bool known = listed || sibling.valid();
+    const DataRoot dataRoot = !listed ? sibling : recorded.empty() ? current : VelmoraAppData::data_root(root);
     if (!VelmoraAppData::merge_name_accepted(dataRoot, mergeName))
         return prep_fail(prep + " refused merge name \"" + mergeName + "\"");
     if (!path_name_valid(modelName)) return prep_fail(prep + " refused model name \"" + modelName + "\"");

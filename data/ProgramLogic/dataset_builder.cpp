@@ -42,7 +42,7 @@ int64_t microsSince(std::chrono::steady_clock::time_point& stopwatch)
 }  // namespace
 
 Dataset_Builder::Dataset_Builder(int32_t marine, int32_t marinePointBase, double marineCellSize,
-                                 const std::string& path, const std::string& plane, const std::string& units,
+                                 const RootPath& path, const std::string& plane, const std::string& units,
                                  bool includeSeismic, double gridSize)
     : m_stopwatch(std::chrono::steady_clock::now()), m_units(units), m_plane(plane), m_planeIDColumn(plane + "ID"),
       m_hasSeismic(includeSeismic ? 1 : 0), m_shotExtraction(std::make_shared<GeometryExtraction>(Hdr::Shot)),
@@ -56,21 +56,20 @@ Dataset_Builder::Dataset_Builder(int32_t marine, int32_t marinePointBase, double
         m_coverageBuilders.push_back(std::make_shared<CrudeRayCoverage_Builder>(m_coverage->binSize()));
 
     // The name becomes a path component under the data root's dataset
-    // folders: one component, never a way out of them.
-    const std::string name = path_last_component(path);
-    if (path.empty() || !path_name_valid(name) || name != path.substr(path.size() - name.size())) {
+    // folders: one component, never a way out of them. A path that names
+    // nothing (its name refused where it was grown) has no name to build
+    // under.
+    const std::string name = path.valid() ? path.name() : std::string();
+    if (!path_name_valid(name)) {
         // What the job that builds it says of its failure: the name as the
         // path ends, and why the name check refuses it.
-        const size_t slash = path.rfind('/');
-        const std::string given = slash == std::string::npos ? path : path.substr(slash + 1);
-        const std::string why = path_name_refusal(given);
-        m_writeFailure = "bad dataset name: \"" + name_printable(given) + "\"" + (why.empty() ? "" : ": " + why);
+        const std::string why = path_name_refusal(name);
+        m_writeFailure = "bad dataset name: \"" + name_printable(name) + "\"" + (why.empty() ? "" : ": " + why);
         VELMORA_REPORT("Dataset_Builder: " + m_writeFailure);
         m_refused = true;
         return;
     }
-    // The job's record names the dataset: here its path becomes one.
-    m_place = VelmoraAppData::root_path_of(path);
+    m_place = path;
 }
 
 Dataset_Builder::~Dataset_Builder() = default;

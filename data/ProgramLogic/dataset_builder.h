@@ -40,9 +40,10 @@ class MergeBuilder_SeismicDataset;
 // returns.
 //
 // The dataset's name (the last component of its path) must be a single path
-// component; a builder refused its name (or its folder) reports it once and
-// writes nothing at all. One thread uses a builder at a time. Held by a
-// shared pointer of the concrete type: the base is never deleted as such.
+// component; a builder refused its name, a path that names nothing, or its
+// folder reports it once and writes nothing at all. One thread uses a
+// builder at a time. Held by a shared pointer of the concrete type: the base
+// is never deleted as such.
 class Dataset_Builder {
 public:
     // ---- the intake --------------------------------------------------------------
@@ -167,7 +168,7 @@ public:
     static constexpr int64_t kNoID = -9999;
 
 protected:
-    Dataset_Builder(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
+    Dataset_Builder(int32_t marine, int32_t marinePointBase, double marineCellSize, const RootPath& path,
                     const std::string& plane, const std::string& units, bool includeSeismic, double gridSize);
     ~Dataset_Builder();
     Dataset_Builder(const Dataset_Builder&) = delete;
@@ -210,7 +211,7 @@ private:
 // when the builder goes.
 class Dataset_Builder_Binary : public Dataset_Builder {
 public:
-    Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
+    Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize, const RootPath& path,
                            const std::string& plane, const std::string& units, bool includeSeismic, double gridSize);
     ~Dataset_Builder_Binary();
 
@@ -253,7 +254,7 @@ private:
 // removes what was written.
 class Dataset_Builder_SQLite : public Dataset_Builder {
 public:
-    Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize, const std::string& path,
+    Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize, const RootPath& path,
                            const std::string& plane, const std::string& units, bool includeSeismic, double gridSize);
     ~Dataset_Builder_SQLite();
 

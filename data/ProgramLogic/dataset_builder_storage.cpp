@@ -40,7 +40,7 @@ SqliteShared& sql() { return SqliteShared::instance(); }
 // ============================================================================
 
 Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePointBase, double marineCellSize,
-                                               const std::string& path, const std::string& plane,
+                                               const RootPath& path, const std::string& plane,
                                                const std::string& units, bool includeSeismic, double gridSize)
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
       m_datasetPath(m_place), m_include_seismic(includeSeismic),
@@ -60,7 +60,7 @@ Dataset_Builder_Binary::Dataset_Builder_Binary(int32_t marine, int32_t marinePoi
     // report here, not one per step and gather.
     if (!m_include_seismic) VELMORA_REPORT("m_include_seismic == false");
     m_traceTable = SeismicDatasetBuilder::trace_table_create(m_datasetPath, marine != 0, m_include_seismic);
-    if (!m_traceTable) write_failed("Dataset_Builder_Binary: cannot create the trace table in " + path);
+    if (!m_traceTable) write_failed("Dataset_Builder_Binary: cannot create the trace table in " + path.text());
 }
 
 Dataset_Builder_Binary::~Dataset_Builder_Binary()
@@ -236,7 +236,7 @@ bool Dataset_Builder::take_place(const std::function<bool(std::string&)>& claim,
 }
 
 Dataset_Builder_SQLite::Dataset_Builder_SQLite(int32_t marine, int32_t marinePointBase, double marineCellSize,
-                                               const std::string& path, const std::string& plane,
+                                               const RootPath& path, const std::string& plane,
                                                const std::string& units, bool includeSeismic, double gridSize)
     : Dataset_Builder(marine, marinePointBase, marineCellSize, path, plane, units, includeSeismic, gridSize),
       m_databaseFile(m_place)

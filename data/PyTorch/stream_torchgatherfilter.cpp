@@ -51,7 +51,7 @@ bool Stream_TorchGatherFilter::networkReady()
     const int32_t kernel = 2 * o.value_get_int("m_combo_filter_size", 0) + 3;
     const std::string name = o.value_get("m_combo_model_name", "");
     const std::string approach = o.value_get("m_combo_model_approach", "");
-    const DataRoot root = torch_stream_root(o.value_get("m_combo_velmora_data", ""), m_badRootReported);
+    const DataRoot& root = m_streamRoot.root_of(o.value_get("m_combo_velmora_data", ""));
     Network& net = *m_network;
     if (net.m_unet && kernel == m_loadedKernel && name == m_loadedModelName && approach == m_loadedApproach &&
         root == m_loadedDataRoot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/PyTorch/torch_tools.h"
 #include "data/Shared/dataroot.h"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ private:
 
     std::unique_ptr<Network> m_network;
     bool m_badNameReported = false;
-    bool m_badRootReported = false;
+    TorchStreamRoot m_streamRoot;
 };
 
 }  // namespace Tarnwick

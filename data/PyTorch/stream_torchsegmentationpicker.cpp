@@ -192,7 +192,7 @@ bool Stream_TorchSegmentationPicker::networkReady(int32_t modelType)
 {
     DataStore& o = options();
     const std::string name = o.value_get("m_combo_model_name", "");
-    const DataRoot root = torch_stream_root(o.value_get("m_combo_velmora_data", ""), m_badRootReported);
+    const DataRoot& root = m_streamRoot.root_of(o.value_get("m_combo_velmora_data", ""));
     const int32_t kernel = modelType == 0 ? 2 * o.value_get_int("m_combo_filter_size", 0) + 3 : 3;
     Networks& nets = *m_networks;
     if (nets.loaded(modelType) && kernel == m_loadedKernel && name == m_loadedModelName && root == m_loadedDataRoot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Gather/stream.h"
+#include "data/PyTorch/torch_tools.h"
 #include "data/Shared/dataroot.h"
 
 #include <cstdint>
@@ -65,7 +66,7 @@ private:
 
     std::unique_ptr<Networks> m_networks;
     bool m_badNameReported = false;
-    bool m_badRootReported = false;
+    TorchStreamRoot m_streamRoot;
 };
 
 }  // namespace Tarnwick

@@ -174,15 +174,19 @@ int torch_thread_count(const char* ompNumThreads, unsigned share)
     return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(count, kMaxTorchThreads)));
 }
 
-DataRoot torch_stream_root(const std::string& text, bool& refusalTold)
+const DataRoot& TorchStreamRoot::root_of(const std::string& text)
 {
-    if (refusalTold) {
+    if (m_taken && text == m_text) return m_root;
+    m_text = text;
+    m_taken = true;
+    if (m_refusalTold) {
         ErrorReporter::Quiet quiet;
-        return VelmoraAppData::data_root(text);
+        m_root = VelmoraAppData::data_root(text);
+        return m_root;
     }
-    DataRoot root = VelmoraAppData::data_root(text);
-    refusalTold = !root.valid() && !text.empty();
-    return root;
+    m_root = VelmoraAppData::data_root(text);
+    m_refusalTold = !m_root.valid() && !text.empty();
+    return m_root;
 }
 
 void torch_threads_set()

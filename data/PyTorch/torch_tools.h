@@ -90,10 +90,20 @@ void save_network(torch::nn::Module& network, const RootPath& path);
 // beyond the free processors make a training many times slower.
 void torch_threads_set();
 // The data root a network stream's options name ("m_combo_velmora_data"),
-// taken at each gather, as the options may change between them. A text that
-// names no root is reported once per stream (`refusalTold`, the stream's),
-// not at every gather of a flow.
-DataRoot torch_stream_root(const std::string& text, bool& refusalTold);
+// asked at each gather, as the options may change between them: the root
+// taken for a text is kept until the text changes, so that a gather opens
+// no root again, and the stream keeps the root it opened. A text that names
+// no root is reported once per stream, not at every gather of a flow.
+class TorchStreamRoot {
+public:
+    const DataRoot& root_of(const std::string& text);
+
+private:
+    std::string m_text;
+    bool m_taken = false;
+    DataRoot m_root;
+    bool m_refusalTold = false;
+};
 // The rule of torch_threads_set for the text of OMP_NUM_THREADS (nullptr
 // when unset) and the machine's share.
 int torch_thread_count(const char* ompNumThreads, unsigned share);

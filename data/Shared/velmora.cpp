@@ -1113,13 +1113,20 @@ RootPath VelmoraAppData::path_within_root(const DataRoot& root, const RootPath& 
     return keptInside(root.path(), path, what);
 }
 
-DataRoot VelmoraAppData::data_root(const std::string& text)
+DataRoot VelmoraAppData::data_root(const std::string& text) { return rootTaken(text, nullptr); }
+
+DataRoot VelmoraAppData::data_root(const RootPath& folder)
+{
+    return folder.valid() ? rootTaken(folder.text(), &folder) : DataRoot();
+}
+
+DataRoot VelmoraAppData::rootTaken(const std::string& text, const RootPath* held)
 {
     if (text.empty() || !rootTextAccepted(text)) return DataRoot();
     // The folder as the kernel takes the text ("//", "/./" and a trailing
     // "/" gone, relative to the working folder); a ".." past the start
     // names nothing (the name before it may be a link).
-    const RootPath spelt = root_path_of(text);
+    const RootPath spelt = held ? *held : root_path_of(text);
     // A known root, as the file layer opened it.
     if (spelt.valid() && spelt.m_level == RootPath::Level::Root) return DataRoot(spelt);
     // A folder of the user's own that serves as a root (the work area of a

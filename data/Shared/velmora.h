@@ -228,6 +228,12 @@ public:
     // start, a NUL or control character name nothing, after a report (an
     // empty text names nothing without one).
     static DataRoot data_root(const std::string& text);
+    // The data root that a folder the program already holds as a path
+    // serves as (a Cardovane run's work area, grown by `child` from its
+    // home): taken and refused as the text form takes and refuses the
+    // folder's text, keeping the root the path holds. A path that names
+    // nothing names no root, without a report (it was told where made).
+    static DataRoot data_root(const RootPath& folder);
     // A path the program holds as text, as the file layer's path type
     // (RootPath): below a known data root each component after the root
     // passes the stored-name rule, or the path names nothing (after a
@@ -407,6 +413,10 @@ private:
     // root), whose files it guards with lock files beside them; changes
     // nothing stored.
     void dataRootsShare();
+    // The one check of both `data_root` forms: the root named by `text`,
+    // spelt as `held` when the caller holds the path already, else as
+    // `root_path_of` spells the text.
+    static DataRoot rootTaken(const std::string& text, const RootPath* held);
     // "picker_controls.ds" as stored; empty after one report when damaged.
     std::shared_ptr<DataStore> pickerControls_read(const RootPath& file);
     // The record of a launch's own file, once read (guarded by `m_mutex`).

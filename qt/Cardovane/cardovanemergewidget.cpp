@@ -404,7 +404,7 @@ void CardovaneMergeWidget::create_merge()
     }
     const std::string units = m_rbUnits->currentText().toStdString();
     const double binSize = acceptedNumber(m_leBinSize);
-    const std::string root = m_dataRoot.text();
+    const DataRoot root = m_dataRoot;
     const std::string name = m_mergeName;
 
     // The builder opens the merge it made; the wait message covers both.
@@ -417,7 +417,7 @@ void CardovaneMergeWidget::create_merge()
     QApplication::processEvents();
     QThread::msleep(20);
     QApplication::processEvents();
-    const bool built = builder.build(name, VelmoraAppData::data_root(root), binSize, units);
+    const bool built = builder.build(name, root, binSize, units);
     const std::shared_ptr<Program_Merge> merge = built ? builder.m_merge : nullptr;
     if (merge) {
         printPolarity("CardovaneMergeWidget::create_merge() merge Polarity...", merge->shot_table(),
@@ -440,7 +440,7 @@ void CardovaneMergeWidget::create_merge()
         ask.critical(this, QStringLiteral("Cannot create merge"), QStringLiteral("The merge could not be built"));
         return;
     }
-    IPC_Sender::instance()->send_mergeCreated(name, root);
+    IPC_Sender::instance()->send_mergeCreated(name, root.text());
     check_merge_name();
     ask.message(this, QStringLiteral("Merge created"),
                 QStringLiteral("This window will not be closed automatically. You can either create additional "

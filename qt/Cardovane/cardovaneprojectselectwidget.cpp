@@ -177,7 +177,7 @@ void CardovaneProjectSelectWidget::handle_version()
 std::shared_ptr<Cardovane_Project> CardovaneProjectSelectWidget::project_get()
 {
     if (!m_valid) return nullptr;
-    return std::make_shared<Cardovane_Project>(VelmoraAppData::root_path_of(m_fileBrellinHome->text().toStdString()),
+    return std::make_shared<Cardovane_Project>(m_homePath,
                                                m_cmbProject->currentText().toStdString(),
                                                m_cmbVersion->currentText().toStdString(),
                                                m_chkForceScan->isChecked(), true, true);

@@ -117,10 +117,9 @@ CardovaneTomographyWidget::~CardovaneTomographyWidget() = default;
 
 DataRoot CardovaneTomographyWidget::temporary_root() const
 {
-    const std::string home = m_selector ? m_selector->m_fileBrellinHome->text().toStdString() : std::string();
     // Without a home folder there is no temporary area: never one at "/".
-    if (home.empty()) return DataRoot();
-    return VelmoraAppData::data_root(home + "/TemporaryVelmora");
+    if (!m_selector) return DataRoot();
+    return VelmoraAppData::data_root(m_selector->m_homePath.child("TemporaryVelmora"));
 }
 
 RootPath CardovaneTomographyWidget::datasets_root() const

@@ -83,10 +83,14 @@ SegyVolumeCompareWidget::SegyVolumeCompareWidget()
     // the default project, made by its first save.
     const bool named = record->value_exists("Volume");
     const std::string name = record->value_get("Volume", "Default");
-    const std::string root = record->value_get("VelmoraPath", VelmoraAppData::instance().velmoraPath().text());
+    // The record's root, or the current one, as the program holds it.
+    const bool recorded = record->value_exists("VelmoraPath");
+    const DataRoot current = recorded ? DataRoot() : VelmoraAppData::instance().velmoraPath();
+    const std::string root = recorded ? record->value_get("VelmoraPath", "") : current.text();
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const bool allowed = path_name_valid(name) && IPC::isKnownDataRoot(root);
-    const RootPath volumesPath = allowed ? VelmoraAppData::data_root(root).path().child("StackCompare") : RootPath();
+    const DataRoot dataRoot = !allowed ? DataRoot() : recorded ? VelmoraAppData::data_root(root) : current;
+    const RootPath volumesPath = dataRoot.path().child("StackCompare");
     const RootPath folderPath = volumesPath.child(name);
     const RootPath& folder = folderPath;
     // A folder that cannot be made is refused below.

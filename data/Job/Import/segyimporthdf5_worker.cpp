@@ -282,10 +282,10 @@ void SegyImportHDF5::run_thread_new()
     std::shared_ptr<Dataset_Builder_Binary> binary;
     const int32_t marineFlag = filter.marine ? 1 : 0;
     if (sqlite)
-        builder = std::make_shared<Dataset_Builder_SQLite>(marineFlag, marineShift, marineBinSize, path, order, units,
+        builder = std::make_shared<Dataset_Builder_SQLite>(marineFlag, marineShift, marineBinSize, at, order, units,
                                                            true, cellSize);
     else
-        builder = binary = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, path,
+        builder = binary = std::make_shared<Dataset_Builder_Binary>(marineFlag, marineShift, marineBinSize, at,
                                                                     order, units, true, cellSize);
     Dataset_Builder& b = *builder;
     // Should another import take the name meanwhile, the next free one.

@@ -413,6 +413,9 @@ TEST_F(Job_LaunchTest, ASiblingTomographyRunMayUseOnlyTheWorkAreaOfItsOwnHome)
     const Case cases[] = {
         {area, "1", home.path().toStdString(), true},
         {area + "/", "1", home.path().toStdString() + "/", true},
+        // The home as the user may type it in the Cardovane window, whose
+        // work area the window names as the kernel takes the folder.
+        {area, "1", home.path().toStdString() + "//.", true},
         {area, "0", home.path().toStdString(), false},
         {area, "1", "", false},
         {area + "/Merges", "1", home.path().toStdString(), false},

@@ -73,7 +73,8 @@ std::shared_ptr<Gather> shotGather(int32_t shotPoint, int32_t stations = 12, flo
 class CapturingBuilder : public Dataset_Builder {
 public:
     explicit CapturingBuilder(bool seismic = true)
-        : Dataset_Builder(0, 0, 0.0, "/nowhere/segy_import_capture", "Shot", "Meters", seismic, 40.0)
+        : Dataset_Builder(0, 0, 0.0, VelmoraAppData::root_path_of("/nowhere/segy_import_capture"), "Shot", "Meters",
+                          seismic, 40.0)
     {
     }
     void save_source_files(const std::vector<std::string>&) override {}
@@ -136,7 +137,8 @@ TEST_F(DatasetBuilderTest, BinaryFolderIsLoadedByTheBinarySeismicDataset)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string path = folder("line");
     testing::internal::CaptureStdout();
-    auto b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, path, "Shot", "Feet", true, 40.0);
+    auto b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot", "Feet",
+                                                      true, 40.0);
     b->m_extraInformation = {{"SourceFormat", "SEG-Y"}, {"Survey", "North"}};
     const std::vector<int32_t> shots = {107, 102, 112};
     for (int32_t p : shots) b->geometry_from_gathers(shotGather(p));
@@ -202,7 +204,7 @@ TEST_F(DatasetBuilderTest, BlobsReachTheDataFileFromThe51stGatherOn)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string path = folder("batches");
     testing::internal::CaptureStdout();
-    Dataset_Builder_Binary b(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+    Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 40.0);
     // Written aside until the dataset is put at its name.
     const std::string at = b.m_datasetPath.text();
     b.m_outputLength = 40.0;
@@ -237,7 +239,7 @@ TEST_F(DatasetBuilderTest, BuildWithoutSeismicReportsOnceAndWritesEmptyLookups)
     const std::string path = folder("picks");
     Reports reports;
     testing::internal::CaptureStdout();
-    Dataset_Builder_Binary b(0, 0, 0.0, path, "Station", "feet", false, 40.0);
+    Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Station", "feet", false, 40.0);
     for (int32_t p : {102, 107, 112}) b.geometry_from_gathers(shotGather(p));
     b.finish_information();
     b.finish(std::make_shared<MergeBuilder_SeismicDataset>());
@@ -265,7 +267,7 @@ TEST_F(DatasetBuilderTest, GatherWithoutItsPlaneIDKeepsItsRowsButNoBlob)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const std::string path = folder("noid");
     testing::internal::CaptureStdout();
-    Dataset_Builder_Binary b(0, 0, 0.0, path, "Station", "Meters", true, 40.0);
+    Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Station", "Meters", true, 40.0);
     // Without station point numbers the extraction gives no StationID.
     auto one = shotGather(102, 3, 4.0f, 500, false);
     auto two = shotGather(107, 3, 4.0f, 500, false);
@@ -292,20 +294,23 @@ TEST_F(DatasetBuilderTest, NamesThatAreNotOnePathComponentAreRefused)
         SCOPED_TRACE(name);
         Reports reports;
         testing::internal::CaptureStdout();
-        Dataset_Builder_Binary b(0, 0, 0.0, base + name, "Shot", "Meters", true, 40.0);
+        // ".." is refused where the path is grown (reported there), and
+        // the builders are given a path that names nothing.
+        const RootPath at = VelmoraAppData::root_path_of(base).child(name);
+        Dataset_Builder_Binary b(0, 0, 0.0, at, "Shot", "Meters", true, 40.0);
         b.geometry_from_gathers(shotGather(102));
         b.finish_information();
-        Dataset_Builder_SQLite s(0, 0, 0.0, base + name, "Shot", "Meters", true, 40.0);
+        Dataset_Builder_SQLite s(0, 0, 0.0, at, "Shot", "Meters", true, 40.0);
         s.geometry_from_gathers(shotGather(102));
         s.finish_information();
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(b.usable());
         EXPECT_FALSE(s.usable());
         // The reason, for the job that builds the dataset to say.
-        const std::string said = "bad dataset name: \"" + name_printable(name) + "\": Names may ";
+        const std::string said = "bad dataset name: \"" + name_printable(at.valid() ? name : "") + "\": Names may ";
         EXPECT_EQ(b.write_failure().rfind(said, 0), 0u) << b.write_failure();
         EXPECT_EQ(s.write_failure().rfind(said, 0), 0u) << s.write_failure();
-        EXPECT_EQ(reports.messages().size(), 2u);
+        EXPECT_EQ(reports.messages().size(), at.valid() ? 2u : 3u);
         // By the refused name's own text, as the builders were given it
         // (through "..", that text names the root itself, which stands).
         if (name == "..") continue;
@@ -323,7 +328,7 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     const std::string path = folder("again");
     testing::internal::CaptureStdout();
     {
-        Dataset_Builder_Binary first(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+        Dataset_Builder_Binary first(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 40.0);
         EXPECT_TRUE(first.owns_dataset());
         first.geometry_from_gathers(shotGather(102));
         first.finish_information();
@@ -334,17 +339,17 @@ TEST_F(DatasetBuilderTest, AnExistingDatasetIsNotBuiltInto)
     const auto lookup = fileBytes(path + "/ShotGathers.lookup_offset");
     const std::string file = path.substr(0, path.rfind('/')) + "/segy_import_again.db";
     {
-        Dataset_Builder_SQLite first(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
+        Dataset_Builder_SQLite first(0, 0, 0.0, VelmoraAppData::root_path_of(file), "Shot", "Meters", true, 40.0);
         first.geometry_from_gathers(shotGather(102));
         first.finish_information();
         first.finish(std::make_shared<MergeBuilder_SeismicDataset>());
         first.merged();
     }
     Reports reports;
-    Dataset_Builder_Binary second(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+    Dataset_Builder_Binary second(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot", "Meters", true, 40.0);
     second.geometry_from_gathers(shotGather(107));
     second.finish_information();
-    Dataset_Builder_SQLite secondSql(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
+    Dataset_Builder_SQLite secondSql(0, 0, 0.0, VelmoraAppData::root_path_of(file), "Shot", "Meters", true, 40.0);
     secondSql.geometry_from_gathers(shotGather(107));
     secondSql.finish_information();
     testing::internal::GetCapturedStdout();
@@ -375,7 +380,7 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
     const std::string parent = failed.substr(0, failed.rfind('/'));
     std::vector<std::string> left;
     {
-        Dataset_Builder_Binary b(0, 0, 0.0, failed, "Shot", "Meters", true, 40.0);
+        Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(failed), "Shot", "Meters", true, 40.0);
         ASSERT_TRUE(b.usable());
         // A folder where the coverage must go.
         ASSERT_TRUE(
@@ -398,7 +403,7 @@ TEST_F(DatasetBuilderTest, FailedBuildsLeaveNothingAndUnfinishedFoldersAreRebuil
     EXPECT_EQ(DatasetBuildFolder::remove_interrupted(VelmoraAppData::root_path_of(parent)), 1);
     {
         Reports reports;
-        Dataset_Builder_Binary b(0, 0, 0.0, unfinished, "Shot", "Meters", true, 40.0);
+        Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(unfinished), "Shot", "Meters", true, 40.0);
         EXPECT_TRUE(b.usable());
         b.geometry_from_gathers(shotGather(102));
         b.finish_information();
@@ -435,9 +440,11 @@ TEST_F(DatasetBuilderTest, ANameTakenMeanwhileGivesTheNextFreeOneOrARefusal)
             const auto nth = [&](int k) { return path + "_" + std::to_string(k); };
             std::shared_ptr<Dataset_Builder> b;
             if (sqlite)
-                b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+                b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot",
+                                                             "Meters", true, 40.0);
             else
-                b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, path, "Shot", "Meters", true, 40.0);
+                b = std::make_shared<Dataset_Builder_Binary>(0, 0, 0.0, VelmoraAppData::root_path_of(path), "Shot",
+                                                             "Meters", true, 40.0);
             if (renamed) b->m_nextName = [&](int k) { return VelmoraAppData::root_path_of(nth(k)); };
             b->geometry_from_gathers(shotGather(102));
             b->finish_information();
@@ -482,7 +489,7 @@ TEST_F(DatasetBuilderTest, SqliteDatabaseHoldsEveryTableAndIsLoadedByTheSqliteDa
         VelmoraAppData::root_path_of(m_root.path().toStdString() + "/Datasets/Sqlite")));
     const std::string file = m_root.path().toStdString() + "/Datasets/Sqlite/segy_import_line.db";
     testing::internal::CaptureStdout();
-    Dataset_Builder_SQLite b(0, 0, 0.0, file, "Shot", "Meters", true, 40.0);
+    Dataset_Builder_SQLite b(0, 0, 0.0, VelmoraAppData::root_path_of(file), "Shot", "Meters", true, 40.0);
     b.m_extraInformation = {{"DatasetMethod", "DatasetMethod_Seismic"}};
     for (int32_t p : {102, 107}) b.geometry_from_gathers(shotGather(p));
     b.finish_information();
@@ -663,7 +670,8 @@ TEST(DatasetBuilderIntake, ThreadCountAndCoverageCell)
     for (const auto& [grid, cell] : std::vector<std::pair<double, double>>{{10.0, 50.0}, {40.0, 120.0}}) {
         testing::internal::CaptureStdout();
         QTemporaryDir dir;
-        Dataset_Builder_Binary b(0, 0, 0.0, dir.path().toStdString() + "/d", "Shot", "Meters", true, grid);
+        Dataset_Builder_Binary b(0, 0, 0.0, VelmoraAppData::root_path_of(dir.path().toStdString() + "/d"), "Shot",
+                                 "Meters", true, grid);
         testing::internal::GetCapturedStdout();
         EXPECT_DOUBLE_EQ(b.m_coverage->binSize(), cell);
         ASSERT_FALSE(b.m_coverageBuilders.empty());

@@ -32,8 +32,8 @@ inline bool buildSyntheticLineMerge(const std::string& root, const std::string& 
         // blobs, geometry, coverage and information.
         if (!VelmoraFileSystem::instance().dir_create(VelmoraAppData::root_path_of(root + "/Datasets/Sqlite")))
             return false;
-        Dataset_Builder_SQLite builder(0, 0, binSize, syntheticLineSqlitePath(root, name), "Shot", "Meters", true,
-                                       gridSpacing);
+        Dataset_Builder_SQLite builder(0, 0, binSize, VelmoraAppData::root_path_of(syntheticLineSqlitePath(root, name)),
+                                       "Shot", "Meters", true, gridSpacing);
         builder.m_outputSampleInterval = line.sampleInterval;
         builder.m_outputLength = line.samples * line.sampleInterval;
         for (int32_t k = 0; k < line.shots; ++k) builder.geometry_from_gathers(line.shotGather(k));

@@ -116,16 +116,19 @@ TEST(StreamTorchGatherFilterTest, AMissingNetworkLeavesTheGatherUnsortedAndUncha
     EXPECT_FALSE(item->process(nullptr) && item->process(nullptr)->traceCount() > 0);
 
     // A root inside the data root's own folders is none: every gather goes
-    // through unchanged, and the root is refused once, not at each gather.
+    // through unchanged, and the root is refused once, not at each gather,
+    // also when the options name it between gathers through the network's
+    // root, and again after that.
     const std::string merges = VelmoraAppData::instance().velmoraPath().text() + "/Merges";
-    auto inside = makeFilter("Segmentation", true);
-    inside->options().value_set("m_combo_velmora_data", merges);
+    auto inside = makeFilter("Segmentation", false);
     Reports refused;
     testing::internal::CaptureStdout();
-    for (int k = 0; k < 3; ++k) {
+    for (const std::string& root : {merges, merges, torchDataRoot(), merges, torchDataRoot()}) {
+        SCOPED_TRACE(root);
+        inside->options().value_set("m_combo_velmora_data", root);
         auto gather = filterGather(6);
         const auto unchanged = samplesOf(*gather, 2);
-        EXPECT_EQ(samplesOf(*inside->process(gather), 2), unchanged);
+        EXPECT_EQ(samplesOf(*inside->process(gather), 2) == unchanged, root == merges);
     }
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(refused.messages(), (std::vector<std::string>{"not a data root: " + merges}));

@@ -550,11 +550,13 @@ TEST(SegyImportChild, IsKilledAtItsMoment)
     std::shared_ptr<Dataset_Builder> b;
     if (std::string(std::getenv("IMPORT_METHOD")) == "sqlite") {
         VELMORA_SETUP(fs().dir_create(VelmoraAppData::root_path_of(root + "/Datasets/Sqlite")));
-        b = std::make_shared<Dataset_Builder_SQLite>(0, 0, 25.0, root + "/Datasets/Sqlite/segy_import_Line.db", "Shot",
-                                                     "Meters", true, 100.0);
+        b = std::make_shared<Dataset_Builder_SQLite>(
+            0, 0, 25.0, VelmoraAppData::root_path_of(root + "/Datasets/Sqlite/segy_import_Line.db"), "Shot", "Meters",
+            true, 100.0);
     } else {
-        b = std::make_shared<Dataset_Builder_Binary>(0, 0, 25.0, root + "/Datasets/Velmora_Seismic/segy_import_Line",
-                                                     "Shot", "Meters", true, 100.0);
+        b = std::make_shared<Dataset_Builder_Binary>(
+            0, 0, 25.0, VelmoraAppData::root_path_of(root + "/Datasets/Velmora_Seismic/segy_import_Line"), "Shot",
+            "Meters", true, 100.0);
     }
     for (int32_t shot = 10; shot < 14; ++shot) b->geometry_from_gathers(surveyShot(shot, 6, 100));
     if (moment == "writing") ::raise(SIGKILL);

@@ -366,6 +366,46 @@ TEST(TomoVNSJob_CPU, ATwoLayerSurveyLowersTheErrorWithAnisotropyJointInversionAn
     EXPECT_EQ(flag, std::vector<std::string>{"Dead path"});
 }
 
+TEST(TomoVNSJob_CPU, ASiblingRunWorksInTheWorkAreaOfItsOwnHomeOnly)
+{
+    // The Cardovane window's run: its merge in "<home>/TemporaryVelmora",
+    // which is none of the known roots, and the home as the user typed it.
+    CardovaneHome cardovane;
+    QTemporaryDir otherHome;
+    const std::string area = cardovane.home() + "/TemporaryVelmora";
+    const VnsSurvey survey = VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0);
+    survey.build(area);
+    const std::string home = cardovane.home();
+    const std::string spelt = home.substr(0, home.rfind('/')) + "//" + home.substr(home.rfind('/') + 1) + "/.";
+    struct Case {
+        std::string home;
+        const char* isCardovane;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {home, "1", true},
+        {spelt, "1", true},
+        {home, "0", false},
+        {otherHome.path().toStdString(), "1", false},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home + " " + c.isCardovane);
+        const std::string result = "result" + std::to_string(++run);
+        auto o = survey.options(area, {{"leIterations", "1"}, {"leName", result}, {"is_cardovane", c.isCardovane}});
+        o->tree_set("cardovane", cardovane.record({{"brellinhome", c.home},
+                                                    {"project", "P"},
+                                                    {"version", "3"},
+                                                    {"vns_input", "In"},
+                                                    {"vns_output", "Out"}}));
+        auto job = jobFor(o);
+        const std::string out = runQuietly(*job);
+        EXPECT_EQ(job->info_get(JobInfo::Result), c.accepted ? JobInfo::Success : JobInfo::Failed) << out;
+        EXPECT_EQ(out.find("unknown data root") == std::string::npos, c.accepted) << out;
+        EXPECT_EQ(fs().dir_exists(VelmoraAppData::root_path_of(survey.modelFolder(area, result))), c.accepted);
+    }
+}
+
 TEST(TomoVNSJob_CPU, GaussSeidelMovesTheModelAtEveryLoopEndAndOnlyThenChangesTheTotalResidual)
 {
     SurveyHome home(VnsSurvey::twoLayer(800.0, 2000.0, 20.0, 1200.0));
