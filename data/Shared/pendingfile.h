@@ -195,8 +195,11 @@ public:
     // leaves none of the earlier run's files beside its own): they go aside
     // with the old set and are removed once the whole new set is in, or
     // put back with it. A file at such a name that is another now (a user's)
-    // stays.
-    void record_set(const std::string& set) { m_set = set; }
+    // stays. Called before any work, as the members are added: false, with
+    // the reason, when the record's name cannot take it (a link, FIFO,
+    // folder or device there or at its lock's name, or another run writing
+    // it), the set then recorded not.
+    [[nodiscard]] bool record_set(const std::string& set, std::string& refusal);
     static constexpr const char* kSetSuffix = ".set";
 
 private:

@@ -1253,16 +1253,22 @@ std::string specialRefusal(const std::string& path, const std::string& what)
 
 }  // namespace
 
-std::string VelmoraFileSystem::output_name_refusal(const RootPath& target)
+std::string VelmoraFileSystem::entry_not_file(const RootPath& path)
 {
-    if (!target.valid()) return "no valid name was given for the file";
+    if (!path.valid()) return std::string();
     std::string name;
-    const Descriptor parent(parent_open(target, name));
-    // A folder that cannot be opened fails the write itself, with its reason.
+    const Descriptor parent(parent_open(path, name));
     if (parent.fd < 0) return std::string();
     struct stat info {};
     bool there = false;
-    const std::string what = specialEntryAt(parent.fd, name, info, there);
+    return specialEntryAt(parent.fd, name, info, there);
+}
+
+std::string VelmoraFileSystem::output_name_refusal(const RootPath& target)
+{
+    if (!target.valid()) return "no valid name was given for the file";
+    // A folder that cannot be opened fails the write itself, with its reason.
+    const std::string what = entry_not_file(target);
     return what.empty() ? what : specialRefusal(target.text(), what);
 }
 
