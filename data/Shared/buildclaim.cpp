@@ -166,14 +166,12 @@ int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait, bo
     // link at its name is no lock, is neither opened (a device may act on
     // an open) nor removed with the lock, and refuses the claim, its words
     // for `failure_reason`.
-    const auto refused = [&file](const std::string& what) {
-        fs().refusal_note(file, file.text() + " is " + what +
-                                    ", not a regular file: a lock is taken only on a file of its own, and this is "
-                                    "left as it is");
+    const auto refused = [&file](const std::string& why) {
+        fs().refusal_note(file, why);
         return -1;
     };
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (const std::string what = fs().entry_not_file(file); !what.empty()) return refused(what);
+        if (const std::string why = fs().output_name_refusal(file); file.valid() && !why.empty()) return refused(why);
         const int fd = file.valid() ? fs().descriptor_open(file, O_RDWR | O_NOFOLLOW | O_NONBLOCK |
                                                                      (create ? O_CREAT : 0), 0644)
                                     : -1;
@@ -181,7 +179,8 @@ int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait, bo
         // One put at the name after that look.
         if (struct stat info {}; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
-            return refused("no regular file");
+            return refused(file.text() + " is no regular file: a lock is taken only on a file, and this is left as "
+                                         "it is");
         }
         // A wait polls, so that a process being ended (its writes stopped)
         // gives up instead of waiting on.

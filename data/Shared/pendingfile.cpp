@@ -645,9 +645,7 @@ bool PendingFiles::record_set(const std::string& set, std::string& refusal)
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     const RootPath lockPath = writingLock(recordPath);
     refusal = fs.output_name_refusal(recordPath);
-    if (refusal.empty() && !fs.entry_not_file(lockPath).empty())
-        refusal = lockPath.text() + " is " + fs.entry_not_file(lockPath) +
-                  ", not a regular file: the set's record is not claimed through it, and it is left as it is";
+    if (refusal.empty()) refusal = fs.output_name_refusal(lockPath);
     if (refusal.empty() && PendingFile::being_written(recordPath))
         refusal = "another run is writing " + recordPath.text() + " now";
     if (!refusal.empty()) return false;

@@ -1253,22 +1253,16 @@ std::string specialRefusal(const std::string& path, const std::string& what)
 
 }  // namespace
 
-std::string VelmoraFileSystem::entry_not_file(const RootPath& path)
-{
-    if (!path.valid()) return std::string();
-    std::string name;
-    const Descriptor parent(parent_open(path, name));
-    if (parent.fd < 0) return std::string();
-    struct stat info {};
-    bool there = false;
-    return specialEntryAt(parent.fd, name, info, there);
-}
-
 std::string VelmoraFileSystem::output_name_refusal(const RootPath& target)
 {
     if (!target.valid()) return "no valid name was given for the file";
+    std::string name;
+    const Descriptor parent(parent_open(target, name));
     // A folder that cannot be opened fails the write itself, with its reason.
-    const std::string what = entry_not_file(target);
+    if (parent.fd < 0) return std::string();
+    struct stat info {};
+    bool there = false;
+    const std::string what = specialEntryAt(parent.fd, name, info, there);
     return what.empty() ? what : specialRefusal(target.text(), what);
 }
 

@@ -500,11 +500,6 @@ public:
     // or device; the whole-file saves (records, tables) and `file_place`
     // refuse those too.
     std::string output_name_refusal(const RootPath& target);
-    // What stands at `path` when it is no regular file ("a symbolic link",
-    // "a folder", "a FIFO", "a socket", "a device"), a link not followed;
-    // empty when a regular file or nothing is there, or its folder cannot be
-    // opened.
-    std::string entry_not_file(const RootPath& path);
     // How `file_place` put a file at its name.
     enum class Placed { Failed, New, Exchanged };
     // Puts the whole file `from` at the name `to` in the same folder, in one
