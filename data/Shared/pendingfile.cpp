@@ -639,7 +639,7 @@ bool PendingFiles::folder(const RootPath& at, std::string& refusal)
 bool PendingFiles::record_set(const std::string& set, std::string& refusal)
 {
     m_set.clear();
-    // A set of a name no record may take is not recorded (as before).
+    // A set whose name no file may take goes unrecorded.
     if (!m_claimRoot.valid() || !path_name_valid(set)) return true;
     const RootPath recordPath = m_claimRoot.child("." + set + kSetSuffix);
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
