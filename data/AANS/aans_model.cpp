@@ -148,7 +148,7 @@ AANS_Model::AANS_Model(const std::shared_ptr<Program_Merge>& merge, const std::s
     std::cout << "AANS_Model::AANS_Model() AANS_Model 2" << std::endl;
     // A file that cannot be written leaves saveFailure naming it for the
     // creator; nothing is written after it.
-    if (m_saveFailure.valid() || !Model_Base::save()) return;
+    if (m_saveFailed || !Model_Base::save()) return;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 3" << std::endl;
     if (!threeD_save()) return;
     std::cout << "AANS_Model::AANS_Model() AANS_Model 4" << std::endl;

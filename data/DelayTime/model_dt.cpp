@@ -64,7 +64,7 @@ Model_DT::Model_DT(const RootPath& folder, const std::string& name, const std::s
     m_description->branch_set("Branch", m_branch);
     // A file that could not be written is named by saveFailure for the
     // creator; nothing is written after it.
-    if (!m_saveFailure.valid()) static_cast<void>(Model_Base::save());
+    if (!m_saveFailed) static_cast<void>(Model_Base::save());
 }
 
 Model_DT::Model_DT(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,

@@ -251,7 +251,10 @@ void ExportSegy::run()
     // The files of an export of this name are one set: a re-run in fewer
     // files takes the earlier run's other files with it, while they are as
     // it left them.
-    files.record_set(stem + ".sgy");
+    if (std::string refusal; !files.record_set(stem + ".sgy", refusal)) {
+        result_failed("ExportSegy::run() " + refusal + "; nothing written");
+        return;
+    }
     PendingFile* pending = nullptr;
     const auto failed = [&](const RootPath& file) {
         writer.reset();

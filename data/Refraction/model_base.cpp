@@ -148,7 +148,7 @@ Model_Base::Model_Base(const RootPath& folder, const std::string& name, const st
     // is not tried after a failed shot table.
     if (m_folderExists) {
         if (m_shotTable) saved(m_shotStore->table_save(m_shotTable, false), path_of("ShotTable"));
-        if (m_stationTable && !m_saveFailure.valid())
+        if (m_stationTable && !m_saveFailed)
             saved(m_stationStore->table_save(m_stationTable, false), path_of("StationTable"));
     }
     if (m_shotTable) m_shotTable->replace_model_columns("Model_Base::Model_Base C", mergeShots, ColumnShare());
@@ -288,8 +288,10 @@ std::string Model_Base::parts_damaged_text() const
 
 bool Model_Base::saved(bool saved, const RootPath& path)
 {
-    if (!saved) m_saveFailure = path;
-    return saved;
+    if (saved) return true;
+    m_saveFailed = true;
+    m_saveFailure = path.valid() ? path : m_folder;
+    return false;
 }
 
 bool Model_Base::save()
@@ -333,6 +335,7 @@ bool Model_Base::save_whole(const std::function<bool()>& saves)
     const std::shared_ptr<TableFileManager> shots = m_shotStore, stations = m_stationStore;
     m_folder = claim.path();
     makeStores(true);
+    m_saveFailed = false;
     m_saveFailure = RootPath();
     bool ok = false;
     try {

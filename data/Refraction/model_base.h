@@ -103,8 +103,8 @@ public:
     Model_Base(const RootPath& folder, const std::string& name, const std::shared_ptr<const Table>& mergeShots,
                const std::shared_ptr<const Table>& mergeStations, const std::shared_ptr<ModelGrid>& grid);
     // A shot or station table that could not be stored in the folder leaves
-    // `saveFailure` naming it: the creator checks it before it takes the
-    // model for made.
+    // `saveFailed` set and `saveFailure` naming it: the creator asks
+    // `saveFailed` before it takes the model for made.
     // Opening: reads an existing model folder through the declaration of its
     // kind (`model_parts` and the kind's own parts): every part is checked
     // by the declaration before any of it is used, and the description, the
@@ -165,8 +165,13 @@ public:
     // signal); `saveFailure` then names the model's file as it lies in its
     // own folder. A memory-only model just runs `saves`.
     [[nodiscard]] bool save_whole(const std::function<bool()>& saves);
-    // The path of the latest save of this model that failed; names nothing
-    // when none did.
+    // Whether a save of this model failed (since it was made, or since the
+    // latest `save_whole` began): the one answer to ask, since the file
+    // that failed may be one the save could not name.
+    bool saveFailed() const { return m_saveFailed; }
+    // The path of the latest save of this model that failed (the model's
+    // folder where the failed save named no file); names nothing when none
+    // did.
     const RootPath& saveFailure() const { return m_saveFailure; }
     // Whether the latest `save_whole` failed while another run (another
     // process, another model object) put a whole save of the model in the
@@ -513,8 +518,10 @@ protected:
                                       const std::function<bool(int32_t, const std::string&)>& record,
                                       std::string& problem);
 
-    // Answers `saved`; a failure keeps the path for saveFailure.
+    // Answers `saved`; a failure is kept (saveFailed) with the path for
+    // saveFailure.
     bool saved(bool saved, const RootPath& path);
+    bool m_saveFailed = false;
     RootPath m_saveFailure;
     bool m_saveSuperseded = false;
     std::vector<std::string> m_partsDamaged;

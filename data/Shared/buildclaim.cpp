@@ -162,9 +162,26 @@ int build_lock_take(const RootPath& file, bool create, bool& busy, bool wait, bo
     busy = false;
     // A file removed between the opening and the locking is opened again; the
     // bound only keeps a path that changes without end from holding us.
+    // A lock is a regular file of its own: a FIFO, socket, device, folder or
+    // link at its name is no lock, is neither opened (a device may act on
+    // an open) nor removed with the lock, and refuses the claim, its words
+    // for `failure_reason`.
+    const auto refused = [&file](const std::string& why) {
+        fs().refusal_note(file, why);
+        return -1;
+    };
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const int fd = file.valid() ? fs().descriptor_open(file, O_RDWR | O_NOFOLLOW | (create ? O_CREAT : 0), 0644) : -1;
+        if (const std::string why = fs().output_name_refusal(file); file.valid() && !why.empty()) return refused(why);
+        const int fd = file.valid() ? fs().descriptor_open(file, O_RDWR | O_NOFOLLOW | O_NONBLOCK |
+                                                                     (create ? O_CREAT : 0), 0644)
+                                    : -1;
         if (fd < 0) return -1;
+        // One put at the name after that look.
+        if (struct stat info {}; ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return refused(file.text() + " is no regular file: a lock is taken only on a file, and this is left as "
+                                         "it is");
+        }
         // A wait polls, so that a process being ended (its writes stopped)
         // gives up instead of waiting on.
         int locked;

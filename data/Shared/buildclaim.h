@@ -14,7 +14,9 @@ namespace Tarnwick {
 // removed only while it is held, and a lock taken on a file that was removed
 // (or replaced) between its opening and its locking is let go and taken on
 // the file now at the path, so that two processes never both hold a lock
-// of one path. A lock file reached through a symbolic link is refused.
+// of one path. A lock name at which anything but a regular file stands (a
+// symbolic link, a FIFO, a socket, a device, a folder) is refused and left
+// as it is; `failure_reason` of the name then says what stands there.
 // Answers the descriptor, or -1 (with `busy` when a running process holds
 // it); with `wait` it waits for that process to let go, unless this
 // process's writes are stopped (it is being ended). With `shared` the lock

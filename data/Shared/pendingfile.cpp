@@ -203,6 +203,9 @@ constexpr char kPlacedMark = '!';
 // A list's word that a folder is about to be made: kMadeTag, this mark and
 // the time (coarse, as the file system dates a new folder).
 constexpr char kIntentMark = '@';
+// A list's line for a folder that another writer made while the group was
+// about to (kMadeTag, this mark and its identity): not the group's.
+constexpr char kOthersMark = '=';
 
 long long intentNow()
 {
@@ -608,6 +611,17 @@ bool PendingFiles::folder(const RootPath& at, std::string& refusal)
         return false;
     }
     if (!fs.dir_create_new(at)) {
+        // Another writer made it since the look above: a folder that is
+        // there now is used as one that was there, and the list says it is
+        // not this run's, so that neither this group nor a sweep of its list
+        // ever takes it for one it made. Who writes it is told by the claims
+        // of the members' names.
+        const std::string identity = fs.link_at(at) ? std::string() : folderIdentity(at);
+        if (!identity.empty()) {
+            if (list(at, std::string(1, kOthersMark) + identity)) return true;
+            refusal = "cannot list the folder " + path + " in the claim of " + m_claimRoot.text();
+            return false;
+        }
         refusal = "cannot make the folder " + path + ": " + fs.failure_reason(at);
         return false;
     }
@@ -619,6 +633,23 @@ bool PendingFiles::folder(const RootPath& at, std::string& refusal)
         refusal = "cannot list the folder " + path + " in the claim of " + m_claimRoot.text();
         return false;
     }
+    return true;
+}
+
+bool PendingFiles::record_set(const std::string& set, std::string& refusal)
+{
+    m_set.clear();
+    // A set whose name no file may take goes unrecorded.
+    if (!m_claimRoot.valid() || !path_name_valid(set)) return true;
+    const RootPath recordPath = m_claimRoot.child("." + set + kSetSuffix);
+    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
+    const RootPath lockPath = writingLock(recordPath);
+    refusal = fs.output_name_refusal(recordPath);
+    if (refusal.empty()) refusal = fs.output_name_refusal(lockPath);
+    if (refusal.empty() && PendingFile::being_written(recordPath))
+        refusal = "another run is writing " + recordPath.text() + " now";
+    if (!refusal.empty()) return false;
+    m_set = set;
     return true;
 }
 

@@ -27,9 +27,10 @@ class Buffer;
 // a killed run left removed. A target that a running process writes is
 // refused (`refusal`): nothing of it is touched, the file fails, and its
 // `path` is empty, so that a writer of its own that does not ask `ok` first
-// writes nothing. So is a target at whose name a link, folder, FIFO, socket
-// or device stands (VelmoraFileSystem::output_name_refusal): an output
-// replaces a regular file only.
+// writes nothing. So is a target at whose name, or at its lock's name, a
+// link, folder, FIFO, socket or device stands
+// (VelmoraFileSystem::output_name_refusal): an output replaces a regular
+// file only, and a lock is taken only on one.
 class PendingFile {
 public:
     explicit PendingFile(const RootPath& target);
@@ -142,8 +143,8 @@ public:
     // claim folder cannot be listed: its member fails.
     PendingFile& add(const RootPath& target);
     // Makes the folder `path` below the claim folder for members, with its
-    // missing parents, where no folder is there (one that is there is
-    // used as it is): listed, so that the group's going without its commit,
+    // missing parents, where no folder is there (one that is there, or
+    // that another writer makes meanwhile, is used as it is): listed, so that the group's going without its commit,
     // or the sweep of a killed run's list, removes it again while it is the
     // folder made and holds nothing. False with the reason when it cannot be
     // made or listed, or something other than a folder is at the path.
@@ -195,8 +196,11 @@ public:
     // leaves none of the earlier run's files beside its own): they go aside
     // with the old set and are removed once the whole new set is in, or
     // put back with it. A file at such a name that is another now (a user's)
-    // stays.
-    void record_set(const std::string& set) { m_set = set; }
+    // stays. Called before any work, as the members are added: false, with
+    // the reason, when the record's name cannot take it (a link, FIFO,
+    // folder or device there or at its lock's name, or another run writing
+    // it), the set then recorded not.
+    [[nodiscard]] bool record_set(const std::string& set, std::string& refusal);
     static constexpr const char* kSetSuffix = ".set";
 
 private:

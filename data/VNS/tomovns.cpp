@@ -318,7 +318,7 @@ void TomoVNS::newModel(Layout layout, bool marine, int32_t nodeCountZ, double ra
     if (layout == Layout::GivenDepths) water_set();
     // A file that could not be written is named by saveFailure for the
     // creator; nothing is written after it.
-    if (!m_saveFailure.valid() && Model_Base::save()) static_cast<void>(threeD_saveAll());
+    if (!m_saveFailed && Model_Base::save()) static_cast<void>(threeD_saveAll());
     if (layout == Layout::BottomElevation) geom_replaceModelColumns("TomoVNS::TomoVNS C");
     if (layout == Layout::SmoothedSurface) geom_replaceModelColumns("TomoVNS::TomoVNS B");
 }

@@ -157,7 +157,7 @@ bool AANS_NewModelWidget::createNewModel()
         slowness->fill_linear(static_cast<float>(1000.0 / vs), static_cast<float>(1000.0 / vd));
     const double w = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", w);
-    const bool saved = !model->saveFailure().valid() && model->threeD_save() && model->save();
+    const bool saved = !model->saveFailed() && model->threeD_save() && model->save();
     const bool whole =
         model->folderExists() && VelmoraFileSystem::instance().file_exists(model->path_of(Hdr::DescriptionFile));
     return newModelLanded(this, std::move(model), saved) && whole;

@@ -244,7 +244,7 @@ std::shared_ptr<TomoVNS> CardovaneProjectSelectWidget::import_tomo(const std::sh
     model->history_set(history);
     // A model whose files could not all be written is not handed on (the
     // failure told once).
-    if (!modelSaveLanded(this, *model, !model->saveFailure().valid() && model->save() && model->threeD_saveAll()))
+    if (!modelSaveLanded(this, *model, !model->saveFailed() && model->save() && model->threeD_saveAll()))
         return nullptr;
     return model;
 }

@@ -171,7 +171,7 @@ bool NewDTModelWidget::createNewModel()
                                             m_merge->m_rayPathGrid);
     const double water = acceptedNumber(m_leWaterVelocity);
     model->dataStore()->value_set_double("WaterVelocity", water);
-    const bool saved = !model->saveFailure().valid() && model->description_save();
+    const bool saved = !model->saveFailed() && model->description_save();
     m_merge->rayPath_reset();
     return newModelLanded(this, std::move(model), saved);
 }

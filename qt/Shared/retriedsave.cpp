@@ -56,7 +56,7 @@ bool modelReloadLanded(QWidget* window, const Model_Base& model, const std::stri
 bool newModelLanded(QWidget* window, std::shared_ptr<Model_Base> model, bool saved)
 {
     if (!model) return false;
-    if (saved && !model->saveFailure().valid()) return true;
+    if (saved && !model->saveFailed()) return true;
     // Told before the folder goes: the reason is read from the volume as the
     // failure left it.
     static_cast<void>(modelSaveLanded(window, *model, false));

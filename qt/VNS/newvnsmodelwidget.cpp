@@ -351,7 +351,7 @@ bool NewVNSModelWidget::createNewModel()
     model->dataStore()->value_set_double("WaterVelocity", w);
     // A model whose files could not all be written is not opened (the
     // failure told once) and not left half made.
-    const bool saved = !model->saveFailure().valid() && model->threeD_saveAll() && model->save();
+    const bool saved = !model->saveFailed() && model->threeD_saveAll() && model->save();
     return newModelLanded(this, std::move(model), saved);
 }
 

@@ -489,9 +489,10 @@ TEST(ExportJobsProgram, AnExportOverALinkOutOfTheDataRootNamesTheLink)
 
 // An export whose name holds no regular file (a link, a FIFO) fails saying
 // so and leaves it as it was; a multi-file SEG-Y export one of whose names
-// is a folder is refused before it writes, and the earlier export at the
-// other names stays whole; a binary pick export whose folder another run
-// writes is refused. None leaves a file beside the output.
+// is a folder, or whose set's record name is a FIFO, is refused before it
+// reads a gather, and the earlier export at the other names stays whole; a
+// binary pick export whose folder another run writes is refused. None
+// leaves a file beside the output.
 TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarlierOnesWhole)
 {
     ProgramHome home;
@@ -553,6 +554,20 @@ TEST(ExportJobsProgram, AnExportPutsItsFilesOnlyWhereFilesCanGoAndLeavesTheEarli
             ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
             EXPECT_EQ(earlier.readAll(), QByteArray("earlier")) << name;
         }
+    }
+
+    {
+        // Found before any gather is read, not at the commit after them all.
+        SCOPED_TRACE("a SEG-Y export whose set's record name is a FIFO");
+        const ExportJob job = jobOf(jobs, "ExportSegy");
+        const std::string record = out + "/.traces.sgy.set";
+        VELMORA_SETUP(::mkfifo(record.c_str(), 0600) == 0);
+        const std::string before = entries(out);
+        const JobRun run = runExport(home, job);
+        failedSaying(run, record + " is a FIFO, not a regular file");
+        EXPECT_EQ(run.output.find("% channel_sorted"), std::string::npos) << "no gather was read: " << run.output;
+        EXPECT_EQ(entries(out), before);
+        VELMORA_SETUP(QFile::remove(QString::fromStdString(record)));
     }
 
     {

@@ -708,7 +708,7 @@ void AANS_Job_CPU::run()
         // A save that fails (here or in the update tools) ends the passes:
         // the later ones would fail alike.
         tomo.saveList_clear();
-        bool saved = !tomo.saveFailure().valid() && tomo.residual_tables(m_newPath, true, false);
+        bool saved = !tomo.saveFailed() && tomo.residual_tables(m_newPath, true, false);
         for (const char* column : {Hdr::AANS_Weight, Hdr::AANS_Count, "ErrSumSC", Hdr::AANS_DirectVelocity_Sum})
             if (saved && tomo.geom_hasColumn(column)) saved = tomo.geom_saveColumn(column);
         const std::string profiles = format_c("H_2000_Iter_%d", N);

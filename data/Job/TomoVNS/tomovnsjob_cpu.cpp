@@ -1245,7 +1245,7 @@ bool TomoVNSJob_CPU::save_iteration(int32_t i)
 {
     TomoVNS& tomo = *m_tomo;
     // An array the update tools could not write during the iteration.
-    if (tomo.saveFailure().valid()) {
+    if (tomo.saveFailed()) {
         save_failed(tomo.saveFailure());
         return false;
     }

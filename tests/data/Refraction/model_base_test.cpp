@@ -536,7 +536,7 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
         Reports reports;
         testing::internal::CaptureStdout();
         TestModel model(VelmoraAppData::root_path_of(folder), "M", merge.shots, merge.stations, merge.grid);
-        bool answer = !model.saveFailure().valid();
+        bool answer = !model.saveFailed();
         // A folder with an entry in place of the file (written when the
         // model was made).
         if (!c.atCreation && answer) {
@@ -545,7 +545,32 @@ TEST(ModelBaseErrors, AFileThatCannotBeWrittenIsNamedBySaveFailure)
         }
         testing::internal::GetCapturedStdout();
         EXPECT_FALSE(answer);
+        EXPECT_TRUE(model.saveFailed());
         EXPECT_EQ(model.saveFailure().text(), folder + "/" + c.failure);
+    }
+}
+
+// A failed save that names no file (a store that refused without naming
+// one) is a failure all the same: saveFailed tells it, and saveFailure
+// names the model's folder, or nothing for a model of memory only; a later
+// save that lands does not take it back.
+TEST(ModelBaseErrors, AFailureThatNamesNoFileIsKept)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/M";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    for (const bool onDisk : {true, false}) {
+        SCOPED_TRACE(onDisk ? "a model with a folder" : "a model of memory only");
+        Merge merge;
+        testing::internal::CaptureStdout();
+        TestModel model(onDisk ? VelmoraAppData::root_path_of(folder) : RootPath(), "M", merge.shots,
+                        merge.stations, merge.grid);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(model.saveFailed());
+        EXPECT_FALSE(model.saved(false, RootPath()));
+        EXPECT_TRUE(model.saved(true, RootPath()));
+        EXPECT_TRUE(model.saveFailed());
+        EXPECT_EQ(model.saveFailure().text(), onDisk ? folder : std::string());
     }
 }
 

@@ -20,6 +20,8 @@ inline const StoredKind& testModelKind()
 class TestModel final : public Model_Base {
 public:
     using Model_Base::Model_Base;
+    // A save's answer as the model's saves keep it.
+    using Model_Base::saved;
     // Opening a test model's folder, through its kind.
     TestModel(const RootPath& folder, const std::shared_ptr<const Table>& mergeShots,
               const std::shared_ptr<const Table>& mergeStations)

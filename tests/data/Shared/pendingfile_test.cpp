@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Tarnwick;
 using namespace Tarnwick::Test;
 
@@ -296,6 +299,60 @@ TEST(PendingFiles, AnOutputFolderLinkedOutOfTheRootGetsNothing)
     EXPECT_EQ(folderBytes(o), before) << "something changed where the link leads";
 }
 
+// Something other than a regular file at a name the program keeps for
+// itself (a target's lock, a group's claim, a set's record or its lock) is
+// no file of the run's: the run is refused there, before anything is
+// written, with words naming it, and the entry is left as it is.
+TEST(PendingFiles, AFifoOrLinkAtAKeptNameRefusesTheRunAndStays)
+{
+    enum class At { TargetLock, Claim, Record, RecordLock };
+    struct Case {
+        const char* what;
+        At at;
+        const char* name;  // in the folder
+        bool link;         // else a FIFO
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO at a target's lock", At::TargetLock, ".e_1_of_3.sgy.writing", false},
+        {"a FIFO at the group's claim", At::Claim, ".S.pending", false},
+        {"a FIFO at the set's record", At::Record, ".e.sgy.set", false},
+        {"a link at the set's record", At::Record, ".e.sgy.set", true},
+        {"a FIFO at the lock of the set's record", At::RecordLock, "..e.sgy.set.writing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string entry = folder + "/" + c.name;
+        if (c.link)
+            ASSERT_EQ(::symlink("elsewhere", entry.c_str()), 0);
+        else
+            ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+        std::string refusal;
+        {
+            PendingFiles set(at(folder), "S");
+            if (c.at == At::Claim) {
+                EXPECT_FALSE(set.claim(refusal));
+            } else if (c.at == At::TargetLock) {
+                PendingFile& file = set.add(at(folder + "/e_1_of_3.sgy"));
+                EXPECT_FALSE(file.ok());
+                refusal = file.refusal();
+            } else {
+                EXPECT_FALSE(set.record_set("e.sgy", refusal));
+            }
+        }
+        EXPECT_NE(refusal.find(entry + " is " + (c.link ? "a symbolic link" : "a FIFO") + ", not a regular file"),
+                  std::string::npos)
+            << refusal;
+        EXPECT_NE(refusal.find(" as it is"), std::string::npos) << refusal;
+        struct stat info {};
+        ASSERT_EQ(::lstat(entry.c_str(), &info), 0) << "the entry stays";
+        EXPECT_TRUE(c.link ? S_ISLNK(info.st_mode) : S_ISFIFO(info.st_mode));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 1)
+            << "nothing of the run is left";
+    }
+}
+
 // While one run writes a target, or a group of a name, another is refused
 // and says why, and what the first writes stays; once the first is done the
 // name is free. A killed run's list of the name is taken up by the next
@@ -525,7 +582,7 @@ namespace {
 bool commitRecordedSet(const std::string& folder, const std::vector<int>& numbers, const std::string& run)
 {
     PendingFiles set(at(folder));
-    set.record_set("e.sgy");
+    if (std::string refusal; !set.record_set("e.sgy", refusal)) return false;
     for (const int k : numbers)
         if (!set.add(at(folder + "/e_" + std::to_string(k) + "_of_3.sgy")).append("run " + run)) return false;
     RootPath failed;
