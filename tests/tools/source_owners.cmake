@@ -32,8 +32,8 @@ set(velmora_owned_things
 
   TEXT_FORMS
   "data/Shared/velmorafilesystem|data/Shared/velmora"
-  "Tarnwick::FileLayerText::.*|Tarnwick::VelmoraFileSystem::(beneath|copyTree|generationHeld|lookalike_refused|namesIn|opener|readLocked|readOpened|removeTree|replaceFile|replaceWhole|rootOf|rootPrefixOf|save|saveLockingItself|saveWhole|sortedNamesIn|undeclared|writeAt|writeOpened|writeRefused|writeStopped)\\(.*"
-  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text: a path of a text as it stands (FileLayerText::path) is made by the data roots' path functions alone, at the program's edge, and the file layer's private forms (its opener without the note of a read, its locked reads and saves, its look-up of a root by a text) are its own"
+  "Tarnwick::FileLayerText::.*|Tarnwick::RootPath::(RootPath\\(std::__cxx11::basic_string.*|anchoredAs\\(.*|below\\(.*)|Tarnwick::VelmoraFileSystem::(beneath|copyTree|generationHeld|lookalike_refused|namesIn|opener|readLocked|readOpened|removeTree|replaceFile|replaceWhole|rootOf|rootPrefixOf|save|saveLockingItself|saveWhole|sortedNamesIn|undeclared|writeAt|writeOpened|writeRefused|writeStopped)\\(.*"
+  "a file is named to the file layer by a RootPath (VelmoraAppData::root_path, root_path_of, child), not by its text: a path of a text as it stands (FileLayerText::path) is made by the data roots' path functions alone, at the program's edge, and the file layer's private forms (its opener without the note of a read, its locked reads and saves, its look-up of a root by a text) are its own, and a RootPath of a text is made only there (its private constructor is defined out of line, so that a class of another source that calls itself the path's friend still names it)"
 
   FILE_QUESTION
   "data/Shared/velmorafilesystem|data/Shared/velmora"
