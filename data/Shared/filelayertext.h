@@ -35,6 +35,15 @@ struct FileLayerText {
     // as the root (none while the folder cannot be opened); names nothing
     // below no root.
     static RootPath root_of(const std::string& text);
+    // The data roots' path functions' own forms (VelmoraAppData::
+    // root_path_of and data_root): `text` (clean and absolute) below no
+    // data root, the user's own as given; `text` below the data root
+    // `root`; whether `path` is a data root itself, or a folder of the
+    // user's own at a root's top.
+    static RootPath outside(const std::string& text);
+    static RootPath below(const RootPath& root, const std::string& text);
+    static bool root_itself(const RootPath& path);
+    static bool user_folder(const RootPath& path);
     // The root `path` holds; null for none.
     static const RootAnchor* anchor(const RootPath& path);
     // The file layer's own free functions' way to its opener: as

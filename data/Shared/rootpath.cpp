@@ -12,6 +12,19 @@ const char* kSource = "data/Shared/rootpath";
 
 }  // namespace
 
+RootPath::RootPath(std::string text, bool valid, bool userPlace, Level level)
+    : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace), m_level(level)
+{
+}
+
+RootPath RootPath::anchoredAs(std::string text, bool userPlace, Level level) const
+{
+    RootPath path(std::move(text), true, userPlace, level);
+    path.m_anchor = m_anchor;
+    path.m_rootSize = m_rootSize;
+    return path;
+}
+
 std::string RootPath::name() const
 {
     const size_t slash = m_text.rfind('/');

@@ -10,9 +10,13 @@
 #include <string>
 
 // Outside the program's sources (the tests), which do not take
-// data/Shared/sourcerules.h.
+// data/Shared/sourcerules.h: there the friend's name is not poisoned.
 #ifndef VELMORA_TEXT_FORMS_FRIEND
-#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
+namespace Tarnwick {
+struct FileLayerText;
+using TextFormsFriend = FileLayerText;
+}  // namespace Tarnwick
+#define VELMORA_TEXT_FORMS_FRIEND friend TextFormsFriend
 #endif
 
 namespace Tarnwick {
@@ -77,13 +81,16 @@ public:
     bool operator!=(const RootPath& other) const { return !(*this == other); }
 
 private:
-    friend class VelmoraAppData;
+    // The data roots' path functions reach these through the friend too:
+    // a class of another source may take any name, the friend's name is
+    // poisoned there (data/Shared/sourcerules.h).
     VELMORA_TEXT_FORMS_FRIEND;
     enum class Level { Below, Root, UserFolder };
-    RootPath(std::string text, bool valid, bool userPlace = false, Level level = Level::Below)
-        : m_text(std::move(text)), m_valid(valid), m_userPlace(userPlace), m_level(level)
-    {
-    }
+    // Defined in rootpath.cpp alone (no inline body): a class of another
+    // source that calls itself a friend still needs the symbol, which the
+    // object check holds to the file layer and the data roots' path
+    // functions (tests/tools/source_owners.cmake).
+    RootPath(std::string text, bool valid, bool userPlace = false, Level level = Level::Below);
 
     std::string m_text;
     bool m_valid = false;
@@ -97,13 +104,7 @@ private:
 
     // The path `text`, which lies at or below this path's root, holding
     // that root.
-    RootPath anchoredAs(std::string text, bool userPlace, Level level) const
-    {
-        RootPath path(std::move(text), true, userPlace, level);
-        path.m_anchor = m_anchor;
-        path.m_rootSize = m_rootSize;
-        return path;
-    }
+    RootPath anchoredAs(std::string text, bool userPlace, Level level) const;
     // The path `text` (clean and absolute) below the data root `root`, as
     // VelmoraAppData::root_path_of makes it: the names below a folder of
     // the user's own at the root's top taken as given, the others checked by

@@ -27,9 +27,20 @@
 
 // A path of a text as it stands, and the file layer's own opener, are
 // reached by their one friend, whose name only the file layer and the data
-// roots' path functions may spell. The friend is declared through this
-// macro, made before the name is poisoned.
-#define VELMORA_TEXT_FORMS_FRIEND friend struct FileLayerText
+// roots' path functions may spell. The friend is declared through an alias
+// made before both names are poisoned: a class cannot be defined by an
+// alias, so `friend` made into a macro after the headers leaves nothing
+// that defines the friend, and the declaration refuses the file that did it.
+namespace Tarnwick {
+struct FileLayerText;
+using TextFormsFriend = FileLayerText;
+}  // namespace Tarnwick
+#define VELMORA_KEYWORD_TEXT(word) VELMORA_KEYWORD_TEXT_OF(word)
+#define VELMORA_KEYWORD_TEXT_OF(word) #word
+#define VELMORA_TEXT_FORMS_FRIEND                                                                              \
+    friend TextFormsFriend;                                                                                    \
+    static_assert(sizeof(VELMORA_KEYWORD_TEXT(friend)) == sizeof("friend"),                                    \
+                  "an access keyword is redefined after the path type's header")
 
 #ifndef VELMORA_OWNS_PROCESS_END
 #pragma GCC poison _exit _Exit quick_exit at_quick_exit
@@ -49,5 +60,5 @@
 #endif
 
 #ifndef VELMORA_OWNS_TEXT_FORMS
-#pragma GCC poison FileLayerText
+#pragma GCC poison FileLayerText TextFormsFriend
 #endif

@@ -1128,12 +1128,12 @@ DataRoot VelmoraAppData::rootTaken(const std::string& text, const RootPath* held
     // names nothing (the name before it may be a link).
     const RootPath spelt = held ? *held : root_path_of(text);
     // A known root, as the file layer opened it.
-    if (spelt.valid() && spelt.m_level == RootPath::Level::Root) return DataRoot(spelt);
+    if (spelt.valid() && FileLayerText::root_itself(spelt)) return DataRoot(spelt);
     // A folder of the user's own that serves as a root (the work area of a
     // Cardovane run, which its jobs take as their root; a folder below no
     // data root, or one in a folder of the user's own at the top of a data
     // root): its names are the user's, as for every path there.
-    if (spelt.valid() && (spelt.user_place() || spelt.m_level == RootPath::Level::UserFolder)) return DataRoot(spelt);
+    if (spelt.valid() && (spelt.user_place() || FileLayerText::user_folder(spelt))) return DataRoot(spelt);
     // A folder inside the program's own folders of a data root is none.
     VELMORA_REPORT("not a data root: " + name_printable(text));
     return DataRoot();
@@ -1151,8 +1151,8 @@ RootPath VelmoraAppData::root_path_of(const std::string& path)
     if (text.empty()) return RootPath();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     const RootPath root = FileLayerText::root_of(text);
-    if (!root.valid()) return RootPath(text, true, true);
-    return RootPath::below(root, text);
+    if (!root.valid()) return FileLayerText::outside(text);
+    return FileLayerText::below(root, text);
 }
 
 std::string VelmoraAppData::link_refusal(const DataRoot& root, const RootPath& path, const char* what)

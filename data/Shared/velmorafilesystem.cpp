@@ -3458,6 +3458,14 @@ RootPath FileLayerText::path(const std::string& text)
     return path;
 }
 
+RootPath FileLayerText::outside(const std::string& text) { return RootPath(text, true, true); }
+
+RootPath FileLayerText::below(const RootPath& root, const std::string& text) { return RootPath::below(root, text); }
+
+bool FileLayerText::root_itself(const RootPath& path) { return path.m_level == RootPath::Level::Root; }
+
+bool FileLayerText::user_folder(const RootPath& path) { return path.m_level == RootPath::Level::UserFolder; }
+
 RootPath FileLayerText::path_from(const RootPath& from, const std::string& text)
 {
     const RootAnchor* root = from.m_anchor.get();

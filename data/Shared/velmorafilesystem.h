@@ -227,8 +227,8 @@ public:
     bool link_at(const RootPath& path);
     bool entry_at(const RootPath& path);
     bool plain_file_at(const RootPath& path);
-    // Whether the existing file takes writes in place: false for a missing,
-    // read-only or immutable file and on a read-only volume.
+    // Whether the existing file (or folder) takes writes in place: false for
+    // a missing, read-only or immutable one and on a read-only volume.
     bool file_writable(const RootPath& path);
     // The size of a plain file in bytes; 0 when missing or not a file.
     int64_t file_size(const RootPath& path);

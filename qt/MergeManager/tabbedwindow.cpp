@@ -59,9 +59,9 @@ std::string merge_refusal(const std::string& root, const DataRoot& dataRoot, con
         why = "there is no such merge";
     // The window saves into both (its guard, tables, models, histories): a
     // window that could save nothing would fail at every step in silence.
-    else if (::access(root.c_str(), W_OK) != 0)
+    else if (!fs.file_writable(dataRoot.path()))
         why = "the data root cannot be written";
-    else if (::access(VelmoraAppData::merge_path_existing(dataRoot, name).text().c_str(), W_OK) != 0)
+    else if (!fs.file_writable(VelmoraAppData::merge_path_existing(dataRoot, name)))
         why = "the merge's folder cannot be written";
     if (why.empty()) return why;
     return "Merge \"" + name + "\" in the data root \"" + root + "\": " + why;

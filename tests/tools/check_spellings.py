@@ -113,7 +113,10 @@ def check_case(case, flags, directory, work, root, cmake, nm, owners):
     if expect == "compile":
         if rc == 0:
             return name + ": it compiled"
-        if "poisoned" not in out and "#error" not in out:
+        # A poisoned name, a header's #error or static_assert, or a member the
+        # rules keep private.
+        refusals = ("poisoned", "#error", "static assertion failed", "is private within this context")
+        if not any(r in out for r in refusals):
             return name + ": it failed to compile for another reason: " + out[-2000:]
         return None
     if rc != 0:
