@@ -1434,8 +1434,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPa
     // A folder where no lock file can be made is one no process of ours can
     // save into: its files are read without the lock. A file only ever
     // placed whole needs none: no save changes the file the reader holds
-    // open, so it counts as held, and nothing is made beside it.
-    const bool unchanging = (reader && reader->m_placedWhole) || (beside && placedWhole(path));
+    // open, so it counts as held, and nothing is made beside it. A kept
+    // reader knows it from the part it was given; a single read judges the
+    // path as the file layer judges its writes.
+    const bool unchanging = reader ? reader->m_placedWhole : beside && placedWhole(path);
     const FileLock::State state =
         unchanging ? FileLock::State::Held : obtainLock(lock, path, "buffer_read_fill_buffer");
     if (state == FileLock::State::Busy) {

@@ -192,9 +192,10 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
 // A part declared placed whole is never written into: every write in place
 // or append to one of its files is refused and leaves it as it was, while
 // its whole save goes through, as do the same writes to the same name in a
-// hidden build folder and to a part saved in place. Its readers, given the
-// part by the kind's opening or its path, read it without the lock (no lock
-// file is made); a reader of a part saved in place takes the lock.
+// hidden build folder and to a part saved in place. Its reader, given the
+// part by the kind's opening, and a single read by its path read it without
+// the lock (no lock file is made); a kept reader given the path takes the
+// lock.
 TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
 {
     static const StoredKind kind("placed sort", "Merges/*/PlacedSorts/*",
@@ -259,9 +260,8 @@ TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
     EXPECT_FALSE(rows.placed_whole());
     ASSERT_TRUE(fs.buffer_read_fill_buffer(rows, 0, 4, into));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(f + "/Rows_lock")));
-    // By its path, the file is judged as the file layer judges its writes.
-    FileReader byPath(plane);
-    ASSERT_TRUE(fs.buffer_read_fill_buffer(byPath, 0, 4, into));
+    // A single read by its path judges it as the file layer judges its
+    // writes.
     bool read = false;
     const auto all = fs.buffer_read_file(plane, &read);
     ASSERT_TRUE(read);
@@ -269,6 +269,10 @@ TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
     ASSERT_TRUE(fs.buffer_read_range(plane, 1, 2, &read));
     EXPECT_TRUE(read);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(f + "/Plane.data_lock")));
+    FileReader byPath(plane);
+    EXPECT_FALSE(byPath.placed_whole());
+    ASSERT_TRUE(fs.buffer_read_fill_buffer(byPath, 0, 4, into));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(f + "/Plane.data_lock")));
     fs.data_roots_set({});
 }
 
