@@ -215,7 +215,6 @@ bool Dataset_DiskTraceTable_Base::threaded_load_common(const char* missingReport
 
 bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, const char* who)
 {
-    VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     auto& c = *connection_data_store();
 
     // The dataset's record and coverage are its own: a damaged one is not
@@ -269,13 +268,11 @@ bool Dataset_DiskTraceTable_Base::threaded_load_tables(bool loadRandomLookups, c
         ShotConn->serialize(sb);
         auto tb = std::make_shared<Buffer>(1000);
         StationConn->serialize(tb);
+        // Held with the record in memory only: an opening writes nothing.
+        // The merge's build stores them with the record it writes; a record
+        // without them (of an older merge) has them built at each load.
         c.buffer_set("ShotConn", sb);
         c.buffer_set("StationConn", tb);
-        const std::string file = c.value_get("DataStoreFileName", "");
-        // The connection tables are kept with the record as a cache: while
-        // they cannot be stored they are built again at each load.
-        if (!file.empty())
-            static_cast<void>(fs.dataStore_save(VelmoraAppData::root_path_of(file), connection_data_store()));
     }
 
     // What the opening finds damaged of the stored files: the trace table's

@@ -610,6 +610,38 @@ bool MergeBuilder_SeismicDataset::build(const std::string& mergeName, const Data
     if (!merge->grid_save()) return unstored("grid");
     merge.reset();
 
+    // The connection tables a dataset's opening works out from its geometry
+    // and the merge's are stored with its record here, where the record is
+    // written, so that an opening only reads them. They are taken from an
+    // opening of the build itself: what is stored is what an opening makes.
+    {
+        const auto staged = std::make_shared<Program_Merge>(claim.name(), root, false, -9999);
+        if (!staged->valid()) {
+            refuse("cannot open merge \"" + name_printable(mergeName) + "\" to store its connections: " +
+                   fs().failure_reason(claim.path()));
+            discard();
+            return false;
+        }
+        for (const auto& dataset : staged->m_connections) {
+            if (!dataset) continue;
+            const std::shared_ptr<DataStore> opened = dataset->connection_data_store();
+            const int64_t i = static_cast<int64_t>(dataset->connection_id()) - kFirstConnectionID;
+            if (i < 0 || i >= static_cast<int64_t>(m_connections.size()) || !opened->buffer_exists("ShotConn") ||
+                !opened->buffer_exists("StationConn"))
+                continue;
+            const std::shared_ptr<DataStore>& record = m_connections[static_cast<size_t>(i)];
+            record->buffer_set("ShotConn", opened->buffer_get("ShotConn"));
+            record->buffer_set("StationConn", opened->buffer_get("StationConn"));
+            const RootPath file = connections.child(recordName(static_cast<size_t>(i)));
+            if (!fs().dataStore_save(file, record)) {
+                refuse("cannot store the connections of merge \"" + name_printable(mergeName) + "\": " +
+                       fs().failure_reason(file));
+                discard();
+                return false;
+            }
+        }
+    }
+
     // Whole: into its place in one rename. An empty folder of the name, or
     // what a build that wrote in place left, gives way.
     if (m_whole) m_whole();

@@ -382,6 +382,9 @@ std::vector<StoredPart> tableParts()
                            return columnRefusal(type, size, head.get(), rows ? rows->rows : -1);
                        }};
     columns.head = kHeadBytes;
+    // A column file is only ever saved whole (a table's save makes a new
+    // folder): its readers take no lock and make nothing beside it.
+    columns.saves = StoredPart::Saves::Whole;
     return {list, count, columns};
 }
 

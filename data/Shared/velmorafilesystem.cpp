@@ -1434,8 +1434,10 @@ VelmoraFileSystem::ReadStatus VelmoraFileSystem::readOpened(int fd, const RootPa
     // A folder where no lock file can be made is one no process of ours can
     // save into: its files are read without the lock. A file only ever
     // placed whole needs none: no save changes the file the reader holds
-    // open, so it counts as held.
-    const bool unchanging = reader && reader->m_placedWhole;
+    // open, so it counts as held, and nothing is made beside it. A kept
+    // reader knows it from the part it was given; a single read judges the
+    // path as the file layer judges its writes.
+    const bool unchanging = reader ? reader->m_placedWhole : beside && placedWhole(path);
     const FileLock::State state =
         unchanging ? FileLock::State::Held : obtainLock(lock, path, "buffer_read_fill_buffer");
     if (state == FileLock::State::Busy) {
@@ -3116,7 +3118,7 @@ bool VelmoraFileSystem::undeclared(const RootPath& path)
     return true;
 }
 
-bool VelmoraFileSystem::placedWholeRefused(const RootPath& path)
+bool VelmoraFileSystem::placedWhole(const RootPath& path)
 {
     std::string relative;
     {
@@ -3126,7 +3128,12 @@ bool VelmoraFileSystem::placedWholeRefused(const RootPath& path)
         if (prefix.empty()) return false;
         relative = text.substr(std::min(prefix.size(), text.size()));
     }
-    if (!StoredKind::placed_whole(relative)) return false;
+    return StoredKind::placed_whole(relative);
+}
+
+bool VelmoraFileSystem::placedWholeRefused(const RootPath& path)
+{
+    if (!placedWhole(path)) return false;
     const std::string reason = path.text() + " is only ever placed whole; it is not written in place";
     refusalKeep(cleanAbsolute(path.text()), reason);
     VELMORA_REPORT("Write refused: " + reason);

@@ -681,6 +681,8 @@ private:
     // error EPERM), when the path is a file of a stored part declared placed
     // whole (`StoredKind::placed_whole`): for writes in place and appends.
     bool placedWholeRefused(const RootPath& path);
+    // Whether the path is a file of a stored part declared placed whole.
+    bool placedWhole(const RootPath& path);
 
     std::mutex m_declaredMutex;
     std::atomic<bool> m_declared{false};

@@ -59,9 +59,11 @@ TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
     EXPECT_TRUE(d->has_shot_gathers());
     EXPECT_FALSE(d->has_station_gathers());
     EXPECT_FALSE(d->trace_column_exists("Killed"));
-    // The connection tables are kept in the saved connection record.
-    auto saved = VelmoraFileSystem::instance().dataStore_read(VelmoraAppData::root_path_of(root() + "/conn.ds"));
-    ASSERT_TRUE(saved);
+    // The connection tables are held with the record in memory; the opening
+    // stores no record (the merge's build stores them with the one it
+    // writes).
+    EXPECT_FALSE(VelmoraFileSystem::instance().file_exists(VelmoraAppData::root_path_of(root() + "/conn.ds")));
+    const auto saved = d->connection_data_store()->clone();
     EXPECT_TRUE(saved->buffer_exists("ShotConn") && saved->buffer_exists("StationConn"));
 
     // The merge's call by merge ID reaches the dataset's own gather.
@@ -81,7 +83,7 @@ TEST_F(BinarySeismic, ServesShotGathersThroughTheMerge)
     for (auto [id, plane] : {std::pair<int64_t, const char*>{12, "Shot"}, {20, "Station"}, {10, "shot"}})
         EXPECT_EQ(d->gather_using_child_id(id, false, plane)->traceCount(), 0) << id << plane;
 
-    // A second open uses the stored connection tables, without the merge tables.
+    // A second open uses the record's connection tables, without the merge tables.
     auto again = std::make_shared<Dataset_Binary_Seismic>(nullptr, nullptr, saved);
     again->threaded_load();
     EXPECT_TRUE(again->m_loaded);

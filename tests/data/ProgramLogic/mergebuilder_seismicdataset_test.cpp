@@ -177,6 +177,40 @@ TEST_F(MergeBuilderTest, OneDatasetBecomesAnOpenedMergeServingItsGathers)
     EXPECT_DOUBLE_EQ(merge.model_grid()->nodeSpacingH(), 50.0);
 }
 
+// The build stores each dataset's connection tables with its record; an
+// opening only reads the record, also one of an older merge without them,
+// whose tables it works out in memory.
+TEST_F(MergeBuilderTest, OpeningTheMergeLeavesItsConnectionRecordAsItFoundIt)
+{
+    MergeBuilder_SeismicDataset b;
+    b.m_binaryDatasets = {VelmoraAppData::root_path_of(binaryDataset("A"))};
+    ASSERT_TRUE(b.build("Survey", VelmoraAppData::data_root(root()), 50.0, "Feet"));
+    b.m_merge.reset();
+    const std::string file = mergeFolder("Survey") + "/DatasetConnections/id_1000.connection";
+    const auto built = connection("Survey", 1000);
+    for (const char* key : {"ShotConn", "StationConn"}) EXPECT_TRUE(built->buffer_exists(key)) << key;
+
+    for (const bool older : {false, true}) {
+        if (older) {
+            built->buffer_remove("ShotConn");
+            built->buffer_remove("StationConn");
+            ASSERT_TRUE(fs().dataStore_save(VelmoraAppData::root_path_of(file), built));
+        }
+        const std::vector<uint8_t> before = readBytes(file);
+        // A job that may write only elsewhere opens the merge.
+        fs().writes_declare({root() + "/Exports/"}, VelmoraAppData::program_folders(), "Reader");
+        const Reports reports;
+        {
+            Program_Merge merge("Survey", VelmoraAppData::data_root(root()), false, -9999);
+            ASSERT_EQ(merge.connection_count(), 1) << older;
+            EXPECT_EQ(connectionIDs(shotGather(merge, 1001)), (Ints{1000, 1000, 1000})) << older;
+        }
+        fs().writes_undeclare();
+        EXPECT_EQ(reports.messages(), std::vector<std::string>{}) << older;
+        EXPECT_TRUE(readBytes(file) == before) << older;
+    }
+}
+
 TEST_F(MergeBuilderTest, TwoDatasetsShareOrPartTheirLinesByDistance)
 {
     // The first shot of the second dataset lies `dx` from the first's.

@@ -149,10 +149,12 @@ TEST_F(MergeConnectionsTest, AConnectionRecordNotWholeIsDamageOfTheDatasetsNamin
          [](const std::string& file, const std::string&) {
              VELMORA_SETUP(QFile::remove(QString::fromStdString(file)) && QDir().mkdir(QString::fromStdString(file)));
          }},
-        {"cut in half",
+        // Within its first entry: a record is padded with zeros, so half of
+        // a small one's file still holds it whole.
+        {"cut short",
          [](const std::string& file, const std::string&) {
              QFile f(QString::fromStdString(file));
-             VELMORA_SETUP(f.resize(f.size() / 2));
+             VELMORA_SETUP(f.resize(24));
          }},
         {"zero-filled",
          [](const std::string& file, const std::string&) {

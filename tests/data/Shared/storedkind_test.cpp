@@ -193,8 +193,9 @@ TEST(StoredKind, EveryPartIsCheckedAndADamagedOneIsNamed)
 // or append to one of its files is refused and leaves it as it was, while
 // its whole save goes through, as do the same writes to the same name in a
 // hidden build folder and to a part saved in place. Its reader, given the
-// part by the kind's opening, reads it without the lock (no lock file is
-// made); a reader given the path takes the lock.
+// part by the kind's opening, and a single read by its path read it without
+// the lock (no lock file is made); a kept reader given the path takes the
+// lock.
 TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
 {
     static const StoredKind kind("placed sort", "Merges/*/PlacedSorts/*",
@@ -259,6 +260,15 @@ TEST(StoredKind, AFilePlacedWholeIsNeverWrittenInPlace)
     EXPECT_FALSE(rows.placed_whole());
     ASSERT_TRUE(fs.buffer_read_fill_buffer(rows, 0, 4, into));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(f + "/Rows_lock")));
+    // A single read by its path judges it as the file layer judges its
+    // writes.
+    bool read = false;
+    const auto all = fs.buffer_read_file(plane, &read);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(all->data()), all->length()), "WXYZ");
+    ASSERT_TRUE(fs.buffer_read_range(plane, 1, 2, &read));
+    EXPECT_TRUE(read);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(f + "/Plane.data_lock")));
     FileReader byPath(plane);
     EXPECT_FALSE(byPath.placed_whole());
     ASSERT_TRUE(fs.buffer_read_fill_buffer(byPath, 0, 4, into));

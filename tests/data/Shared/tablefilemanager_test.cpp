@@ -6,6 +6,7 @@
 #include "data/Shared/hdr.h"
 #include "data/Shared/storedkind.h"
 #include "data/Shared/table.h"
+#include "data/Shared/utilities.h"
 #include "data/Shared/velmora.h"
 #include "data/Shared/velmorafilesystem.h"
 #include "tests/tools/damage_testing.h"
@@ -667,6 +668,32 @@ TEST(TableFileManagerKind, TheTableFoldersOfADataRootAreDeclared)
             if (std::string(folder).find("Branch_") == std::string::npos) EXPECT_EQ(kind->kind(), "table");
         }
     EXPECT_EQ(StoredKind::declaring("Merges/M/ShotTable/columns.csv"), nullptr);
+}
+
+// A column file is only ever saved whole: a load (another process's, a
+// read-only job's) reads it without the lock and makes nothing beside it.
+TEST(TableFileManagerKind, ALoadMakesNoLockFileBesideTheColumns)
+{
+    QTemporaryDir home;
+    const std::string root = home.path().toStdString();
+    const std::string folder = root + "/Merges/M/ShotTable";
+    VelmoraFileSystem::instance().data_roots_set({root});
+    {
+        TableFileManager files(VelmoraAppData::root_path_of(folder), "Shot");
+        ASSERT_TRUE(files.table_save(shots(), true));
+    }
+    const auto lockFiles = [&] {
+        std::set<std::string> locks;
+        for (const std::string& name : files(folder))
+            if (Tarnwick::string_ends_with(name, "_column.bin_lock")) locks.insert(name);
+        return locks;
+    };
+    ASSERT_EQ(lockFiles(), std::set<std::string>{});
+    TableFileManager files(VelmoraAppData::root_path_of(folder), "Shot");
+    const auto loaded = files.table_load();
+    EXPECT_EQ(loaded->row_count(), 3);
+    EXPECT_EQ(lockFiles(), std::set<std::string>{});
+    VelmoraFileSystem::instance().data_roots_set({});
 }
 
 // ---- another process ---------------------------------------------------------

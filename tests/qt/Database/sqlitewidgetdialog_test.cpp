@@ -31,12 +31,14 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// Every file of a table folder with its bytes.
+// Every file of a table folder with its bytes; the file layer's lock files
+// (empty, made by whoever first locks a file) are no data and left out.
 std::map<QString, QByteArray> folderBytes(const std::string& folder)
 {
     std::map<QString, QByteArray> out;
     const QDir dir(QString::fromStdString(folder));
     for (const QString& name : dir.entryList(QDir::Files)) {
+        if (name.endsWith(QStringLiteral("_lock"))) continue;
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly)) out[name] = f.readAll();
     }
