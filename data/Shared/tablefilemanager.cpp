@@ -742,11 +742,11 @@ void TableFileManager::list_reload()
         // manager reads it; a list damaged otherwise since (of another
         // length) is told again.
         const std::string damage =
-            m_pathColumnsBin + " (" + std::to_string(fs().file_size(m_columnsBin)) + " bytes): " + why;
+            m_columnsBin.text() + " (" + std::to_string(fs().file_size(m_columnsBin)) + " bytes): " + why;
         const bool told = damage == m_listReported;
         m_listReported = damage;
         if (!told && DamagedFiles::instance().note(damage))
-            VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin + ") is damaged (it " +
+            VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_columnsBin.text() + ") is damaged (it " +
                            why + "): its columns are not loaded, and the list and column files are left as they are");
     } else if (m_opened->folder_refused()) {
         // The folder itself is refused (reached through a link out of the
@@ -767,7 +767,7 @@ void TableFileManager::list_reload()
         // written over (an empty table saved here would replace it).
         m_listDamaged = true;
         if (!m_listLossReported)
-            VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_pathColumnsBin +
+            VELMORA_REPORT("the column list of table " + m_tableName + " (" + m_columnsBin.text() +
                            ") is missing beside its column files: its columns are not loaded, and the column "
                            "files are left as they are");
         m_listLossReported = true;
@@ -786,9 +786,7 @@ void TableFileManager::paths_set(const RootPath& base)
     m_folder = base;
     m_fullTable = base.child("fulltable.bin");
     m_columnsBin = base.child("columns.bin");
-    m_pathFullTable = m_fullTable.text();
     m_columnsCsv = base.child("columns.csv");
-    m_pathColumnsBin = m_columnsBin.text();
 }
 
 bool TableFileManager::storedWithoutList()
@@ -821,7 +819,7 @@ std::string TableFileManager::damageRefusal() const
 {
     if (m_inSet || m_listRepair) return std::string();
     if (m_listDamaged)
-        return "the column list " + m_pathColumnsBin + " is damaged, and nothing of table " + m_tableName +
+        return "the column list " + m_columnsBin.text() + " is damaged, and nothing of table " + m_tableName +
                " is written until it is repaired";
     if (m_lengthDamage.empty() && m_countDamage.empty()) return std::string();
     return "the columns of table " + m_tableName + " (" + m_folder.text() +
@@ -847,12 +845,12 @@ bool TableFileManager::column_refused(const std::string& name, const std::string
 bool TableFileManager::list_save(bool writeCsv)
 {
     if (m_listDamaged) {
-        std::cout << "TableFileManager::list_save the damaged column list " << m_pathColumnsBin
+        std::cout << "TableFileManager::list_save the damaged column list " << m_columnsBin.text()
                   << " is not written over" << std::endl;
         return false;
     }
     if (!fs().table_save(m_columnsBin, m_columns)) {
-        VELMORA_REPORT("cannot write " + m_pathColumnsBin);
+        VELMORA_REPORT("cannot write " + m_columnsBin.text());
         m_saveFailure = m_columnsBin;
         return false;
     }
@@ -907,7 +905,7 @@ void TableFileManager::damage_report(const std::vector<std::string>& names)
 
 std::string TableFileManager::stored_damage(const OpenedKind& opened, const StoredCount& count)
 {
-    if (!count.damage.empty()) return "its row count (" + m_pathFullTable + ") cannot be read: it " + count.damage;
+    if (!count.damage.empty()) return "its row count (" + m_fullTable.text() + ") cannot be read: it " + count.damage;
     if (!count.readable) return std::string();
     for (int64_t r = 0; r < m_columns->row_count(); ++r) {
         const std::string name = m_columns->getString(static_cast<uint64_t>(r), m_colName);
@@ -977,7 +975,7 @@ void TableFileManager::count_note(const StoredCount& count)
 {
     m_countDamage = count.damage.empty()
                         ? std::string()
-                        : "its row count (" + m_pathFullTable + ") cannot be read: it " + count.damage;
+                        : "its row count (" + m_fullTable.text() + ") cannot be read: it " + count.damage;
 }
 
 void TableFileManager::damage_noted(const std::string& name, const std::string& why)

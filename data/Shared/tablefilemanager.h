@@ -211,8 +211,6 @@ public:
     bool m_listRepair = false;
     int32_t m_colName = -1;
     int32_t m_colType = -1;
-    std::string m_pathFullTable;
-    std::string m_pathColumnsBin;
 
 private:
     void list_reload();

@@ -38,7 +38,6 @@ EasyRunGuard::EasyRunGuard(const DataRoot& dataRoot, const std::string& mergeNam
     // below, which leaves the window unguarded as any unwritable lock does.
     static_cast<void>(fs.dir_create(folder));
     m_file = folder.child(m_mergeName + ".txt");
-    m_fileName = m_file.text();
     // The two lines, then who holds the lock, so that a later window can
     // tell a lock whose window has gone.
     const std::vector<std::string> own = ownLines();
@@ -46,7 +45,7 @@ EasyRunGuard::EasyRunGuard(const DataRoot& dataRoot, const std::string& mergeNam
     // A name the path cannot hold makes no lock file, as an unwritable one.
     int made = m_file.valid() ? fs.text_save_new(m_file, lines) : -1;
     if (made == 0 && holderGone()) {
-        std::cout << "EasyRunGuard::EasyRunGuard STALE " << m_fileName << std::endl;
+        std::cout << "EasyRunGuard::EasyRunGuard STALE " << m_file.text() << std::endl;
         fs.file_remove(m_file);
         m_staleRemoved = !fs.file_exists(m_file);
         // Another window may take the path first: it then holds the lock.
@@ -54,10 +53,10 @@ EasyRunGuard::EasyRunGuard(const DataRoot& dataRoot, const std::string& mergeNam
     }
     if (made == 0) {
         m_created = false;
-        std::cout << "EasyRunGuard::EasyRunGuard EXISTS " << m_fileName << std::endl;
+        std::cout << "EasyRunGuard::EasyRunGuard EXISTS " << m_file.text() << std::endl;
         return;
     }
-    std::cout << "EasyRunGuard::EasyRunGuard New FileName " << m_fileName << std::endl;
+    std::cout << "EasyRunGuard::EasyRunGuard New FileName " << m_file.text() << std::endl;
     m_created = true;
 }
 
@@ -68,11 +67,11 @@ EasyRunGuard::~EasyRunGuard()
     // Only a window that holds the lock lets it go: a second window of the
     // merge that found the file and did not join leaves it alone.
     if (!m_created && !m_joined) {
-        std::cout << "EasyRunGuard::~EasyRunGuard kept, held by another window " << m_fileName << std::endl;
+        std::cout << "EasyRunGuard::~EasyRunGuard kept, held by another window " << m_file.text() << std::endl;
         return;
     }
     if (!fs.file_exists(m_file)) {
-        std::cout << "EasyRunGuard::~EasyRunGuard does not exist " << m_fileName << std::endl;
+        std::cout << "EasyRunGuard::~EasyRunGuard does not exist " << m_file.text() << std::endl;
         return;
     }
     std::vector<std::string> lines;
@@ -83,19 +82,19 @@ EasyRunGuard::~EasyRunGuard()
     auto mine = lines.begin();
     while (mine != lines.end() && !(*mine == own[0] && mine + 1 != lines.end() && *(mine + 1) == own[1])) ++mine;
     if (mine == lines.end()) {
-        std::cout << "EasyRunGuard::~EasyRunGuard kept, taken by another process " << m_fileName << std::endl;
+        std::cout << "EasyRunGuard::~EasyRunGuard kept, taken by another process " << m_file.text() << std::endl;
         return;
     }
     lines.erase(mine, mine + 2);
     if (!valueOf(lines, kPid).empty()) {
-        std::cout << "EasyRunGuard::~EasyRunGuard kept, held by a window that joined " << m_fileName << std::endl;
+        std::cout << "EasyRunGuard::~EasyRunGuard kept, held by a window that joined " << m_file.text() << std::endl;
         // Not rewritten (the file layer has said why): the file still names
         // this window, and is stale once the other one has gone too.
         if (!fs.text_save(m_file, lines))
-            std::cout << "EasyRunGuard::~EasyRunGuard not rewritten " << m_fileName << std::endl;
+            std::cout << "EasyRunGuard::~EasyRunGuard not rewritten " << m_file.text() << std::endl;
         return;
     }
-    std::cout << "EasyRunGuard::~EasyRunGuard delete " << m_fileName << std::endl;
+    std::cout << "EasyRunGuard::~EasyRunGuard delete " << m_file.text() << std::endl;
     fs.file_remove(m_file);
 }
 
@@ -131,14 +130,14 @@ void EasyRunGuard::join()
         // (one that cannot be written counts as held, as at the start).
         if (fs.text_save_new(m_file, {"line1", "line2", own[0], own[1]}) != 0) {
             m_created = true;
-            std::cout << "EasyRunGuard::join New FileName " << m_fileName << std::endl;
+            std::cout << "EasyRunGuard::join New FileName " << m_file.text() << std::endl;
             return;
         }
         if (!fs.text_read(m_file, lines, true)) return;
     }
     lines.insert(lines.end(), own.begin(), own.end());
     m_joined = fs.text_save(m_file, lines);
-    std::cout << "EasyRunGuard::join " << (m_joined ? "joined " : "not joined ") << m_fileName << std::endl;
+    std::cout << "EasyRunGuard::join " << (m_joined ? "joined " : "not joined ") << m_file.text() << std::endl;
 }
 
 std::vector<std::string> EasyRunGuard::ownLines()

@@ -38,13 +38,12 @@ public:
 
     DataRoot m_dataRoot;
     std::string m_mergeName;
-    std::string m_fileName;
     bool m_created = false;
     bool m_staleRemoved = false;
     bool m_joined = false;
 
 private:
-    // The lock file below the data root (m_fileName is its text).
+    // The lock file below the data root.
     RootPath m_file;
     // Every holder the file names is on this host and no longer runs this
     // program.
