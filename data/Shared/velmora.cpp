@@ -301,6 +301,16 @@ std::string storedRootRefusal(const std::string& path)
            kMerges + ")";
 }
 
+// Whether the stored root `root` is the home folder's own root (as the home
+// gives it, with or without a "/" at its end): the root a start makes and
+// uses when no other serves, so it is never passed over for holding nothing
+// yet.
+bool namesHomeRoot(std::string root, const std::string& homePath)
+{
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root == homePath + "/" + kDataFolder;
+}
+
 // Says once on the error stream that the stored root is passed over.
 void storedRootRefused(const char* where, const std::string& path, const std::string& why)
 {
@@ -484,13 +494,16 @@ std::shared_ptr<DataStore> VelmoraAppData::userDefaultsRead()
         // A list whose text was cut at a NUL names, in the item cut, the
         // folder before the NUL: an item that names a folder holding no data
         // root is passed over with a word (the one cut is among them), so
-        // that nothing is made there.
+        // that nothing is made there. The home folder's own root, which this
+        // process makes and uses in any case, is kept without a word even
+        // while it is new and holds nothing yet.
         const std::vector<std::string>& cut = store->texts_cut();
         if (std::find(cut.begin(), cut.end(), Hdr::VelmoraPathList) != cut.end()) {
             std::vector<std::string> kept;
             for (const std::string& root : store->stringList_get(Hdr::VelmoraPathList)) {
-                const std::string refusal =
-                    fs().dir_exists(edgePath(root)) ? storedRootRefusal(root) : std::string();
+                const std::string refusal = !namesHomeRoot(root, m_homePath) && fs().dir_exists(edgePath(root))
+                                                ? storedRootRefusal(root)
+                                                : std::string();
                 if (refusal.empty()) kept.push_back(root);
                 else storedRootRefused(kDefaultsFile, root, refusal);
             }
@@ -587,8 +600,10 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         if (auto stored = userDefaultsRead()) {
             m_defaultDataStore = stored;
             m_velmoraPath = m_defaultDataStore->value_get(Hdr::Path, "");
-            // A Path that names no folder is the home root's case below.
-            if (!m_velmoraPath.empty() && (rootIsFolder() || !root_path_text_valid(m_velmoraPath))) {
+            // A Path that names no folder is the home root's case below, and
+            // so is the home root itself while it is new.
+            if (!m_velmoraPath.empty() && !namesHomeRoot(m_velmoraPath, m_homePath) &&
+                (rootIsFolder() || !root_path_text_valid(m_velmoraPath))) {
                 const std::string refusal = storedRootRefusal(m_velmoraPath);
                 if (!refusal.empty()) {
                     storedRootRefused(kDefaultsFile, m_velmoraPath, refusal);

@@ -319,12 +319,15 @@ TEST(VelmoraAppData, AStoredRootThatIsNoDataRootIsPassedOver)
 // and the list keeps the roots it names truly.
 TEST(VelmoraAppData, AListedRootCutAtANulIsPassedOver)
 {
-    for (const bool batch : {false, true}) {
-        SCOPED_TRACE(batch ? "batch job" : "window");
+    for (const bool batch : {false, true})
+    for (const bool homeRootNew : {false, true}) {
+        SCOPED_TRACE(std::string(batch ? "batch job" : "window") + (homeRootNew ? ", the home's root new" : ""));
         QTemporaryDir dir;
         const std::string b = dir.path().toStdString();
         const std::string root = b + "/home/VelmoraData";
-        QDir().mkpath(q(root + "/ErrorFiles"));
+        // A new home root holds nothing yet; it is kept and not said to be
+        // passed over, since it is the root this start uses.
+        QDir().mkpath(q(homeRootNew ? root : root + "/ErrorFiles"));
         QDir().mkpath(q(b + "/config"));
         QDir().mkpath(q(b + "/plain/deeper"));
         auto defaults = std::make_shared<DataStore>();
@@ -340,6 +343,7 @@ TEST(VelmoraAppData, AListedRootCutAtANulIsPassedOver)
                                      "it holds none of the folders of a data root"),
                   std::string::npos)
             << result.output;
+        EXPECT_EQ(result.output.find("the data root " + root + " named in"), std::string::npos) << result.output;
         EXPECT_EQ(entriesBelow(b + "/plain"), std::set<std::string>{"deeper/"});
     }
 }
