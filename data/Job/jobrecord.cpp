@@ -120,10 +120,10 @@ DataRoot job_sibling_work_area(DataStore& record)
         return DataRoot();
     const std::string home = record.tree_get("cardovane")->value_get("brellinhome", "");
     if (home.size() < 2) return DataRoot();
-    std::string root = record.value_get(Hdr::VelmoraPath, "");
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
     const DataRoot area = VelmoraAppData::data_root(VelmoraAppData::root_path_of(home).child("TemporaryVelmora"));
-    return area.valid() && area.text() == root ? area : DataRoot();
+    // The record's root as the kernel takes its text, as the area is.
+    const RootPath root = VelmoraAppData::root_path_of(record.value_get(Hdr::VelmoraPath, ""));
+    return area.valid() && root == area.path() ? area : DataRoot();
 }
 
 }  // namespace Tarnwick
