@@ -318,7 +318,7 @@ void ExportSegy::run()
                                                             first->m_sampleInterval, std::vector<std::string>{});
                     writer->m_convert = convert;
                     if (!writer->isOpen()) {
-                        failed(pending->path());
+                        failed(pending->target());
                         return;
                     }
                     m_written.push_back(name);
@@ -356,7 +356,7 @@ void ExportSegy::run()
                     }
                 }
                 if (!writer->appendEnsemble(out, false)) {
-                    failed(pending->path());
+                    failed(pending->target());
                     return;
                 }
                 ++inFile;

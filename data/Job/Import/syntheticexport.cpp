@@ -713,7 +713,7 @@ void SyntheticExport::run()
     std::shared_ptr<SegyExporter> ppExport, psExport;
     const auto segyWritten = [&](const std::shared_ptr<SegyExporter>& exporter, PendingFile* file, bool written) {
         if (written && exporter->isOpen()) return true;
-        save_failed(file->path());
+        save_failed(file->target());
         return false;
     };
     Stopwatch clock;
@@ -769,7 +769,7 @@ void SyntheticExport::run()
                 compute_shot();
                 if (gli && !gliFile->append(format_c("shot %d %f %f %f 0 0\n", shotID, m_shotEasting + 10000.0,
                                                      m_shotNorthing + 10000.0, m_shotElevation))) {
-                    save_failed(gliFile->path());
+                    save_failed(gliFile->target());
                     return;
                 }
                 shotTable.add(shotID, m_shotXBin, m_shotYBin, 1, m_shotEasting, m_shotNorthing, m_shotElevation,
@@ -795,7 +795,7 @@ void SyntheticExport::run()
                         picks->putInt32(found->second);
                         picks->putFloat(static_cast<float>(m_pickP));
                         if (picks->position() > kPicksHeldBytes && !flush_picks(picks, picksAt)) {
-                            save_failed(picksFile.path());
+                            save_failed(picksFile.target());
                             return;
                         }
                         if (segy > 0) add_trace(*ppGather.gather, ppGather.slots, m_pickP, m_timesP, true);
@@ -803,7 +803,7 @@ void SyntheticExport::run()
                         if (gli && !gliFile->append(format_c("trace %d %f %f %f %f\n", found->second,
                                                              m_recEasting + 10000.0, m_recNorthing + 10000.0,
                                                              m_recElevation, m_pickP))) {
-                            save_failed(gliFile->path());
+                            save_failed(gliFile->target());
                             return;
                         }
                     }
@@ -821,7 +821,7 @@ void SyntheticExport::run()
             }
         }
         if (picks->position() > 0 && !flush_picks(picks, picksAt)) {
-            save_failed(picksFile.path());
+            save_failed(picksFile.target());
             return;
         }
         // The chunk is whole: its files wait for the others'.

@@ -196,7 +196,7 @@ void SyntheticReflectors::run()
                 t->setHeader(offsetSlot, static_cast<int32_t>(offset));
                 t->setHeader(code, 1);
             }
-        if (!save_check(exporter->appendEnsemble(gather, false), pending.path())) return;
+        if (!save_check(exporter->appendEnsemble(gather, false), pending.target())) return;
         m_totalTraces += gather->traceCount();
         const double percent = static_cast<double>(j) * 100.0 / numBinX;
         setPercent(percent);
