@@ -63,20 +63,19 @@ std::string recordRefusal(DataStore& record, const std::string& className)
     std::string refusal;
     const std::string cut = cutText(record);
     if (!cut.empty()) refusal = "Job_Launch: refused " + cut + ": its value holds a NUL byte";
+    // The record's root, taken once: a known root, or the work area of a
+    // sibling run. A root that is neither is refused below, once.
+    const bool rootNamed = record.value_exists(Hdr::VelmoraPath);
+    const std::string rootText = rootNamed ? record.value_get(Hdr::VelmoraPath, "") : std::string();
+    const DataRoot root =
+        IPC::isKnownDataRoot(rootText) ? VelmoraAppData::data_root(rootText) : job_sibling_work_area(record);
     if (refusal.empty() && record.value_exists(Hdr::Merge_Name)) {
         const std::string merge = record.value_get(Hdr::Merge_Name, "");
-        // A root that is none of the known ones is refused below, once.
-        const std::string rootText = record.value_get(Hdr::VelmoraPath, "");
-        const DataRoot root =
-            IPC::isKnownDataRoot(rootText) ? VelmoraAppData::data_root(rootText) : job_sibling_work_area(record);
         if (!VelmoraAppData::merge_name_accepted(root, merge))
             refusal = "Job_Launch: refused merge name \"" + name_printable(merge) + "\": " + path_name_refusal(merge);
     }
-    if (refusal.empty() && record.value_exists(Hdr::VelmoraPath)) {
-        const std::string root = record.value_get(Hdr::VelmoraPath, "");
-        if (!IPC::isKnownDataRoot(root) && !job_sibling_work_area(record).valid())
-            refusal = IPC::dataRootRefusal("Job_Launch", root);
-    }
+    if (refusal.empty() && rootNamed && !root.valid())
+        refusal = IPC::dataRootRefusal("Job_Launch", rootText);
     if (refusal.empty())
         if (const JobOptions* declared = JobClassTable::instance().options(className)) {
             const std::string why = declared->refusal(record);

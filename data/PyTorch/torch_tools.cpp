@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -176,16 +177,13 @@ int torch_thread_count(const char* ompNumThreads, unsigned share)
 
 const DataRoot& TorchStreamRoot::root_of(const std::string& text)
 {
-    if (m_taken && text == m_text) return m_root;
+    // The empty text at the start names no root, as the root kept then.
+    if (text == m_text) return m_root;
     m_text = text;
-    m_taken = true;
-    if (m_refusalTold) {
-        ErrorReporter::Quiet quiet;
-        m_root = VelmoraAppData::data_root(text);
-        return m_root;
-    }
+    std::optional<ErrorReporter::Quiet> quiet;
+    if (m_refusalTold) quiet.emplace();
     m_root = VelmoraAppData::data_root(text);
-    m_refusalTold = !m_root.valid() && !text.empty();
+    m_refusalTold = m_refusalTold || (!m_root.valid() && !text.empty());
     return m_root;
 }
 

@@ -100,7 +100,6 @@ public:
 
 private:
     std::string m_text;
-    bool m_taken = false;
     DataRoot m_root;
     bool m_refusalTold = false;
 };

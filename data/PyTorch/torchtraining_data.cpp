@@ -131,11 +131,12 @@ void TorchTraining_Base::prep_shot_lookup(const JobRecord& o)
             const std::string& root = fields[0];
             const std::string& name = fields[1];
             if (!nameAccepted(name, "merge")) continue;
-            if (!VelmoraAppData::merge_exists(VelmoraAppData::data_root(root), name)) {
+            const DataRoot dataRoot = VelmoraAppData::data_root(root);
+            if (!VelmoraAppData::merge_exists(dataRoot, name)) {
                 std::cout << "TorchTraining_Base::prep_shot_lookup no merge " << name << " in " << root << std::endl;
                 continue;
             }
-            auto merge = std::make_shared<Program_Merge>(name, VelmoraAppData::data_root(root), false, -9999);
+            auto merge = std::make_shared<Program_Merge>(name, dataRoot, false, -9999);
             // Its gathers are read with the tables' positions: a damaged part
             // would train on zeros or on part of the merge.
             const std::vector<std::string> damaged = merge->parts_damaged(Program_Merge::Parts_TablesAndDatasets);

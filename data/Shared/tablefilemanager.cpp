@@ -838,7 +838,7 @@ bool TableFileManager::column_refused(const std::string& name, const std::string
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saveFailure = column_path(name);
-    fs().refusal_note(column_path(name), reason);
+    fs().refusal_note(m_saveFailure, reason);
     return false;
 }
 

@@ -301,6 +301,9 @@ std::string storedRootRefusal(const std::string& path)
            kMerges + ")";
 }
 
+// The text of the home folder's own data root.
+std::string homeRootText(const std::string& homePath) { return homePath + "/" + kDataFolder; }
+
 // Whether the stored root `root` is the home folder's own root (as the home
 // gives it, with or without a "/" at its end): the root a start makes and
 // uses when no other serves, so it is never passed over for holding nothing
@@ -308,7 +311,7 @@ std::string storedRootRefusal(const std::string& path)
 bool namesHomeRoot(std::string root, const std::string& homePath)
 {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root == homePath + "/" + kDataFolder;
+    return root == homeRootText(homePath);
 }
 
 // Says once on the error stream that the stored root is passed over.
@@ -556,7 +559,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
         roots.push_back(settings.value(kSettingPath).toString().toStdString());
         // The home folder's root, where its path may be one (a refused one
         // is told once, as the start's failure, below).
-        if (root_path_text_valid(m_homePath + "/" + kDataFolder)) roots.push_back(m_homePath + "/" + kDataFolder);
+        if (root_path_text_valid(homeRootText(m_homePath))) roots.push_back(homeRootText(m_homePath));
         fs().data_roots_set(roots);
     }
     // The root's text as it stands now, from the caller, the settings, the
@@ -617,7 +620,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
             m_defaultDataStore = std::make_shared<DataStore>();
         }
         if (!rootIsFolder()) {
-            const std::string home = m_homePath + "/" + kDataFolder;
+            const std::string home = homeRootText(m_homePath);
             std::cout << "VelmoraAppData::VelmoraAppData() path = " << home << std::endl;
             // A folder that cannot be made ends the process just below; a root
             // whose defaults cannot be stored serves this run. A home whose
@@ -633,7 +636,7 @@ VelmoraAppData::VelmoraAppData(const std::string& path, bool mpiFlag)
     if (!rootIsFolder()) {
         // The program's main says so and ends with a failure; nothing here
         // ends the process.
-        const std::string home = m_homePath + "/" + kDataFolder;
+        const std::string home = homeRootText(m_homePath);
         const bool homeNamed = root_path_text_valid(home);
         if (!homeNamed) homeRefusal = kRootNamesRefusal;
         if (homeRefusal.empty()) homeRefusal = fs().failure_reason(edgePath(home));

@@ -50,18 +50,19 @@ std::string merge_refusal(const std::string& root, const DataRoot& dataRoot, con
 {
     VelmoraFileSystem& fs = VelmoraFileSystem::instance();
     std::string why;
+    RootPath merge;
     // A merge stored before hidden names were refused opens where it is.
     if (!VelmoraAppData::merge_name_accepted(dataRoot, name))
         why = std::string("the name cannot name a folder: ") + path_name_refusal(name);
     else if (!fs.dir_exists(dataRoot.path()))
         why = "the data root does not exist";
-    else if (!VelmoraAppData::merge_path_existing(dataRoot, name).valid())
+    else if (!(merge = VelmoraAppData::merge_path_existing(dataRoot, name)).valid())
         why = "there is no such merge";
     // The window saves into both (its guard, tables, models, histories): a
     // window that could save nothing would fail at every step in silence.
     else if (!fs.file_writable(dataRoot.path()))
         why = "the data root cannot be written";
-    else if (!fs.file_writable(VelmoraAppData::merge_path_existing(dataRoot, name)))
+    else if (!fs.file_writable(merge))
         why = "the merge's folder cannot be written";
     if (why.empty()) return why;
     return "Merge \"" + name + "\" in the data root \"" + root + "\": " + why;
